@@ -1,0 +1,10 @@
+#pragma once
+
+#include "sim/vec2.hpp"
+
+// A round body of the game: the ball or a player. Controllers receive copies.
+struct Body {
+    Vec2 position;  // centre, field units
+    Vec2 velocity;  // field units per simulation second
+    double mass = 0.0;
+};

@@ -1,0 +1,8 @@
+#include "sim/calendar_clock.hpp"
+
+#include <ctime>
+
+std::uint32_t CalendarClock::seconds() const {
+    if (fixedSeconds) return *fixedSeconds;
+    return static_cast<std::uint32_t>(std::time(nullptr));
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "sim/body.hpp"
+
+// Steers one player. decide() must overwrite both components of force on
+// every call; the physics step never reads what force held before.
+class Controller {
+public:
+    virtual ~Controller() = default;
+
+    // force: the answer, in the deciding side's field coordinates.
+    // self, ball, opponent: copies of the bodies as they stand.
+    // fieldSize: (width, height). isRed: true for red, false for blue.
+    virtual void decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
+                        bool isRed) = 0;
+};

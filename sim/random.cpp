@@ -1,0 +1,6 @@
+#include "sim/random.hpp"
+
+Random& processRandom() {
+    static Random random;
+    return random;
+}

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "sim/frame.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+// Runs towards the ball, with a fixed sideways bias, so that contacts, walls
+// and goals all occur in a few thousand steps.
+class ChaserController : public Controller {
+public:
+    explicit ChaserController(double bias) : bias(bias) {}
+    void decide(Vec2& force, Body self, Body ball, Body, Vec2, bool) override {
+        force = difference(ball.position, self.position);
+        force.y = force.y + bias;
+    }
+
+private:
+    double bias;
+};
+
+struct GoldenRun {
+    std::uint64_t hash;
+    std::int32_t steps, right, left;
+};
+
+GoldenRun run(std::unique_ptr<Controller> red, std::unique_ptr<Controller> blue, int frames) {
+    Random random;
+    MatchState match(std::move(red), std::move(blue), random, CalendarClock::fixed(1234567));
+    match.kickOff();
+    std::int32_t steps = 0, right = 0, left = 0;
+    StateHash everyStep;
+    for (int i = 0; i < frames; ++i) {
+        advanceFrame(match, steps, right, left);
+        everyStep.add(match);
+    }
+    return {everyStep.value(), steps, right, left};
+}
+
+}  // namespace
+
+// The hashes pin the order of every floating-point operation of the step: any
+// change of grouping, ordering or fusing changes them.
+TEST(Golden, FixedForcesForFourThousandSteps) {
+    const GoldenRun result = run(std::make_unique<FixedForceController>(Vec2{-3, 1}),
+                                 std::make_unique<FixedForceController>(Vec2{0.5, -0.25}), 4000);
+    EXPECT_EQ(result.steps, 4000);
+    EXPECT_EQ(result.hash, 11991960887780645519ull);
+}
+
+TEST(Golden, ChasersWithContactsAndGoals) {
+    const GoldenRun result = run(std::make_unique<ChaserController>(0.5),
+                                 std::make_unique<ChaserController>(-2.0), 5000);
+    EXPECT_EQ(result.steps, 5000);
+    EXPECT_GT(result.right + result.left, 0) << "the scenario should score";
+    EXPECT_EQ(result.right, 6);
+    EXPECT_EQ(result.left, 0);
+    EXPECT_EQ(result.hash, 13976503645311229713ull);
+}
