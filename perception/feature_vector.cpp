@@ -25,7 +25,10 @@ void computeFeatures(FeatureVector& features, DirectionTable& directions, Body s
     const Vec2 selfAt = sideView(self, fieldSize.x, isRed).position;
     const Vec2 ballAt = sideView(ball, fieldSize.x, isRed).position;
     const Vec2 opponentAt = sideView(opponent, fieldSize.x, isRed).position;
-    const DirectionTable& d = directions;
+    // A local copy: the features are written through a pointer that the
+    // compiler cannot tell apart from the table, which would force a reload
+    // of every entry after every store.
+    const DirectionTable d = directions;
 
     double* out = features.data();
     for (int k = firstDescribed; k < directionCount; ++k) {
@@ -35,11 +38,22 @@ void computeFeatures(FeatureVector& features, DirectionTable& directions, Body s
     out = writeEdgeDistances(out, opponentAt, fieldSize);
     out = writeEdgeDistances(out, ballAt, fieldSize);
     // Pairs i < j of entries 4 to 15, by i then j; the pair (9, 15) has no
-    // feature, which keeps the vector at 128 entries.
+    // feature, which keeps the vector at 128 entries. Each dot product is
+    // x × x + y × y, products rounded before the sum.
+    double xs[directionCount];
+    double ys[directionCount];
+    for (int k = 0; k < directionCount; ++k) {
+        xs[k] = d[k].x;
+        ys[k] = d[k].y;
+    }
+#pragma GCC unroll 16
     for (int i = firstDescribed; i < directionCount; ++i) {
+#pragma GCC unroll 16
         for (int j = i + 1; j < directionCount; ++j) {
             if (i == 9 && j == 15) continue;
-            *out++ = dot(d[i], d[j]);
+            const double px = xs[i] * xs[j];
+            const double py = ys[i] * ys[j];
+            *out++ = px + py;
         }
     }
     for (int k = firstDescribed; k < directionCount; ++k) {
