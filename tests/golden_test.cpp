@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
 #include "test_support.hpp"
 
@@ -24,9 +27,10 @@ struct GoldenRun {
     std::int32_t steps, right, left;
 };
 
-GoldenRun run(std::unique_ptr<Controller> red, std::unique_ptr<Controller> blue, int frames) {
+GoldenRun run(std::unique_ptr<Controller> red, std::unique_ptr<Controller> blue, int frames,
+              std::uint32_t second = 1234567) {
     Random random;
-    MatchState match(std::move(red), std::move(blue), random, CalendarClock::fixed(1234567));
+    MatchState match(std::move(red), std::move(blue), random, CalendarClock::fixed(second));
     match.kickOff();
     std::int32_t steps = 0, right = 0, left = 0;
     StateHash everyStep;
@@ -56,4 +60,18 @@ TEST(Golden, ChasersWithContactsAndGoals) {
     EXPECT_EQ(result.right, 6);
     EXPECT_EQ(result.left, 0);
     EXPECT_EQ(result.hash, 13976503645311229713ull);
+}
+
+TEST(Golden, TwoGenotypeControllersThroughTheFrameFunction) {
+    Random random;
+    const std::string data = EVOBALL_TEST_DATA;
+    auto red = std::make_unique<GenotypeController>((data + "/golden-red.txt").c_str(), random,
+                                                    CalendarClock::fixed(777));
+    auto blue = std::make_unique<GenotypeController>((data + "/golden-blue.txt").c_str(), random,
+                                                     CalendarClock::fixed(777));
+    const GoldenRun result = run(std::move(red), std::move(blue), 5000, 777);
+    EXPECT_EQ(result.steps, 5000);
+    EXPECT_EQ(result.right, 6);
+    EXPECT_EQ(result.left, 0);
+    EXPECT_EQ(result.hash, 3017819198918368499ull);
 }
