@@ -1,13 +1,16 @@
 #include "sim/match_state.hpp"
 
+#include <new>
 #include <utility>
 
 #include "controller/genotype_controller.hpp"
 #include "sim/forces.hpp"
 
+// Red is created before blue, so a missing red file is reported first. A
+// controller whose memory cannot be had leaves its side empty (no force).
 MatchState::MatchState() {
-    redController = std::make_unique<GenotypeController>(redGenotypePath, *random, clock);
-    blueController = std::make_unique<GenotypeController>(blueGenotypePath, *random, clock);
+    redController.reset(new (std::nothrow) GenotypeController(redGenotypePath, *random, clock));
+    blueController.reset(new (std::nothrow) GenotypeController(blueGenotypePath, *random, clock));
 }
 
 MatchState::MatchState(std::unique_ptr<Controller> redSide, std::unique_ptr<Controller> blueSide,
