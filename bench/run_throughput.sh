@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Steps per second of the whole evoball-run tool (start-up, genotype reading,
+# the frames and the score line) for one long match without a trace, on the
+# committed test genotypes with a fixed clock.
+#   bench/run_throughput.sh [TOOL] [STEPS] [RUNS]
+# TOOL defaults to build/tools/run/evoball-run, STEPS to 20000000, RUNS to 5.
+# Uses hyperfine when it is installed, else times the runs itself.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+tool=${1:-$root/build/tools/run/evoball-run}
+steps=${2:-20000000}
+runs=${3:-5}
+[ -x "$tool" ] || { echo "error: no tool at $tool (build it first)" >&2; exit 1; }
+
+command=("$tool" --red "$root/tests/data/golden-red.txt" --blue "$root/tests/data/golden-blue.txt"
+         --clock 777 --steps "$steps")
+echo "command: ${command[*]}"
+"${command[@]}"  # also a warm-up run
+
+if command -v hyperfine >/dev/null; then
+  results=$(mktemp)
+  trap 'rm -f "$results"' EXIT
+  hyperfine --style basic --runs "$runs" --export-csv "$results" "${command[*]}" >&2
+  mean=$(awk -F, 'NR == 2 { print $2 }' "$results")
+  low=$(awk -F, 'NR == 2 { print $7 }' "$results")
+  echo "hyperfine, $runs runs: mean $mean s, fastest $low s"
+else
+  best=
+  total=0
+  for _ in $(seq "$runs"); do
+    start=$(date +%s.%N)
+    "${command[@]}" >/dev/null
+    end=$(date +%s.%N)
+    took=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+    total=$(awk -v t="$total" -v d="$took" 'BEGIN { print t + d }')
+    if [ -z "$best" ] || awk -v d="$took" -v b="$best" 'BEGIN { exit !(d < b) }'; then best=$took; fi
+  done
+  mean=$(awk -v t="$total" -v n="$runs" 'BEGIN { print t / n }')
+  low=$best
+  echo "$runs timed runs: mean $mean s, fastest $low s"
+fi
+awk -v s="$steps" -v m="$mean" -v l="$low" \
+  'BEGIN { printf "steps per second: %.3g (mean), %.3g (fastest run)\n", s / m, s / l }'

@@ -1,0 +1,238 @@
+// The evolution's parts: its generator, the match and fitness sign
+// conventions, the match plan and breeding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "tests/genotype_builder.hpp"
+#include "tests/test_support.hpp"
+#include "tools/evolve/breeding.hpp"
+#include "tools/evolve/breeding_random.hpp"
+#include "tools/evolve/fitness.hpp"
+#include "tools/evolve/match_play.hpp"
+#include "tools/evolve/parallel_matches.hpp"
+#include "tools/evolve/schedule.hpp"
+
+namespace {
+
+// Runs at the ball at full weight whatever it perceives: rule 0 fires on
+// every outcome and its first action is entry 7, self to ball.
+Genotype chaser() {
+    GenotypeBuilder b;
+    b.weight(ruleWeightOffset, false, 31).at(outcomeOffset, "1111").action(0, 0, 31, 7);
+    return b.bits;
+}
+
+bool sameRule(const Genotype& a, const Genotype& b, int r) {
+    return std::equal(a.begin() + r * ruleBits, a.begin() + (r + 1) * ruleBits, b.begin() + r * ruleBits);
+}
+
+}  // namespace
+
+// The published first outputs of splitmix64 from 1234567 and of xoshiro256**
+// from the state (1, 2, 3, 4): the generator is the same on every platform.
+TEST(BreedingRandom, MatchesThePublishedSequences) {
+    const std::uint64_t golden = 0x9E3779B97F4A7C15ull;
+    EXPECT_EQ(mix64(1234567), 6457827717110365317ull);
+    EXPECT_EQ(mix64(1234567 + golden), 3203168211198807973ull);
+    EXPECT_EQ(mix64(1234567 + 2 * golden), 9817491932198370423ull);
+
+    BreedingRandom random = BreedingRandom::fromState(1, 2, 3, 4);
+    for (std::uint64_t expected : {11520ull, 0ull, 1509978240ull, 1215971899390074240ull}) {
+        EXPECT_EQ(random.next(), expected);
+    }
+}
+
+TEST(BreedingRandom, ConversionsAreExact) {
+    BreedingRandom a(42), b(42);
+    std::set<std::uint64_t> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const double u = a.unit();
+        EXPECT_EQ(u, static_cast<double>(b.next() >> 11) / 9007199254740992.0);
+        EXPECT_TRUE(u >= 0.0 && u < 1.0);
+        const std::uint64_t k = a.below(5);
+        b.below(5);
+        EXPECT_LT(k, 5u);
+        seen.insert(k);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_FALSE(a.chance(0.0));
+        EXPECT_TRUE(a.chance(1.0));
+        EXPECT_EQ(a.below(1), 0u);
+    }
+}
+
+TEST(BallProgress, TowardsTheGoalLineEachSideAttacks) {
+    struct Case {
+        double x;
+        bool isRed;
+        double expected;
+    };
+    // Red scores at the left edge, blue at the right edge.
+    const Case cases[] = {
+        {0.0, true, 0.5},    {100.0, true, -0.5}, {50.0, true, 0.0},   {25.0, true, 0.25},
+        {-3.0, true, 0.5},   {104.0, true, -0.5}, {0.0, false, -0.5},  {100.0, false, 0.5},
+        {75.0, false, 0.25}, {50.0, false, 0.0},  {101.5, false, 0.5}, {-1.0, false, -0.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bitsOf(ballProgress(c.x, 100.0, c.isRed)), bitsOf(c.expected))
+            << "x " << c.x << (c.isRed ? " red" : " blue");
+    }
+}
+
+TEST(PlayMatch, ReproducibleAndDifferentPerClock) {
+    const Genotype red = chaser(), blue = chaser();
+    const MatchOutcome a = playMatch(red, blue, 777, 2000);
+    const MatchOutcome b = playMatch(red, blue, 777, 2000);
+    const MatchOutcome c = playMatch(red, blue, 778, 2000);
+    EXPECT_EQ(a.redGoals, b.redGoals);
+    EXPECT_EQ(a.blueGoals, b.blueGoals);
+    EXPECT_EQ(bitsOf(a.redProgress), bitsOf(b.redProgress));
+    EXPECT_EQ(bitsOf(a.blueProgress), bitsOf(b.blueProgress));
+    EXPECT_NE(bitsOf(a.redProgress), bitsOf(c.redProgress)) << "another clock, another kick-off";
+
+    // Nobody moves: no goal, and the ball never leaves the centre.
+    const MatchOutcome still = playMatch(Genotype{}, Genotype{}, 777, 500);
+    EXPECT_EQ(still.redGoals + still.blueGoals, 0);
+    EXPECT_EQ(bitsOf(still.redProgress), bitsOf(0.0));
+    EXPECT_EQ(bitsOf(still.blueProgress), bitsOf(0.0));
+}
+
+// A player that scores against one standing still must come out with a
+// positive fitness and a positive tie-break, as red and as blue.
+TEST(Fitness, ScoringIsPositiveOnBothSides) {
+    EvolutionState state;
+    state.options.population = 4;
+    state.options.matches = 2;
+    state.options.steps = 3000;
+    state.population = {chaser(), Genotype{}, Genotype{}, Genotype{}};
+    const std::vector<MatchPlan> plans = planGeneration(state);
+    ASSERT_EQ(plans[0].red, &state.population[0]);
+    ASSERT_EQ(plans[1].blue, &state.population[0]);
+
+    const std::vector<MatchOutcome> outcomes = playAll(plans, state.options.steps, 2, nullptr, 1.0);
+    EXPECT_GT(outcomes[0].redGoals, 0) << "left-edge goals are red's";
+    EXPECT_EQ(outcomes[0].blueGoals, 0);
+    EXPECT_GT(outcomes[1].blueGoals, 0) << "right-edge goals are blue's";
+    EXPECT_EQ(outcomes[1].redGoals, 0);
+
+    const std::vector<Evaluation> e = evaluate(outcomes, 4, 2, 3000);
+    EXPECT_EQ(e[0].goalsFor, outcomes[0].redGoals + outcomes[1].blueGoals);
+    EXPECT_EQ(e[0].goalsAgainst, 0);
+    EXPECT_GT(e[0].meanProgress, 0.0);
+    EXPECT_GT(e[0].fitness, static_cast<double>(e[0].goalsFor));
+    EXPECT_LT(e[0].fitness, static_cast<double>(e[0].goalsFor) + 0.5);
+    EXPECT_EQ(championIndex(e), 0u);
+}
+
+// The fitness adds up an individual's matches from its own side of each.
+TEST(Fitness, SumsEachMatchFromTheIndividualsSide) {
+    std::vector<MatchOutcome> outcomes(4);
+    outcomes[0] = {3, 1, 300.0, -300.0};    // individual 0 as red
+    outcomes[1] = {4, 2, -100.0, 100.0};    // individual 0 as blue
+    outcomes[2] = {0, 0, 0.0, 0.0};         // individual 1 as red
+    outcomes[3] = {1, 0, 250.0, -250.0};    // individual 1 as blue
+    const std::vector<Evaluation> e = evaluate(outcomes, 2, 2, 1000);
+    EXPECT_EQ(e[0].goalsFor, 5);
+    EXPECT_EQ(e[0].goalsAgainst, 5);
+    EXPECT_EQ(bitsOf(e[0].meanProgress), bitsOf(400.0 / 2000.0));
+    EXPECT_EQ(bitsOf(e[0].fitness), bitsOf(0.0 + tieBreakScale * 0.2));
+    EXPECT_EQ(e[1].goalsFor, 0);
+    EXPECT_EQ(e[1].goalsAgainst, 1);
+    EXPECT_EQ(bitsOf(e[1].fitness), bitsOf(-1.0 + tieBreakScale * (-250.0 / 2000.0)));
+    EXPECT_EQ(championIndex(e), 0u);
+    EXPECT_EQ(championIndex({e[0], e[0]}), 0u) << "the first of equals";
+}
+
+TEST(Schedule, AlternatesSidesAndMixesOpponents) {
+    EvolutionState state;
+    state.options.population = 16;
+    state.options.matches = 4;
+    state.population = randomPopulation(16, 5);
+    state.hallOfFame = randomPopulation(3, 6);
+    const std::vector<MatchPlan> plans = planGeneration(state);
+    ASSERT_EQ(plans.size(), 64u);
+    int fromFame = 0;
+    std::set<std::uint32_t> clocks;
+    for (std::size_t i = 0; i < 16; ++i) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const MatchPlan& p = plans[i * 4 + k];
+            const Genotype* self = k % 2 == 0 ? p.red : p.blue;
+            const Genotype* other = k % 2 == 0 ? p.blue : p.red;
+            EXPECT_EQ(self, &state.population[i]);
+            EXPECT_NE(other, self);
+            const bool inFame = other >= &state.hallOfFame.front() && other <= &state.hallOfFame.back();
+            const bool inPopulation =
+                other >= &state.population.front() && other <= &state.population.back();
+            EXPECT_TRUE(inFame != inPopulation);
+            fromFame += inFame;
+            clocks.insert(p.clockSecond);
+        }
+    }
+    EXPECT_GT(fromFame, 0);
+    EXPECT_LT(fromFame, 64);
+    EXPECT_EQ(clocks.size(), 64u) << "every match kicks off on its own clock";
+
+    const std::vector<MatchPlan> again = planGeneration(state);
+    for (std::size_t m = 0; m < plans.size(); ++m) {
+        EXPECT_EQ(again[m].red, plans[m].red);
+        EXPECT_EQ(again[m].blue, plans[m].blue);
+        EXPECT_EQ(again[m].clockSecond, plans[m].clockSecond);
+    }
+}
+
+TEST(Breeding, ElitesSurviveAndChildrenCrossAtRuleBoundaries) {
+    const std::vector<Genotype> population = randomPopulation(12, 9);
+    std::vector<Evaluation> e(12);
+    for (int i = 0; i < 12; ++i) e[i].fitness = (i * 7) % 12;  // 5 is best with 11
+    e[3].fitness = 11;  // ties with 5 and ranks first, having the lower index
+
+    for (const double mutation : {0.0, 1.0}) {
+        BreedingRandom random(3);
+        const std::vector<Genotype> next = breed(population, e, mutation, random);
+        ASSERT_EQ(next.size(), population.size());
+        EXPECT_EQ(next[0], population[3]);
+        EXPECT_EQ(next[1], population[5]);
+        int crossed = 0;
+        for (std::size_t c = eliteCount; c < next.size(); ++c) {
+            Genotype child = next[c];
+            if (mutation == 1.0) {
+                for (std::uint8_t& bit : child) bit ^= 1;  // every bit was flipped
+            }
+            std::set<std::size_t> parents;
+            for (int r = 0; r < ruleCount; ++r) {
+                std::size_t from = population.size();
+                for (std::size_t p = 0; p < population.size(); ++p) {
+                    if (sameRule(child, population[p], r)) from = p;
+                }
+                ASSERT_LT(from, population.size()) << "rule " << r << " of child " << c;
+                parents.insert(from);
+            }
+            crossed += parents.size() > 1;
+        }
+        EXPECT_GT(crossed, 0);
+    }
+
+    BreedingRandom a(3), b(3), other(4);
+    EXPECT_EQ(breed(population, e, 0.01, a), breed(population, e, 0.01, b));
+    BreedingRandom c(3);
+    EXPECT_NE(breed(population, e, 0.01, c), breed(population, e, 0.01, other));
+}
+
+TEST(Breeding, RandomPopulationIsFairAndSeeded) {
+    const std::vector<Genotype> a = randomPopulation(8, 1);
+    EXPECT_EQ(a, randomPopulation(8, 1));
+    EXPECT_NE(a, randomPopulation(8, 2));
+    int ones = 0;
+    for (const Genotype& g : a) {
+        for (std::uint8_t bit : g) {
+            ASSERT_LE(bit, 1);
+            ones += bit;
+        }
+    }
+    // 4560 fair bits: the count lies within 5 standard deviations (about 34)
+    // of half.
+    EXPECT_LT(std::abs(ones - 2280), 170);
+}

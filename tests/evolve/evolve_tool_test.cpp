@@ -1,0 +1,218 @@
+// evoball-evolve as a program: its files do not depend on --jobs, --resume
+// continues exactly, and bad input is refused without touching results.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string err;
+    std::vector<std::string> errLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file below a folder, by relative path.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), folder).string()] = readText(entry.path());
+        }
+    }
+    return files;
+}
+
+class EvolveTool : public ::testing::Test {
+protected:
+    fs::path root;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "evolve-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path folder(const std::string& name) const { return root / name; }
+
+    // Runs the tool with the arguments (no shell quoting needed in them).
+    ToolRun evolve(const std::string& arguments) const {
+        const fs::path err = root / "stderr.txt";
+        const std::string command = std::string("'") + EVOBALL_EVOLVE + "' " + arguments +
+                                    " >/dev/null 2>'" + err.string() + "' </dev/null";
+        const int status = std::system(command.c_str());
+        ToolRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.err = readText(err);
+        fs::remove(err);
+        return run;
+    }
+
+    // A small run's options, to which --out and the rest are added.
+    static std::string small(int generations, int population = 8, int seed = 5) {
+        return "--population " + std::to_string(population) +
+               " --matches 2 --steps 300 --seed " + std::to_string(seed) +
+               " --generations " + std::to_string(generations);
+    }
+};
+
+}  // namespace
+
+TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
+    const ToolRun one = evolve(small(3) + " --jobs 1 --out " + folder("one").string());
+    const ToolRun four = evolve(small(3) + " --jobs 4 --out " + folder("four").string());
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    ASSERT_EQ(four.exitCode, 0) << four.err;
+    const auto files = filesIn(folder("one"));
+    EXPECT_EQ(files, filesIn(folder("four")));
+
+    std::vector<std::string> names;
+    for (const auto& [name, text] : files) names.push_back(name);
+    const std::vector<std::string> expected = {
+        "best.txt", "checkpoint", "hall-of-fame/generation-0000.txt",
+        "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "log.csv"};
+    EXPECT_EQ(names, expected);
+    const std::string& best = files.at("best.txt");
+    ASSERT_EQ(best.size(), 571u);
+    EXPECT_EQ(best.find_first_not_of("01"), 570u);
+    EXPECT_EQ(best, files.at("hall-of-fame/generation-0002.txt"));
+    const std::string& log = files.at("log.csv");
+    EXPECT_EQ(log.substr(0, log.find('\n')), "generation,best,mean,worst,goals_for,goals_against");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
+    EXPECT_NE(log.find("\n2,"), std::string::npos);
+
+    // Not a terminal: one plain line per generation.
+    const auto lines = one.errLines();
+    ASSERT_EQ(lines.size(), 3u) << one.err;
+    EXPECT_EQ(lines[2].rfind("generation 3/3: best ", 0), 0u) << lines[2];
+}
+
+TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
+    ASSERT_EQ(evolve(small(4) + " --jobs 2 --out " + folder("whole").string()).exitCode, 0);
+    const auto whole = filesIn(folder("whole"));
+
+    const std::string resumed = " --out " + folder("resumed").string();
+    ASSERT_EQ(evolve(small(2) + " --jobs 3" + resumed).exitCode, 0);
+    const ToolRun run = evolve(small(4) + " --jobs 1 --resume" + resumed);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(filesIn(folder("resumed")), whole);
+
+    // Stopped after the checkpoint but before all other files were written,
+    // or with a leftover temporary file: resuming repairs the folder.
+    const std::string repaired = " --out " + folder("repaired").string();
+    ASSERT_EQ(evolve(small(2) + repaired).exitCode, 0);
+    fs::remove(folder("repaired") / "best.txt");
+    fs::remove(folder("repaired") / "hall-of-fame/generation-0001.txt");
+    std::ofstream(folder("repaired") / "log.csv") << "generation,best\n";
+    std::ofstream(folder("repaired") / "checkpoint.tmp") << "half a checkpo";
+    ASSERT_EQ(evolve(small(4) + " --resume" + repaired).exitCode, 0);
+    auto files = filesIn(folder("repaired"));
+    files.erase("checkpoint.tmp");
+    EXPECT_EQ(files, whole);
+
+    // A finished run resumed with the same --generations has nothing to do.
+    const ToolRun again = evolve(small(4) + " --resume" + resumed);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(filesIn(folder("resumed")), whole);
+}
+
+TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
+    const fs::path run = folder("run");
+    ASSERT_EQ(evolve(small(3) + " --out " + run.string()).exitCode, 0);
+    const std::string checkpoint = readText(run / "checkpoint");
+    const fs::path empty = folder("empty");
+    fs::create_directory(empty);
+
+    struct Case {
+        const char* what;
+        std::string damage;  // the checkpoint text to put in place, or "" to keep it
+        std::string arguments;
+        const char* message;
+    };
+    std::string flipped = checkpoint;
+    const std::size_t bit = flipped.find("champion ") + 30;
+    flipped[bit] = flipped[bit] == '0' ? '1' : '0';
+    const std::string out = " --resume --out " + run.string();
+    const Case cases[] = {
+        {"no checkpoint", "", small(3) + " --resume --out " + empty.string(), "no readable checkpoint"},
+        {"truncated", checkpoint.substr(0, checkpoint.size() / 3), small(3) + out, "is damaged"},
+        {"a changed bit", flipped, small(3) + out, "checksum"},
+        {"other population", "", small(3, 9) + out, "--population 8, not 9"},
+        {"other seed", "", small(3, 8, 6) + out, "--seed 5, not 6"},
+        {"other mutation", "", small(3) + " --mutation 0.5" + out, "--mutation"},
+        {"fewer generations", "", small(2) + out, "already finished 3 generations"},
+    };
+    const auto before = filesIn(root);
+    for (const Case& c : cases) {
+        if (!c.damage.empty()) std::ofstream(run / "checkpoint", std::ios::binary) << c.damage;
+        const ToolRun result = evolve(c.arguments);
+        if (!c.damage.empty()) std::ofstream(run / "checkpoint", std::ios::binary) << checkpoint;
+        EXPECT_NE(result.exitCode, 0) << c.what;
+        const auto lines = result.errLines();
+        ASSERT_EQ(lines.size(), 1u) << c.what << ": " << result.err;
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.what << ": " << lines[0];
+        EXPECT_EQ(filesIn(root), before) << c.what;
+    }
+}
+
+TEST_F(EvolveTool, RefusesBadOptionsWithOneLine) {
+    const fs::path run = folder("run");
+    ASSERT_EQ(evolve(small(1) + " --out " + run.string()).exitCode, 0);
+    std::ofstream(folder("plain-file")) << "not a folder\n";
+    const std::string fresh = " --out " + folder("fresh").string();
+    struct Case {
+        std::string arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--population 3" + fresh, "--population must be at least 4"},
+        {"--population -8" + fresh, "--population"},
+        {"--population eight" + fresh, "--population"},
+        {"--generations 0" + fresh, "--generations must be at least 1"},
+        {"--generations -2" + fresh, "--generations"},
+        {"--matches -1" + fresh, "--matches must be at least 1"},
+        {"--steps 0" + fresh, "--steps must be at least 1"},
+        {"--mutation -0.1" + fresh, "--mutation must be a probability"},
+        {"--mutation 1.5" + fresh, "--mutation must be a probability"},
+        {"--mutation nan" + fresh, "--mutation"},
+        {"--jobs 0" + fresh, "--jobs must be at least 1"},
+        {"--seed -1" + fresh, "--seed"},
+        {"--seed 18446744073709551616" + fresh, "--seed"},
+        {"--colour red" + fresh, "--colour"},
+        {"--out " + folder("plain-file").string(), "is not a folder"},
+        {"--out " + (folder("plain-file") / "below").string(), "cannot create"},
+        {small(1) + " --out " + run.string(), "already holds a run"},
+    };
+    const auto before = filesIn(root);
+    for (const Case& c : cases) {
+        const ToolRun result = evolve(c.arguments);
+        EXPECT_NE(result.exitCode, 0) << c.arguments;
+        const auto lines = result.errLines();
+        ASSERT_EQ(lines.size(), 1u) << c.arguments << ": " << result.err;
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.arguments << ": " << lines[0];
+        EXPECT_EQ(filesIn(root), before) << c.arguments;
+        EXPECT_FALSE(fs::exists(folder("fresh"))) << c.arguments;
+    }
+}

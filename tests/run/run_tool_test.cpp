@@ -1,0 +1,431 @@
+// Tests of evoball-run, the headless match tool, run as a separate program
+// exactly as a user or a script runs it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "controller/genotype_controller.hpp"
+#include "sim/frame.hpp"
+#include "test_support.hpp"
+#include "tool_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tool = EVOBALL_RUN_TOOL;
+const std::string goldenRed = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
+const std::string goldenBlue = std::string(EVOBALL_TEST_DATA) + "/golden-blue.txt";
+
+// The contract's first line of every trace.
+const std::string header =
+    "step,result,ball_x,ball_y,ball_vx,ball_vy,red_x,red_y,red_vx,red_vy,"
+    "blue_x,blue_y,blue_vx,blue_vy,red_fx,red_fy,blue_fx,blue_fy";
+
+// The golden genotypes with the golden clock: six goals in 5000 steps.
+std::vector<std::string> goldenMatch(std::uint64_t steps) {
+    return {"--red", goldenRed, "--blue", goldenBlue, "--clock", "777",
+            "--steps", std::to_string(steps)};
+}
+
+std::vector<std::string> with(std::vector<std::string> arguments,
+                              const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+std::vector<std::string> splitOn(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// The lines of a text that ends in a newline, without the newlines.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines = splitOn(text, '\n');
+    EXPECT_EQ(lines.back(), "") << "the text should end with a newline";
+    lines.pop_back();
+    return lines;
+}
+
+std::uint64_t fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// One trace row read back: step, result and the bits of its sixteen doubles.
+struct TraceRow {
+    std::uint64_t step = 0;
+    int result = -1;
+    std::array<std::uint64_t, 16> bits{};
+    std::array<double, 16> values{};
+};
+
+TraceRow parseRow(const std::string& line) {
+    const std::vector<std::string> fields = splitOn(line, ',');
+    EXPECT_EQ(fields.size(), 18u) << line;
+    TraceRow row;
+    if (fields.size() != 18) return row;
+    row.step = std::stoull(fields[0]);
+    row.result = std::stoi(fields[1]);
+    for (int i = 0; i < 16; ++i) {
+        char* end = nullptr;
+        row.values[i] = std::strtod(fields[i + 2].c_str(), &end);
+        EXPECT_EQ(*end, '\0') << "field " << i + 2 << " of " << line;
+        row.bits[i] = bitsOf(row.values[i]);
+    }
+    return row;
+}
+
+// The sixteen doubles of a trace row, in the trace's column order.
+std::array<std::uint64_t, 16> rowBits(const MatchState& m) {
+    return {bitsOf(m.ball.position.x), bitsOf(m.ball.position.y), bitsOf(m.ball.velocity.x),
+            bitsOf(m.ball.velocity.y),  bitsOf(m.red.position.x),  bitsOf(m.red.position.y),
+            bitsOf(m.red.velocity.x),   bitsOf(m.red.velocity.y),  bitsOf(m.blue.position.x),
+            bitsOf(m.blue.position.y),  bitsOf(m.blue.velocity.x), bitsOf(m.blue.velocity.y),
+            bitsOf(m.redForce.x),       bitsOf(m.redForce.y),      bitsOf(m.blueForce.x),
+            bitsOf(m.blueForce.y)};
+}
+
+std::string statusLine(int right, int left, long long steps) {
+    return "score " + std::to_string(right) + " : " + std::to_string(left) +
+           "   time : " + std::to_string(steps) + "\n";
+}
+
+// Each test runs the tool in a fresh, empty folder of its own.
+class RunTool : public ::testing::Test {
+protected:
+    fs::path folder;
+    fs::path scratch;
+
+    void SetUp() override {
+        const std::string name =
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string cleaned = name;
+        std::replace(cleaned.begin(), cleaned.end(), '/', '-');
+        const fs::path base = fs::temp_directory_path() /
+                              ("evoball-run-test-" + std::to_string(getpid()) + "-" + cleaned);
+        fs::remove_all(base);
+        folder = base / "work";
+        scratch = base / "capture";
+        fs::create_directories(folder);
+        fs::create_directories(scratch);
+    }
+    void TearDown() override { fs::remove_all(folder.parent_path()); }
+
+    ToolResult run(const std::vector<std::string>& arguments,
+                   std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+        return runProgram(tool, {arguments, folder.string(), fileSizeLimit}, scratch.string());
+    }
+
+    // The names in the tool's working folder.
+    std::vector<std::string> folderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string tracePath() const { return (folder / "trace.csv").string(); }
+};
+
+void expectOneLine(const std::string& text) {
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_FALSE(text.empty() || text.back() != '\n') << text;
+}
+
+}  // namespace
+
+// The bytes of this trace are the same in every build: optimised, sanitised,
+// -O0, clang -O3 -march=native. Any change of the simulation's arithmetic or
+// of the trace's text changes the hash.
+TEST_F(RunTool, GoldenTraceIsTheSameInEveryBuild) {
+    const ToolResult r = run(with(goldenMatch(5000), {"--trace", tracePath()}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, statusLine(6, 0, 5000));
+    EXPECT_EQ(r.err, "");
+    const std::string trace = readWholeFile(tracePath());
+    EXPECT_EQ(linesOf(trace).size(), 5002u);
+    EXPECT_EQ(fnv1a(trace), 9514962127911495468ull);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"trace.csv"});
+}
+
+TEST_F(RunTool, TraceStartsWithTheHeaderAndTheKickOffRow) {
+    const ToolResult r = run(with(goldenMatch(1), {"--trace", tracePath()}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = linesOf(readWholeFile(tracePath()));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], header);
+    // Step 0, play on; the ball at rest at the centre, players at rest at
+    // their kick-off points and no control force yet.
+    EXPECT_EQ(lines[1].rfind("0,0,50,50,0,0,", 0), 0u) << lines[1];
+    const std::vector<std::string> fields = splitOn(lines[1], ',');
+    ASSERT_EQ(fields.size(), 18u);
+    for (int i : {8, 9, 12, 13, 14, 15, 16, 17}) EXPECT_EQ(fields[i], "0") << header;
+    EXPECT_EQ(lines[2].rfind("1,0,", 0), 0u) << lines[2];
+}
+
+// Row by row, the tool's trace holds the bits that the shared frame function
+// gives in this process; and stepping through the frame with a look inside
+// it leaves the match exactly as the plain frame does.
+TEST_F(RunTool, TraceAgreesBitForBitWithTheFrameFunction) {
+    struct Setup {
+        std::string red, blue;
+        std::uint32_t clock;
+    };
+    for (const Setup& setup : {Setup{goldenRed, goldenBlue, 777}, Setup{"random", "random", 42}}) {
+        SCOPED_TRACE(setup.red + " " + setup.blue);
+        const int steps = 3000;
+        const ToolResult r =
+            run({"--red", setup.red, "--blue", setup.blue, "--clock",
+                 std::to_string(setup.clock), "--steps", std::to_string(steps), "--trace", "-"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = linesOf(r.out);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(steps) + 2);
+
+        const CalendarClock clock = CalendarClock::fixed(setup.clock);
+        Random randomA, randomB;
+        auto redA = std::make_unique<GenotypeController>(setup.red.c_str(), randomA, clock);
+        auto blueA = std::make_unique<GenotypeController>(setup.blue.c_str(), randomA, clock);
+        auto redB = std::make_unique<GenotypeController>(setup.red.c_str(), randomB, clock);
+        auto blueB = std::make_unique<GenotypeController>(setup.blue.c_str(), randomB, clock);
+        MatchState plain(std::move(redA), std::move(blueA), randomA, clock);
+        MatchState looked(std::move(redB), std::move(blueB), randomB, clock);
+        plain.kickOff();
+        looked.kickOff();
+        std::int32_t sp = 0, rp = 0, lp = 0, sl = 0, rl = 0, ll = 0;
+
+        EXPECT_EQ(parseRow(lines[1]).bits, rowBits(looked));
+        int goals = 0;
+        for (int step = 1; step <= steps; ++step) {
+            const TraceRow row = parseRow(lines[step + 1]);
+            const int plainResult = advanceFrame(plain, sp, rp, lp);
+            const int lookedResult =
+                advanceFrame(looked, sl, rl, ll, [&](const MatchState& m, int result) {
+                    EXPECT_EQ(row.bits, rowBits(m)) << "step " << step;
+                    EXPECT_EQ(row.result, result) << "step " << step;
+                });
+            EXPECT_EQ(row.step, static_cast<std::uint64_t>(step));
+            EXPECT_EQ(plainResult, lookedResult);
+            EXPECT_EQ(motionBits(plain), motionBits(looked)) << "step " << step;
+            goals += plainResult != playOn;
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_EQ(sp, steps);
+        EXPECT_EQ(sl, steps);
+        EXPECT_EQ(rp + lp, goals);
+        EXPECT_EQ(r.err, statusLine(rp, lp, sp));
+        if (setup.red == goldenRed) {
+            EXPECT_GT(goals, 0) << "the golden match should score";
+        }
+    }
+}
+
+// A goal step moves nothing: its row shows the ball beyond the goal line with
+// the bodies where the step before left them. The next row is the kick-off
+// stepped once; with a fixed clock every kick-off is the same, so it equals
+// the row of step 1.
+TEST_F(RunTool, GoalRowShowsTheStateBeforeTheKickOff) {
+    const ToolResult r = run(with(goldenMatch(5000), {"--trace", tracePath()}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = linesOf(readWholeFile(tracePath()));
+    ASSERT_EQ(lines.size(), 5002u);
+    const TraceRow first = parseRow(lines[2]);
+    int goalsSeen = 0;
+    for (std::size_t i = 3; i + 1 < lines.size(); ++i) {
+        const TraceRow goal = parseRow(lines[i]);
+        if (goal.result == playOn) continue;
+        ++goalsSeen;
+        SCOPED_TRACE(lines[i]);
+        const double ballX = goal.values[0];
+        if (goal.result == rightGoal) {
+            EXPECT_GT(ballX, 98.0);
+        } else {
+            EXPECT_EQ(goal.result, leftGoal);
+            EXPECT_LT(ballX, 2.0);
+        }
+        const TraceRow before = parseRow(lines[i - 1]);
+        for (int k = 0; k < 12; ++k) EXPECT_EQ(goal.bits[k], before.bits[k]) << "column " << k;
+        const TraceRow after = parseRow(lines[i + 1]);
+        ASSERT_EQ(after.result, playOn);
+        EXPECT_EQ(after.bits, first.bits);
+    }
+    EXPECT_EQ(goalsSeen, 6);
+}
+
+TEST_F(RunTool, StatusLineGoesToStandardErrorWhenTheTraceTakesStandardOutput) {
+    const ToolResult plain = run(goldenMatch(5000));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, statusLine(6, 0, 5000));
+    EXPECT_EQ(plain.err, "");
+
+    const ToolResult traced = run(with(goldenMatch(5000), {"--trace", "-"}));
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    EXPECT_EQ(traced.err, statusLine(6, 0, 5000));
+    const std::vector<std::string> lines = linesOf(traced.out);
+    ASSERT_EQ(lines.size(), 5002u);
+    EXPECT_EQ(lines[0], header);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].rfind(std::to_string(i - 1) + ",", 0), 0u) << lines[i];
+    }
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+TEST_F(RunTool, MissingGenotypeFilesAreReportedRedFirstAndTheMatchRuns) {
+    const ToolResult given =
+        run({"--red", "no-red.txt", "--blue", "no-blue.txt", "--steps", "7", "--clock", "5"});
+    EXPECT_EQ(given.status, 0);
+    EXPECT_EQ(given.out,
+              "achtung : cannot find file no-red.txt \n"
+              "achtung : cannot find file no-blue.txt \n" +
+                  statusLine(0, 0, 7));
+    EXPECT_EQ(given.err, "");
+
+    // Without --red and --blue the viewer's two paths are read.
+    const ToolResult defaults = run({"--steps", "3", "--trace", "-"});
+    EXPECT_EQ(defaults.status, 0);
+    EXPECT_EQ(defaults.out.rfind("achtung : cannot find file C:/Morvalden/RedGenotype.txt \n"
+                                 "achtung : cannot find file C:/Morvalden/BlueGenotype.txt \n" +
+                                     header + "\n0,0,50,50,",
+                                 0),
+              0u)
+        << defaults.out;
+    EXPECT_EQ(defaults.err, statusLine(0, 0, 3));
+}
+
+TEST_F(RunTool, ZeroStepsGiveOnlyTheKickOffRow) {
+    const ToolResult r = run(with(goldenMatch(0), {"--trace", tracePath()}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, statusLine(0, 0, 0));
+    const std::vector<std::string> lines = linesOf(readWholeFile(tracePath()));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], header);
+    EXPECT_EQ(parseRow(lines[1]).step, 0u);
+}
+
+TEST_F(RunTool, WholeNumbersAreReadInDecimalUpToTheirLimits) {
+    struct Case {
+        std::vector<std::string> arguments;
+        long long steps;
+    };
+    const std::vector<Case> cases = {
+        {{"--steps", "0012"}, 12},  // leading zeros are decimal, not octal
+        {{"--steps=4"}, 4},
+        {{"--clock", "0", "--steps", "2"}, 2},
+        {{"--clock", "4294967295", "--steps", "2"}, 2},
+    };
+    for (const Case& c : cases) {
+        const ToolResult r =
+            run(with({"--red", goldenRed, "--blue", goldenBlue}, c.arguments));
+        EXPECT_EQ(r.status, 0) << c.arguments[0] << " " << r.err;
+        EXPECT_EQ(r.out, statusLine(0, 0, c.steps)) << c.arguments[0];
+    }
+}
+
+// Every bad command line: exit status 2, one line on standard error naming
+// the culprit, nothing on standard output, no trace file, no run.
+TEST_F(RunTool, BadOptionsAreRejectedBeforeAnything) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {{"--steps", "-1"}, "--steps"},
+        {{"--steps", "ten"}, "--steps"},
+        {{"--steps", "1.5"}, "--steps"},
+        {{"--steps", "+5"}, "--steps"},
+        {{"--steps", "0x10"}, "--steps"},
+        {{"--steps", " 5"}, "--steps"},
+        {{"--steps", ""}, "--steps"},
+        {{"--steps", "18446744073709551616"}, "--steps"},
+        {{"--steps", "99999999999999999999999"}, "--steps"},
+        {{"--clock", "4294967296"}, "--clock"},
+        {{"--clock", "-1"}, "--clock"},
+        {{"--clock", "noon"}, "--clock"},
+        {{"--steps", "--clock", "5"}, "--steps"},
+        {{"--steps", "1", "--steps", "2"}, "--steps"},
+        {{"--clock"}, "--clock"},
+        {{"--bogus"}, "--bogus"},
+        {{"-x"}, "-x"},
+        {{"surplus"}, "surplus"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--red", "no-red.txt", "--trace", tracePath()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += "[" + a + "]";
+        const ToolResult r = run(arguments);
+        EXPECT_EQ(r.status, 2) << shown;
+        expectOneLine(r.err);
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << shown << " " << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_TRUE(folderEntries().empty()) << shown;
+    }
+}
+
+// A trace that cannot be written is reported before the match is built, so
+// not even the missing-file messages appear.
+TEST_F(RunTool, UnwritableTraceIsReportedBeforeTheRun) {
+    const std::string noFolder = (folder / "no-such-folder" / "trace.csv").string();
+    const std::string aFolder = (folder / "sub").string();
+    fs::create_directory(aFolder);
+    for (const std::string& path : {noFolder, aFolder}) {
+        const ToolResult r = run({"--red", "no-red.txt", "--trace", path, "--steps", "5"});
+        EXPECT_EQ(r.status, 1) << path;
+        expectOneLine(r.err);
+        EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << path;
+    }
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(fs::is_empty(aFolder));
+}
+
+// A trace that fails part-way (here a file-size limit of 64 KiB standing in
+// for a full disk) is reported, and no partial file is left: an older trace
+// under the same name stays as it was.
+TEST_F(RunTool, FailedWritesLeaveNoPartialTrace) {
+    {
+        std::ofstream(tracePath()) << "older trace\n";
+    }
+    const ToolResult r = run(with(goldenMatch(20000), {"--trace", tracePath()}), 64 * 1024);
+    EXPECT_EQ(r.status, 1);
+    expectOneLine(r.err);
+    EXPECT_NE(r.err.find(tracePath()), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"trace.csv"});
+    EXPECT_EQ(readWholeFile(tracePath()), "older trace\n");
+
+    if (fs::exists("/dev/full")) {
+        const ToolResult full = run(with(goldenMatch(100), {"--trace", "/dev/full"}));
+        EXPECT_EQ(full.status, 1);
+        expectOneLine(full.err);
+        EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
+        EXPECT_EQ(full.out, "");
+    }
+}
+
+TEST_F(RunTool, HelpDescribesEveryOption) {
+    const ToolResult r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* option : {"--red", "--blue", "--steps", "--clock", "--trace"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_TRUE(folderEntries().empty());
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// What a finished program left: its exit status (128 + the signal number if
+// a signal ended it) and everything it wrote on each stream.
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// How to start a program: its arguments after the program path, the folder
+// to run it in and, if given, a limit in bytes on the size of any file it
+// writes.
+struct ToolInvocation {
+    std::vector<std::string> arguments;
+    std::string directory;
+    std::optional<rlim_t> fileSizeLimit;
+};
+
+inline std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Runs program to its end with no input, its two output streams captured in
+// files inside scratch (a folder that exists), and returns what it left.
+inline ToolResult runProgram(const std::string& program, const ToolInvocation& call,
+                             const std::string& scratch) {
+    const std::string outPath = scratch + "/captured-stdout";
+    const std::string errPath = scratch + "/captured-stderr";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (!call.directory.empty() && chdir(call.directory.c_str()) != 0) _exit(126);
+        if (call.fileSizeLimit) {
+            const rlimit limit{*call.fileSizeLimit, *call.fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& argument : call.arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    ToolResult result;
+    int waitStatus = 0;
+    if (child < 0 || waitpid(child, &waitStatus, 0) != child) return result;
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.out = readWholeFile(outPath);
+    result.err = readWholeFile(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return result;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+#include "tests/viewer/window_image.hpp"
+
+// Writes the picture as an 8-bit RGB PNG file; false (and no file left
+// behind) when it cannot be written.
+bool writePng(const WindowImage& image, const std::string& path);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// 8-bit red, green and blue of one pixel.
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The pixels of a window, row 0 at the top as X stores them.
+struct WindowImage {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+
+    Rgb at(int x, int row) const { return pixels[static_cast<std::size_t>(row) * width + x]; }
+    // The pixel at (x, y) counted from the lower-left corner, as OpenGL does.
+    Rgb atGl(int x, int y) const { return at(x, height - 1 - y); }
+};
+
+// A client connection to an X display that finds the viewer's window by its
+// title and reads its pixels with XGetImage. X errors (a window that is not
+// yet or no longer viewable) make the calls fail instead of ending the test.
+class XConnection {
+public:
+    explicit XConnection(const std::string& display);
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    bool connected() const { return handle != nullptr; }
+
+    // The top-level window titled so, once it is viewable, or nothing when no
+    // such window shows up within the timeout.
+    std::optional<unsigned long> waitForWindow(const std::string& title,
+                                               std::chrono::milliseconds timeout);
+
+    // The window's pixels, or nothing if it cannot be read (for example
+    // because it is gone).
+    std::optional<WindowImage> capture(unsigned long window);
+
+private:
+    void* handle = nullptr;  // Display*, kept out of this header
+};

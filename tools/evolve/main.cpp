@@ -1,0 +1,126 @@
+// evoball-evolve: breeds genotypes by co-evolution, on all cores and
+// reproducibly; see the README section "evoball-evolve".
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "tools/evolve/breeding.hpp"
+#include "tools/evolve/checkpoint.hpp"
+#include "tools/evolve/generation.hpp"
+#include "tools/evolve/progress.hpp"
+#include "tools/evolve/run_files.hpp"
+#include "tools/evolve/run_folder.hpp"
+
+namespace {
+
+// Seconds between live progress updates while a generation plays.
+constexpr double progressInterval = 0.25;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "evoball-evolve: %s\n", message.c_str());
+    return 1;
+}
+
+int defaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, INT_MAX));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunOptions options;
+    std::int64_t generations = 100;
+    std::int64_t jobs = defaultJobs();
+    std::string out = "evolved";
+    bool resume = false;
+
+    CLI::App app("Co-evolves evoball genotypes and writes the champions to a folder.",
+                 "evoball-evolve");
+    app.add_option("--population", options.population, "Individuals per generation (at least 4)")
+        ->capture_default_str();
+    app.add_option("--generations", generations, "Generations to run in all")->capture_default_str();
+    app.add_option("--matches", options.matches,
+                   "Matches per individual per generation, half as red, half as blue")
+        ->capture_default_str();
+    app.add_option("--steps", options.steps, "Frames per match")->capture_default_str();
+    app.add_option("--mutation", options.mutation,
+                   "Probability of flipping each bit of a bred genotype (default 1/570)");
+    // Digits only and in range: the conversion alone would wrap a negative
+    // or too large seed around.
+    const CLI::Validator digits(
+        [](std::string& text) {
+            errno = 0;
+            const bool ok = !text.empty() &&
+                            text.find_first_not_of("0123456789") == std::string::npos &&
+                            (std::strtoull(text.c_str(), nullptr, 10), errno != ERANGE);
+            return ok ? std::string() : "must be a whole number from 0 to 2^64 - 1, not " + text;
+        },
+        "UINT64");
+    app.add_option("--seed", options.seed, "Seed of every random choice")
+        ->check(digits)
+        ->capture_default_str();
+    app.add_option("--jobs", jobs, "Worker threads (default: the number of cores)");
+    app.add_option("--out", out, "Output folder")->capture_default_str();
+    app.add_flag("--resume", resume, "Continue the run in the output folder from its checkpoint");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return fail(e.what());
+    }
+
+    const std::string invalid = invalidOption(options);
+    if (!invalid.empty()) return fail(invalid);
+    if (generations < 1) return fail("--generations must be at least 1, not " + std::to_string(generations));
+    if (jobs < 1) return fail("--jobs must be at least 1, not " + std::to_string(jobs));
+    if (out.empty()) return fail("--out must name a folder");
+
+    try {
+        EvolutionState state;
+        std::string error;
+        if (resume) {
+            if (!loadCheckpoint(out, options, state, error)) return fail(error);
+            if (state.generationsDone() > generations) {
+                return fail("cannot resume: the run in " + out + " has already finished " +
+                            std::to_string(state.generationsDone()) + " generations, more than --generations " +
+                            std::to_string(generations));
+            }
+            // Restores every file from the checkpoint, in case the run stopped
+            // between writing them.
+            if (!writeRunFiles(out, state, 0, error)) return fail(error);
+        } else {
+            if (!prepareNewRunFolder(out, error)) return fail(error);
+            state.options = options;
+            state.population = randomPopulation(options.population, options.seed);
+            if (!writeRunFiles(out, state, 0, error)) return fail(error);
+        }
+
+        Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
+                          options.population * options.matches);
+        const int threads = static_cast<int>(std::min<std::int64_t>(jobs, INT_MAX));
+        while (state.generationsDone() < generations) {
+            const std::int64_t g = state.generationsDone();
+            const GenerationRecord& record = runGeneration(
+                state, threads, [&](std::size_t done) { progress.playing(g, done); }, progressInterval);
+            if (!writeRunFiles(out, state, g, error)) {
+                progress.close();
+                return fail(error);
+            }
+            progress.finished(record);
+        }
+        progress.close();
+    } catch (const std::exception& e) {
+        return fail(std::string("stopped: ") + e.what());
+    }
+    return 0;
+}

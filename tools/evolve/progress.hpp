@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+#include "tools/evolve/evolution_state.hpp"
+
+// Reports a run's progress on a stream (standard error). On a terminal it
+// keeps one live line, rewritten in place with a carriage return; otherwise
+// it writes one plain line per finished generation.
+class Progress {
+public:
+    // generationsTotal: the run's --generations; firstGeneration: the one this
+    // process starts with (non-zero after --resume); matchesPerGeneration:
+    // population × matches.
+    Progress(std::FILE* stream, bool terminal, std::int64_t firstGeneration,
+             std::int64_t generationsTotal, std::int64_t matchesPerGeneration);
+
+    // While generation `generation` plays: matchesDone of its matches are done.
+    void playing(std::int64_t generation, std::size_t matchesDone);
+    // After a generation.
+    void finished(const GenerationRecord& record);
+    // At the end of the run: ends the live line.
+    void close();
+
+private:
+    std::FILE* stream;
+    bool terminal;
+    std::int64_t firstGeneration;
+    std::int64_t generationsTotal;
+    std::int64_t matchesPerGeneration;
+    std::chrono::steady_clock::time_point start;
+    bool haveBest = false;
+    double best = 0.0;
+    bool liveLineShown = false;
+
+    // Matches per second since this process started, and the seconds the
+    // remaining matches will take at that rate; both 0 before any is done.
+    void rates(std::int64_t matchesDone, double& perSecond, double& secondsLeft) const;
+    void showLive(std::int64_t generation, std::int64_t matchesDone);
+};

@@ -1,0 +1,97 @@
+#include "tools/evolve/run_folder.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/evolve/checkpoint.hpp"
+#include "tools/evolve/run_files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Largest checkpoint read: far more than a run of any sensible size needs.
+constexpr long maximumCheckpointBytes = 1L << 30;
+
+bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+        if (static_cast<long>(text.size()) > maximumCheckpointBytes) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        error = path + ": read error";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool prepareNewRunFolder(const std::string& folder, std::string& error) {
+    std::error_code ec;
+    const fs::path root(folder);
+    if (fs::exists(root, ec) && !fs::is_directory(root, ec)) {
+        error = "--out " + folder + " is not a folder";
+        return false;
+    }
+    for (const char* name : {checkpointFileName, bestFileName, logFileName}) {
+        if (fs::exists(root / name, ec)) {
+            error = folder + " already holds a run (" + name +
+                    "); continue it with --resume or choose another --out";
+            return false;
+        }
+    }
+    const fs::path fame = root / hallOfFameFolderName;
+    if (fs::exists(fame, ec) && !(fs::is_directory(fame, ec) && fs::is_empty(fame, ec))) {
+        error = folder + " already holds a run (" + hallOfFameFolderName +
+                "); continue it with --resume or choose another --out";
+        return false;
+    }
+    fs::create_directories(fame, ec);
+    if (ec) {
+        error = "cannot create " + fame.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool loadCheckpoint(const std::string& folder, const RunOptions& options, EvolutionState& state,
+                    std::string& error) {
+    const std::string path = (fs::path(folder) / checkpointFileName).string();
+    std::string text, reason;
+    if (!readWholeFile(path, text, reason)) {
+        error = "cannot resume: no readable checkpoint (" + reason + ")";
+        return false;
+    }
+    if (!parseCheckpoint(text, state, reason)) {
+        error = "cannot resume: " + path + " is damaged: " + reason;
+        return false;
+    }
+    const std::string difference = optionDifference(state.options, options);
+    if (!difference.empty()) {
+        error = "cannot resume: " + path + " was made with " + difference +
+                "; give the options the run was started with";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(folder) / hallOfFameFolderName, ec);
+    if (ec) {
+        error = "cannot create " + (fs::path(folder) / hallOfFameFolderName).string() + ": " +
+                ec.message();
+        return false;
+    }
+    return true;
+}

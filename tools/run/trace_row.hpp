@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sim/match_state.hpp"
+
+// First line of every trace, newline included.
+inline constexpr char traceHeader[] =
+    "step,result,ball_x,ball_y,ball_vx,ball_vy,red_x,red_y,red_vx,red_vy,"
+    "blue_x,blue_y,blue_vx,blue_vy,red_fx,red_fy,blue_fx,blue_fy\n";
+
+// Bytes that one row can take at most: a 20-digit step, a one-digit result,
+// sixteen doubles of at most 24 characters each ("-2.2250738585072014e-308"),
+// seventeen commas and the newline come to 423.
+inline constexpr std::size_t traceRowCapacity = 512;
+
+// Writes the row of one step into out, which has room for traceRowCapacity
+// bytes: the step count, the step's result and the positions, velocities and
+// control forces of the match, every double as "%.17g" prints it so that it
+// reads back to the same bits. Returns the row's length, newline included,
+// without a terminating zero.
+std::size_t formatTraceRow(char* out, std::uint64_t step, int result, const MatchState& match);
