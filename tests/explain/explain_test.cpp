@@ -36,7 +36,9 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
 
     // Writes a genotype file as the tools do: 570 characters and a line feed.
     void write(const std::string& name, const Genotype& bits) const {
@@ -51,7 +53,7 @@ protected:
                                     " >stdout.txt 2>stderr.txt";
         const int raw = std::system(command.c_str());
         return Output{readFile(dir + "/stdout.txt"), readFile(dir + "/stderr.txt"),
-                   WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+                      WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
     }
 };
 

@@ -373,7 +373,9 @@ TEST_F(ViewerTest, ResizedWindowKeepsFieldUnitsAndTextPlace) {
         },
         changeTimeout);
     ASSERT_TRUE(resized);
-    const WindowImage& image = *resized;
+    const auto settled = twoFramesAfter(*resized);
+    ASSERT_TRUE(settled);
+    const WindowImage& image = *settled;
     EXPECT_EQ(pixelOf(0.0, 600), 200.0);
     EXPECT_EQ(pixelOf(100.0, 300), 200.0);
     expectOutline(image);
