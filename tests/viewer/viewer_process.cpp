@@ -8,13 +8,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace fs = std::filesystem;
 
 RunFolder::RunFolder() {
     std::string pattern = (fs::temp_directory_path() / "evoball-viewer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) root = pattern;
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder in " +
+                                 fs::temp_directory_path().string());
+    }
+    root = pattern;
 }
 
 RunFolder::~RunFolder() {

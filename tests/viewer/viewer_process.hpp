@@ -12,6 +12,7 @@
 // when the object goes.
 class RunFolder {
 public:
+    // Throws std::runtime_error when no temporary folder can be made.
     RunFolder();
     ~RunFolder();
     RunFolder(const RunFolder&) = delete;

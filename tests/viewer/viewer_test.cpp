@@ -1,13 +1,15 @@
 // The evoball viewer as a user sees it: the real program in its own Xvfb
 // server, its window's pixels read back, real mouse events from xdotool.
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdlib>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
