@@ -6,21 +6,13 @@
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
+#include "tests/test_support.hpp"
 
 #ifndef EVOBALL_BENCH_DATA
 #error "EVOBALL_BENCH_DATA must name the folder of the benchmark genotypes"
 #endif
 
 namespace {
-
-class FixedForceController : public Controller {
-public:
-    explicit FixedForceController(Vec2 answer) : answer(answer) {}
-    void decide(Vec2& force, Body, Body, Body, Vec2, bool) override { force = answer; }
-
-private:
-    Vec2 answer;
-};
 
 std::unique_ptr<GenotypeController> loadController(const char* name, Random& random) {
     const std::string path = std::string(EVOBALL_BENCH_DATA) + "/" + name;
