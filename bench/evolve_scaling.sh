@@ -1,37 +1,55 @@
 #!/usr/bin/env bash
-# Whole-run throughput of evoball-evolve at 1, 2, 4 and all cores: runs the
-# same evolution (default population, matches and steps) at each --jobs and
-# prints matches per second of wall time, and the efficiency at all cores
-# against cores × the single-job throughput (the target is at least 0.8).
+# Whole-run throughput of evoball-evolve at 1, 2, 4 and all cores.
+#
+# For each J it runs the same evolution (default population, matches and
+# steps) once with --jobs J, and then J independent copies with --jobs 1 at
+# the same time. The copies share nothing, so their summed throughput is
+# what this machine gives J busy cores; the ratio of the two shows what the
+# tool's own coordination costs. The goal is --jobs J at least 0.8 x J x the
+# single-job throughput.
 #
 # usage: bench/evolve_scaling.sh [path/to/evoball-evolve] [generations]
 set -euo pipefail
 
 tool=${1:-build/tools/evolve/evoball-evolve}
-generations=${2:-30}
+generations=${2:-20}
 cores=$(nproc)
 population=64
 matches=4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-total=$((generations * population * matches))
+per_run=$((generations * population * matches))
+now() { date +%s.%N; }
+rate() { awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%.1f", n / (b - a) }'; }
+
 echo "evoball-evolve --generations $generations (population $population, matches $matches," \
-     "steps 3000): $total matches per run, $cores cores"
+     "steps 3000): $per_run matches per run; $cores cores"
 jobs_list="1 2 4"
 [ "$cores" -gt 4 ] && jobs_list="$jobs_list $cores"
 single=""
 for jobs in $jobs_list; do
-    start=$(date +%s.%N)
+    start=$(now)
     "$tool" --generations "$generations" --jobs "$jobs" --out "$work/jobs-$jobs" 2>/dev/null
-    end=$(date +%s.%N)
-    rate=$(awk -v n="$total" -v a="$start" -v b="$end" 'BEGIN { print n / (b - a) }')
-    [ -z "$single" ] && single=$rate
-    awk -v j="$jobs" -v a="$start" -v b="$end" -v r="$rate" -v s="$single" \
-        'BEGIN { printf "jobs %2d: %8.1f s  %8.0f matches/s  %5.2f x single job\n", j, b - a, r, r / s }'
-    last=$rate
+    end=$(now)
+    tool_rate=$(rate "$per_run" "$start" "$end")
+    [ -z "$single" ] && single=$tool_rate
+
+    start=$(now)
+    for copy in $(seq "$jobs"); do
+        "$tool" --generations "$generations" --jobs 1 --out "$work/copy-$jobs-$copy" 2>/dev/null &
+    done
+    wait
+    end=$(now)
+    copies_rate=$(rate $((per_run * jobs)) "$start" "$end")
+    rm -rf "$work"/copy-*
+
+    awk -v j="$jobs" -v t="$tool_rate" -v c="$copies_rate" -v s="$single" 'BEGIN {
+        printf "jobs %2d: %7.0f matches/s = %5.2f x single job, efficiency %.2f;", j, t, t / s, t / (j * s)
+        printf "  %2d independent copies: %7.0f matches/s (tool/copies %.2f)\n", j, c, t / c }'
 done
-cmp -s "$work/jobs-1/checkpoint" "$work/jobs-$jobs/checkpoint" ||
-    { echo "the runs differ between --jobs 1 and --jobs $jobs" >&2; exit 1; }
-awk -v j="$jobs" -v r="$last" -v s="$single" \
-    'BEGIN { printf "efficiency at %d jobs: %.2f (target 0.80)\n", j, r / (j * s) }'
+for jobs in $jobs_list; do
+    cmp -s "$work/jobs-1/checkpoint" "$work/jobs-$jobs/checkpoint" ||
+        { echo "the run with --jobs $jobs differs from the one with --jobs 1" >&2; exit 1; }
+done
+echo "all runs wrote the same checkpoint"

@@ -13,8 +13,9 @@ EvolutionState twoGenerations() {
     EvolutionState state;
     state.options = RunOptions{4, 2, 150, 0.01, 77};
     state.population = randomPopulation(4, 77);
-    runGeneration(state, 2, nullptr, 1.0);
-    runGeneration(state, 2, nullptr, 1.0);
+    MatchPool pool(2);
+    runGeneration(state, pool);
+    runGeneration(state, pool);
     return state;
 }
 

@@ -112,7 +112,7 @@ TEST(Fitness, ScoringIsPositiveOnBothSides) {
     ASSERT_EQ(plans[0].red, &state.population[0]);
     ASSERT_EQ(plans[1].blue, &state.population[0]);
 
-    const std::vector<MatchOutcome> outcomes = playAll(plans, state.options.steps, 2, nullptr, 1.0);
+    const std::vector<MatchOutcome> outcomes = playAll(plans, state.options.steps, 2);
     EXPECT_GT(outcomes[0].redGoals, 0) << "left-edge goals are red's";
     EXPECT_EQ(outcomes[0].blueGoals, 0);
     EXPECT_GT(outcomes[1].blueGoals, 0) << "right-edge goals are blue's";
@@ -144,6 +144,29 @@ TEST(Fitness, SumsEachMatchFromTheIndividualsSide) {
     EXPECT_EQ(bitsOf(e[1].fitness), bitsOf(-1.0 + tieBreakScale * (-250.0 / 2000.0)));
     EXPECT_EQ(championIndex(e), 0u);
     EXPECT_EQ(championIndex({e[0], e[0]}), 0u) << "the first of equals";
+}
+
+// One pool plays batches of every size, fewer plans than workers and none
+// included, with the outcomes a single thread gets.
+TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
+    const std::vector<Genotype> players = randomPopulation(6, 11);
+    MatchPool pool(4);
+    for (const std::size_t count : {std::size_t{9}, std::size_t{2}, std::size_t{0}, std::size_t{13}}) {
+        std::vector<MatchPlan> plans(count);
+        for (std::size_t m = 0; m < count; ++m) {
+            plans[m] = {&players[m % 6], &players[(m + 1) % 6], static_cast<std::uint32_t>(100 + m)};
+        }
+        pool.start(plans, 400);
+        const std::vector<MatchOutcome> outcomes = pool.finish(nullptr, 0.0);
+        ASSERT_EQ(outcomes.size(), count);
+        for (std::size_t m = 0; m < count; ++m) {
+            const MatchOutcome alone = playMatch(*plans[m].red, *plans[m].blue, plans[m].clockSecond, 400);
+            EXPECT_EQ(outcomes[m].redGoals, alone.redGoals);
+            EXPECT_EQ(outcomes[m].blueGoals, alone.blueGoals);
+            EXPECT_EQ(bitsOf(outcomes[m].redProgress), bitsOf(alone.redProgress));
+            EXPECT_EQ(bitsOf(outcomes[m].blueProgress), bitsOf(alone.blueProgress));
+        }
+    }
 }
 
 TEST(Schedule, AlternatesSidesAndMixesOpponents) {

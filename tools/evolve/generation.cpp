@@ -2,16 +2,11 @@
 
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/fitness.hpp"
-#include "tools/evolve/parallel_matches.hpp"
 #include "tools/evolve/schedule.hpp"
 
-const GenerationRecord& runGeneration(EvolutionState& state, int jobs,
-                                      const std::function<void(std::size_t)>& onProgress,
-                                      double progressInterval) {
+const GenerationRecord& concludeGeneration(EvolutionState& state,
+                                           const std::vector<MatchOutcome>& outcomes) {
     const RunOptions& o = state.options;
-    const std::vector<MatchPlan> plans = planGeneration(state);
-    const std::vector<MatchOutcome> outcomes =
-        playAll(plans, o.steps, jobs, onProgress, progressInterval);
     const std::vector<Evaluation> evaluations =
         evaluate(outcomes, o.population, o.matches, o.steps);
 
@@ -35,4 +30,10 @@ const GenerationRecord& runGeneration(EvolutionState& state, int jobs,
     state.population = std::move(next);
     state.records.push_back(record);
     return state.records.back();
+}
+
+const GenerationRecord& runGeneration(EvolutionState& state, MatchPool& pool) {
+    const std::vector<MatchPlan> plans = planGeneration(state);
+    pool.start(plans, state.options.steps);
+    return concludeGeneration(state, pool.finish(nullptr, 0.0));
 }

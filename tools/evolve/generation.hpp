@@ -1,14 +1,17 @@
 #pragma once
 
-#include <cstddef>
-#include <functional>
+#include <vector>
 
 #include "tools/evolve/evolution_state.hpp"
+#include "tools/evolve/match_play.hpp"
+#include "tools/evolve/parallel_matches.hpp"
 
-// Plays, evaluates and breeds one generation: plans its matches, plays them
-// on `jobs` threads, appends the champion to the hall of fame and the
-// generation's record to the log, and replaces the population with the next
-// one. Returns the new record. onProgress is handed to playAll.
-const GenerationRecord& runGeneration(EvolutionState& state, int jobs,
-                                      const std::function<void(std::size_t)>& onProgress,
-                                      double progressInterval);
+// Ends the generation whose matches, planned by planGeneration(state), gave
+// these outcomes: evaluates the individuals, appends the champion to the
+// hall of fame and the generation's record to the log, and replaces the
+// population with the next one. Returns the new record.
+const GenerationRecord& concludeGeneration(EvolutionState& state,
+                                           const std::vector<MatchOutcome>& outcomes);
+
+// Plans, plays (on the pool) and concludes one generation.
+const GenerationRecord& runGeneration(EvolutionState& state, MatchPool& pool);

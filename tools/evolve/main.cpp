@@ -15,6 +15,8 @@
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/generation.hpp"
+#include "tools/evolve/parallel_matches.hpp"
+#include "tools/evolve/schedule.hpp"
 #include "tools/evolve/progress.hpp"
 #include "tools/evolve/run_files.hpp"
 #include "tools/evolve/run_folder.hpp"
@@ -92,33 +94,50 @@ int main(int argc, char** argv) {
             if (!loadCheckpoint(out, options, state, error)) return fail(error);
             if (state.generationsDone() > generations) {
                 return fail("cannot resume: the run in " + out + " has already finished " +
-                            std::to_string(state.generationsDone()) + " generations, more than --generations " +
-                            std::to_string(generations));
+                            std::to_string(state.generationsDone()) +
+                            " generations, more than --generations " + std::to_string(generations));
             }
             // Restores every file from the checkpoint, in case the run stopped
             // between writing them.
-            if (!writeRunFiles(out, state, 0, error)) return fail(error);
+            if (!writeResults(out, state, 0, error)) return fail(error);
         } else {
             if (!prepareNewRunFolder(out, error)) return fail(error);
             state.options = options;
             state.population = randomPopulation(options.population, options.seed);
-            if (!writeRunFiles(out, state, 0, error)) return fail(error);
+            if (!writeCheckpoint(out, state, error)) return fail(error);
         }
 
         Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
                           options.population * options.matches);
-        const int threads = static_cast<int>(std::min<std::int64_t>(jobs, INT_MAX));
+        const std::int64_t matchesPerGeneration = options.population * options.matches;
+        MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
+        // After each generation the checkpoint is written at once, so a stop
+        // loses at most the generation in progress; the result files it
+        // implies are written while the next generation plays.
+        bool resultsPending = false;
         while (state.generationsDone() < generations) {
             const std::int64_t g = state.generationsDone();
-            const GenerationRecord& record = runGeneration(
-                state, threads, [&](std::size_t done) { progress.playing(g, done); }, progressInterval);
-            if (!writeRunFiles(out, state, g, error)) {
+            const std::vector<MatchPlan> plans = planGeneration(state);
+            pool.start(plans, options.steps);
+            const bool written = !resultsPending || writeResults(out, state, g - 1, error);
+            const std::vector<MatchOutcome> outcomes =
+                pool.finish([&](std::size_t done) { progress.playing(g, done); }, progressInterval);
+            if (!written) {
                 progress.close();
                 return fail(error);
             }
+            const GenerationRecord& record = concludeGeneration(state, outcomes);
+            if (!writeCheckpoint(out, state, error)) {
+                progress.close();
+                return fail(error);
+            }
+            resultsPending = true;
             progress.finished(record);
         }
         progress.close();
+        if (resultsPending && !writeResults(out, state, state.generationsDone() - 1, error)) {
+            return fail(error);
+        }
     } catch (const std::exception& e) {
         return fail(std::string("stopped: ") + e.what());
     }

@@ -1,18 +1,58 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tools/evolve/match_play.hpp"
 #include "tools/evolve/schedule.hpp"
 
-// Plays every plan on `jobs` worker threads (at most one per plan) and
-// returns the outcomes in plan order. Workers take the next unplayed plan
-// from a shared counter and write only their own outcome slots, so the
-// result is the same for any number of jobs. While they play, the calling
-// thread calls onProgress(matchesDone) about every `interval` seconds (if
-// onProgress is set).
+// Worker threads that play a generation's matches. The threads are started
+// once and wait between generations, so a generation costs no thread
+// start-up. Each worker takes the next unplayed plan from a shared counter
+// and writes only that plan's outcome slot: the outcomes are the same for
+// any number of workers, and the workers share nothing else that changes.
+class MatchPool {
+public:
+    explicit MatchPool(int jobs);
+    ~MatchPool();
+    MatchPool(const MatchPool&) = delete;
+    MatchPool& operator=(const MatchPool&) = delete;
+
+    // Starts playing every plan with `steps` frames per match and returns at
+    // once. The plans and the genotypes they point to must stay unchanged
+    // until finish() returns.
+    void start(const std::vector<MatchPlan>& plans, std::int64_t steps);
+
+    // Waits until every plan of the batch started last is played and returns
+    // the outcomes in plan order. While waiting it calls
+    // onProgress(matchesDone) about every `interval` seconds, if set.
+    std::vector<MatchOutcome> finish(const std::function<void(std::size_t)>& onProgress,
+                                     double interval);
+
+private:
+    std::vector<std::thread> workers;
+    std::mutex mutex;
+    std::condition_variable batchReady;  // workers wait here for a batch or the end
+    std::condition_variable batchDone;   // finish() waits here for the last outcome
+
+    // The batch in play; written by start() while no worker is playing.
+    const std::vector<MatchPlan>* plans = nullptr;
+    std::int64_t steps = 0;
+    std::vector<MatchOutcome> outcomes;
+    std::atomic<std::size_t> nextPlan{0};
+    std::atomic<std::size_t> done{0};
+    std::size_t batch = 0;   // number of the batch in play, guarded by mutex
+    std::size_t active = 0;  // workers inside the batch, guarded by mutex
+    bool stopping = false;  // guarded by mutex
+
+    void work();
+};
+
+// Plays every plan on `jobs` threads and returns the outcomes in plan order.
 std::vector<MatchOutcome> playAll(const std::vector<MatchPlan>& plans, std::int64_t steps,
-                                  int jobs, const std::function<void(std::size_t)>& onProgress,
-                                  double interval);
+                                  int jobs);

@@ -54,19 +54,19 @@ bool replaceFile(const std::string& path, const std::string& content, std::strin
     return true;
 }
 
-bool writeRunFiles(const std::string& folder, const EvolutionState& state,
-                   std::int64_t fromGeneration, std::string& error) {
+bool writeResults(const std::string& folder, const EvolutionState& state,
+                  std::int64_t fromGeneration, std::string& error) {
     const std::string fame = folder + "/" + hallOfFameFolderName + "/";
     for (std::int64_t g = fromGeneration; g < state.generationsDone(); ++g) {
         if (!replaceFile(fame + hallOfFameFileName(g), genotypeText(state.hallOfFame[g]), error)) {
             return false;
         }
     }
-    if (state.generationsDone() > 0) {
-        if (!replaceFile(folder + "/" + bestFileName, genotypeText(state.hallOfFame.back()), error) ||
-            !replaceFile(folder + "/" + logFileName, logText(state.records), error)) {
-            return false;
-        }
-    }
+    if (state.generationsDone() == 0) return true;
+    return replaceFile(folder + "/" + bestFileName, genotypeText(state.hallOfFame.back()), error) &&
+           replaceFile(folder + "/" + logFileName, logText(state.records), error);
+}
+
+bool writeCheckpoint(const std::string& folder, const EvolutionState& state, std::string& error) {
     return replaceFile(folder + "/" + checkpointFileName, checkpointText(state), error);
 }

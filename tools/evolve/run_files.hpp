@@ -28,9 +28,12 @@ std::string hallOfFameFileName(std::int64_t generation);
 // failure returns false with a message naming the file.
 bool replaceFile(const std::string& path, const std::string& content, std::string& error);
 
-// Writes a run's files from its state: the hall-of-fame files of generations
-// fromGeneration onwards, best.txt (the latest champion) and log.csv when
-// at least one generation is done, and last the checkpoint. Since the
-// checkpoint is written last, the files it describes are always complete.
-bool writeRunFiles(const std::string& folder, const EvolutionState& state,
-                   std::int64_t fromGeneration, std::string& error);
+// Writes the results of generations fromGeneration onwards from a state:
+// their hall-of-fame files, then best.txt (the latest champion) and log.csv,
+// if at least one generation is done.
+bool writeResults(const std::string& folder, const EvolutionState& state,
+                  std::int64_t fromGeneration, std::string& error);
+
+// Writes the checkpoint of a state. It holds everything the other files are
+// made from, so a run resumed from it rewrites them all.
+bool writeCheckpoint(const std::string& folder, const EvolutionState& state, std::string& error);

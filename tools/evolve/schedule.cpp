@@ -1,5 +1,7 @@
 #include "tools/evolve/schedule.hpp"
 
+#include <algorithm>
+
 #include "tools/evolve/breeding_random.hpp"
 
 namespace {
@@ -7,6 +9,15 @@ namespace {
 // Tags of the independent random streams of a generation.
 constexpr std::uint64_t opponentStream = 1;
 constexpr std::uint64_t clockStream = 3;
+
+// Once there is a hall of fame, three matches in four are against one of its
+// latest champions: they are the strongest opponents known, and beating them
+// is what drives the population on. Champions further back are left out, as
+// playing them rewards exploiting long-beaten weaknesses. The fourth match
+// is against another member of the population, which keeps the opponents
+// varied.
+constexpr std::uint64_t fameMatchesInFour = 3;
+constexpr std::size_t recentChampions = 8;
 
 }  // namespace
 
@@ -29,8 +40,9 @@ std::vector<MatchPlan> planGeneration(const EvolutionState& state) {
     for (std::int64_t i = 0; i < n; ++i) {
         for (std::int64_t k = 0; k < m; ++k) {
             const Genotype* opponent;
-            if (!fame.empty() && random.coin()) {
-                opponent = &fame[random.below(fame.size())];
+            if (!fame.empty() && random.below(4) < fameMatchesInFour) {
+                const std::size_t choices = std::min(fame.size(), recentChampions);
+                opponent = &fame[fame.size() - 1 - random.below(choices)];
             } else {
                 std::uint64_t j = random.below(static_cast<std::uint64_t>(n - 1));
                 if (j >= static_cast<std::uint64_t>(i)) ++j;

@@ -23,9 +23,10 @@ std::uint32_t matchClockSecond(std::uint64_t generationKey, std::int64_t match);
 
 // The matches of the next generation of `state`. Individual i plays matches
 // i·M to i·M + M − 1; its k-th match has it as red when k is even, as blue
-// when odd. Each opponent is, on a fair coin when the hall of fame is not
-// empty, a uniformly chosen earlier champion, otherwise a uniformly chosen
-// other member of the population. The plans point into state's population
+// when odd. Once the hall of fame is not empty, each opponent is with
+// probability 3/4 one of its 8 latest champions, uniformly chosen;
+// otherwise, and always in generation 0, a uniformly chosen other member of
+// the population. The plans point into state's population
 // and hall of fame, which must stay unchanged while they are played.
 std::vector<MatchPlan> planGeneration(const EvolutionState& state);
 
