@@ -5,6 +5,7 @@
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/generation.hpp"
+#include "tools/evolve/run_options.hpp"
 
 namespace {
 

@@ -2,8 +2,10 @@
 // conventions, the match plan and breeding.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "tests/genotype_builder.hpp"
 #include "tests/test_support.hpp"
@@ -169,15 +171,32 @@ TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
     }
 }
 
+// Destroying a pool in the middle of a batch (as when an error ends a run)
+// abandons the matches nobody has started: it does not play the batch out.
+TEST(MatchPool, DestroyedMidBatchStopsSoon) {
+    const std::vector<Genotype> players = randomPopulation(2, 12);
+    const std::vector<MatchPlan> plans(4000, MatchPlan{&players[0], &players[1], 7});
+    const auto begin = std::chrono::steady_clock::now();
+    {
+        MatchPool pool(2);
+        pool.start(plans, 3000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both workers are playing
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(seconds, 1.0) << "the whole batch takes several seconds";
+}
+
 TEST(Schedule, AlternatesSidesAndMixesOpponents) {
     EvolutionState state;
     state.options.population = 16;
     state.options.matches = 4;
     state.population = randomPopulation(16, 5);
-    state.hallOfFame = randomPopulation(3, 6);
+    state.hallOfFame = randomPopulation(12, 6);
     const std::vector<MatchPlan> plans = planGeneration(state);
     ASSERT_EQ(plans.size(), 64u);
     int fromFame = 0;
+    std::set<const Genotype*> champions;
     std::set<std::uint32_t> clocks;
     for (std::size_t i = 0; i < 16; ++i) {
         for (std::size_t k = 0; k < 4; ++k) {
@@ -190,12 +209,19 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
             const bool inPopulation =
                 other >= &state.population.front() && other <= &state.population.back();
             EXPECT_TRUE(inFame != inPopulation);
-            fromFame += inFame;
+            if (inFame) {
+                ++fromFame;
+                champions.insert(other);
+                EXPECT_GE(other, &state.hallOfFame[4]) << "only the 8 latest champions play";
+            }
             clocks.insert(p.clockSecond);
         }
     }
-    EXPECT_GT(fromFame, 0);
-    EXPECT_LT(fromFame, 64);
+    // Three in four against champions: 48 expected, with a standard deviation
+    // of about 3.5.
+    EXPECT_GT(fromFame, 34);
+    EXPECT_LT(fromFame, 62);
+    EXPECT_GT(champions.size(), 4u);
     EXPECT_EQ(clocks.size(), 64u) << "every match kicks off on its own clock";
 
     const std::vector<MatchPlan> again = planGeneration(state);
@@ -203,6 +229,14 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
         EXPECT_EQ(again[m].red, plans[m].red);
         EXPECT_EQ(again[m].blue, plans[m].blue);
         EXPECT_EQ(again[m].clockSecond, plans[m].clockSecond);
+    }
+
+    // Generation 0 has no champions: every opponent is another member.
+    state.hallOfFame.clear();
+    for (const MatchPlan& p : planGeneration(state)) {
+        EXPECT_TRUE(p.red >= &state.population.front() && p.red <= &state.population.back());
+        EXPECT_TRUE(p.blue >= &state.population.front() && p.blue <= &state.population.back());
+        EXPECT_NE(p.red, p.blue);
     }
 }
 

@@ -169,7 +169,7 @@ TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
         if (!c.damage.empty()) std::ofstream(run / "checkpoint", std::ios::binary) << c.damage;
         const ToolRun result = evolve(c.arguments);
         if (!c.damage.empty()) std::ofstream(run / "checkpoint", std::ios::binary) << checkpoint;
-        EXPECT_NE(result.exitCode, 0) << c.what;
+        EXPECT_EQ(result.exitCode, 1) << c.what;
         const auto lines = result.errLines();
         ASSERT_EQ(lines.size(), 1u) << c.what << ": " << result.err;
         EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.what << ": " << lines[0];
@@ -182,33 +182,36 @@ TEST_F(EvolveTool, RefusesBadOptionsWithOneLine) {
     ASSERT_EQ(evolve(small(1) + " --out " + run.string()).exitCode, 0);
     std::ofstream(folder("plain-file")) << "not a folder\n";
     const std::string fresh = " --out " + folder("fresh").string();
+    // Exit status 2 for a bad option or value, 1 for a folder that cannot
+    // take the run.
     struct Case {
         std::string arguments;
         const char* message;
+        int exitCode;
     };
     const Case cases[] = {
-        {"--population 3" + fresh, "--population must be at least 4"},
-        {"--population -8" + fresh, "--population"},
-        {"--population eight" + fresh, "--population"},
-        {"--generations 0" + fresh, "--generations must be at least 1"},
-        {"--generations -2" + fresh, "--generations"},
-        {"--matches -1" + fresh, "--matches must be at least 1"},
-        {"--steps 0" + fresh, "--steps must be at least 1"},
-        {"--mutation -0.1" + fresh, "--mutation must be a probability"},
-        {"--mutation 1.5" + fresh, "--mutation must be a probability"},
-        {"--mutation nan" + fresh, "--mutation"},
-        {"--jobs 0" + fresh, "--jobs must be at least 1"},
-        {"--seed -1" + fresh, "--seed"},
-        {"--seed 18446744073709551616" + fresh, "--seed"},
-        {"--colour red" + fresh, "--colour"},
-        {"--out " + folder("plain-file").string(), "is not a folder"},
-        {"--out " + (folder("plain-file") / "below").string(), "cannot create"},
-        {small(1) + " --out " + run.string(), "already holds a run"},
+        {"--population 3" + fresh, "--population must be at least 4", 2},
+        {"--population -8" + fresh, "--population", 2},
+        {"--population eight" + fresh, "--population", 2},
+        {"--generations 0" + fresh, "--generations must be at least 1", 2},
+        {"--generations -2" + fresh, "--generations", 2},
+        {"--matches -1" + fresh, "--matches must be at least 1", 2},
+        {"--steps 0" + fresh, "--steps must be at least 1", 2},
+        {"--mutation -0.1" + fresh, "--mutation must be a probability", 2},
+        {"--mutation 1.5" + fresh, "--mutation must be a probability", 2},
+        {"--mutation nan" + fresh, "--mutation", 2},
+        {"--jobs 0" + fresh, "--jobs must be at least 1", 2},
+        {"--seed -1" + fresh, "--seed", 2},
+        {"--seed 18446744073709551616" + fresh, "--seed", 2},
+        {"--colour red" + fresh, "--colour", 2},
+        {"--out " + folder("plain-file").string(), "is not a folder", 1},
+        {"--out " + (folder("plain-file") / "below").string(), "cannot create", 1},
+        {small(1) + " --out " + run.string(), "already holds a run", 1},
     };
     const auto before = filesIn(root);
     for (const Case& c : cases) {
         const ToolRun result = evolve(c.arguments);
-        EXPECT_NE(result.exitCode, 0) << c.arguments;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
         const auto lines = result.errLines();
         ASSERT_EQ(lines.size(), 1u) << c.arguments << ": " << result.err;
         EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.arguments << ": " << lines[0];

@@ -6,16 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace {
 
 constexpr const char* header = "evoball-evolve checkpoint 1";
 constexpr const char* checksumKey = "checksum ";
-
-// Largest population and matches per individual a run accepts: the matches
-// of a generation are counted and indexed in 32 bits.
-constexpr std::int64_t maximumMatchesPerGeneration = std::numeric_limits<std::int32_t>::max();
 
 std::uint64_t fnv1a(const char* data, std::size_t size) {
     std::uint64_t hash = 0xCBF29CE484222325ull;
@@ -24,12 +19,6 @@ std::uint64_t fnv1a(const char* data, std::size_t size) {
         hash *= 0x100000001B3ull;
     }
     return hash;
-}
-
-std::string formatDouble(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
 }
 
 std::string formatBits(const Genotype& genotype) {
@@ -126,38 +115,6 @@ bool parseRecord(const std::string& text, GenerationRecord& record) {
 }
 
 }  // namespace
-
-std::string invalidOption(const RunOptions& o) {
-    if (o.population < 4) return "--population must be at least 4, not " + std::to_string(o.population);
-    if (o.matches < 1) return "--matches must be at least 1, not " + std::to_string(o.matches);
-    if (o.steps < 1) return "--steps must be at least 1, not " + std::to_string(o.steps);
-    if (o.population > maximumMatchesPerGeneration / o.matches) {
-        return "--population times --matches must be at most " +
-               std::to_string(maximumMatchesPerGeneration);
-    }
-    if (!(o.mutation >= 0.0 && o.mutation <= 1.0)) {
-        return "--mutation must be a probability from 0 to 1, not " + formatDouble(o.mutation);
-    }
-    return "";
-}
-
-std::string optionDifference(const RunOptions& a, const RunOptions& b) {
-    const auto differ = [](const char* name, const std::string& x, const std::string& y) {
-        return std::string(name) + " " + x + ", not " + y;
-    };
-    if (a.population != b.population) {
-        return differ("--population", std::to_string(a.population), std::to_string(b.population));
-    }
-    if (a.matches != b.matches) {
-        return differ("--matches", std::to_string(a.matches), std::to_string(b.matches));
-    }
-    if (a.steps != b.steps) return differ("--steps", std::to_string(a.steps), std::to_string(b.steps));
-    if (std::memcmp(&a.mutation, &b.mutation, sizeof a.mutation) != 0) {
-        return differ("--mutation", formatDouble(a.mutation), formatDouble(b.mutation));
-    }
-    if (a.seed != b.seed) return differ("--seed", std::to_string(a.seed), std::to_string(b.seed));
-    return "";
-}
 
 std::string checkpointText(const EvolutionState& state) {
     const RunOptions& o = state.options;

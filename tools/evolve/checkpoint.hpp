@@ -14,10 +14,3 @@ std::string checkpointText(const EvolutionState& state);
 // Reads a checkpoint back. Returns false with the reason in `error` when the
 // text is not a complete, consistent checkpoint; `state` is then unspecified.
 bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string& error);
-
-// The first run option in which a and b differ, as "--population 64, not 8"
-// (a's value first), or an empty string when they agree.
-std::string optionDifference(const RunOptions& a, const RunOptions& b);
-
-// Why these options cannot make a run, or an empty string when they can.
-std::string invalidOption(const RunOptions& options);

@@ -4,17 +4,7 @@
 #include <vector>
 
 #include "controller/genotype.hpp"
-
-// The options that decide what a run computes. Two runs with the same
-// options produce the same files; --generations and --jobs are not among
-// them, since a run may be extended and the work is split reproducibly.
-struct RunOptions {
-    std::int64_t population = 64;  // individuals per generation, at least 4
-    std::int64_t matches = 4;      // matches per individual per generation, half as red
-    std::int64_t steps = 3000;     // frames per match
-    double mutation = 1.0 / 570.0;  // probability of flipping each bit of a bred genotype
-    std::uint64_t seed = 1;         // root of every random choice of the run
-};
+#include "tools/evolve/run_options.hpp"
 
 // One line of log.csv: a finished generation.
 struct GenerationRecord {

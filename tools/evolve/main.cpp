@@ -13,22 +13,29 @@
 #include <unistd.h>
 
 #include "tools/evolve/breeding.hpp"
-#include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/generation.hpp"
 #include "tools/evolve/parallel_matches.hpp"
-#include "tools/evolve/schedule.hpp"
 #include "tools/evolve/progress.hpp"
 #include "tools/evolve/run_files.hpp"
 #include "tools/evolve/run_folder.hpp"
+#include "tools/evolve/run_options.hpp"
+#include "tools/evolve/schedule.hpp"
 
 namespace {
 
 // Seconds between live progress updates while a generation plays.
 constexpr double progressInterval = 0.25;
 
+// A run that cannot start or go on: folder, checkpoint or file trouble.
 int fail(const std::string& message) {
     std::fprintf(stderr, "evoball-evolve: %s\n", message.c_str());
     return 1;
+}
+
+// A bad option or value: nothing is touched.
+int usage(const std::string& message) {
+    std::fprintf(stderr, "evoball-evolve: %s\n", message.c_str());
+    return 2;
 }
 
 int defaultJobs() {
@@ -78,14 +85,16 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return fail(e.what());
+        return usage(e.what());
     }
 
     const std::string invalid = invalidOption(options);
-    if (!invalid.empty()) return fail(invalid);
-    if (generations < 1) return fail("--generations must be at least 1, not " + std::to_string(generations));
-    if (jobs < 1) return fail("--jobs must be at least 1, not " + std::to_string(jobs));
-    if (out.empty()) return fail("--out must name a folder");
+    if (!invalid.empty()) return usage(invalid);
+    if (generations < 1) {
+        return usage("--generations must be at least 1, not " + std::to_string(generations));
+    }
+    if (jobs < 1) return usage("--jobs must be at least 1, not " + std::to_string(jobs));
+    if (out.empty()) return usage("--out must name a folder");
 
     try {
         EvolutionState state;

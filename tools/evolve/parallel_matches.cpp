@@ -12,6 +12,7 @@ MatchPool::~MatchPool() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
+        nextPlan.store(plans.size());  // no worker claims another match
     }
     batchReady.notify_all();
     for (std::thread& w : workers) w.join();
@@ -20,24 +21,25 @@ MatchPool::~MatchPool() {
 void MatchPool::start(const std::vector<MatchPlan>& batchPlans, std::int64_t batchSteps) {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        plans = &batchPlans;
+        plans = batchPlans;
         steps = batchSteps;
-        outcomes.assign(batchPlans.size(), MatchOutcome{});
+        outcomes.assign(plans.size(), MatchOutcome{});
         nextPlan.store(0);
         done.store(0);
         ++batch;
+        inPlay = true;
     }
     batchReady.notify_all();
 }
 
 std::vector<MatchOutcome> MatchPool::finish(const std::function<void(std::size_t)>& onProgress,
                                             double interval) {
-    const std::size_t total = plans->size();
     const auto period = std::chrono::duration<double>(interval);
     // Finished when every outcome is in and no worker is still inside the
-    // batch, so none can touch the next batch's counter with this one's plans.
-    const auto finished = [&] { return done.load() == total && active == 0; };
+    // batch, so none can touch the next batch's counter or plans.
     std::unique_lock<std::mutex> lock(mutex);
+    const std::size_t total = plans.size();
+    const auto finished = [&] { return done.load() == total && active == 0; };
     for (;;) {
         if (onProgress) {
             if (batchDone.wait_for(lock, period, finished)) break;
@@ -47,31 +49,27 @@ std::vector<MatchOutcome> MatchPool::finish(const std::function<void(std::size_t
             break;
         }
     }
-    plans = nullptr;
+    inPlay = false;
     return std::move(outcomes);
 }
 
 void MatchPool::work() {
     std::size_t seen = 0;
     for (;;) {
-        const std::vector<MatchPlan>* batchPlans;
-        std::int64_t batchSteps;
         {
             std::unique_lock<std::mutex> lock(mutex);
             batchReady.wait(lock, [&] { return stopping || batch != seen; });
             if (stopping) return;
             seen = batch;
-            if (!plans) continue;  // woke only after the batch was finished
-            batchPlans = plans;
-            batchSteps = steps;
+            if (!inPlay) continue;  // woke only after the batch was finished
             ++active;
         }
-        const std::size_t total = batchPlans->size();
+        const std::size_t total = plans.size();
         for (;;) {
             const std::size_t i = nextPlan.fetch_add(1);
             if (i >= total) break;
-            const MatchPlan& p = (*batchPlans)[i];
-            outcomes[i] = playMatch(*p.red, *p.blue, p.clockSecond, batchSteps);
+            const MatchPlan& p = plans[i];
+            outcomes[i] = playMatch(*p.red, *p.blue, p.clockSecond, steps);
             done.fetch_add(1);
         }
         std::lock_guard<std::mutex> lock(mutex);

@@ -19,13 +19,15 @@
 class MatchPool {
 public:
     explicit MatchPool(int jobs);
+    // Stops the workers; a batch still in play is abandoned after the
+    // matches being played end.
     ~MatchPool();
     MatchPool(const MatchPool&) = delete;
     MatchPool& operator=(const MatchPool&) = delete;
 
-    // Starts playing every plan with `steps` frames per match and returns at
-    // once. The plans and the genotypes they point to must stay unchanged
-    // until finish() returns.
+    // Starts playing a copy of the plans with `steps` frames per match and
+    // returns at once. The genotypes the plans point to must stay unchanged
+    // until finish() returns or the pool is destroyed.
     void start(const std::vector<MatchPlan>& plans, std::int64_t steps);
 
     // Waits until every plan of the batch started last is played and returns
@@ -38,17 +40,20 @@ private:
     std::vector<std::thread> workers;
     std::mutex mutex;
     std::condition_variable batchReady;  // workers wait here for a batch or the end
-    std::condition_variable batchDone;   // finish() waits here for the last outcome
+    std::condition_variable batchDone;   // finish() waits here for the last worker
 
-    // The batch in play; written by start() while no worker is playing.
-    const std::vector<MatchPlan>* plans = nullptr;
+    // The batch in play. start() writes these while no worker is inside a
+    // batch; workers then only read them, apart from their outcome slots.
+    std::vector<MatchPlan> plans;
     std::int64_t steps = 0;
     std::vector<MatchOutcome> outcomes;
     std::atomic<std::size_t> nextPlan{0};
     std::atomic<std::size_t> done{0};
-    std::size_t batch = 0;   // number of the batch in play, guarded by mutex
-    std::size_t active = 0;  // workers inside the batch, guarded by mutex
-    bool stopping = false;  // guarded by mutex
+
+    std::size_t batch = 0;    // number of the latest batch, guarded by mutex
+    bool inPlay = false;      // whether that batch is not yet finished, guarded by mutex
+    std::size_t active = 0;   // workers inside a batch, guarded by mutex
+    bool stopping = false;    // guarded by mutex
 
     void work();
 };

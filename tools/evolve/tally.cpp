@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "evoball-tally: %s\n", e.what());
-        return 1;
+        return 2;
     }
     if (matches < 1 || steps < 1) {
         std::fprintf(stderr, "evoball-tally: --matches and --steps must be at least 1\n");
-        return 1;
+        return 2;
     }
     Genotype a{}, b{};
     for (const std::string* path : {&player, &opponent}) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The options that decide what a run computes. Two runs with the same
+// options produce the same files; --generations and --jobs are not among
+// them, since a run may be extended and the work is split reproducibly.
+struct RunOptions {
+    std::int64_t population = 64;  // individuals per generation, at least 4
+    std::int64_t matches = 4;      // matches per individual per generation, half as red
+    std::int64_t steps = 3000;     // frames per match
+    double mutation = 1.0 / 570.0;  // probability of flipping each bit of a bred genotype
+    std::uint64_t seed = 1;         // root of every random choice of the run
+};
+
+// Why these options cannot make a run ("--population must be at least 4,
+// not 3"), or an empty string when they can.
+std::string invalidOption(const RunOptions& options);
+
+// The first run option in which a and b differ, as "--population 64, not 8"
+// (a's value first), or an empty string when they agree.
+std::string optionDifference(const RunOptions& a, const RunOptions& b);
+
+// A double as %.17g, which reads back to the same bits.
+std::string formatDouble(double value);
