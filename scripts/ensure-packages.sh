@@ -6,7 +6,7 @@ evoball_packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev libcli11-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev
-  libx11-dev xvfb xdotool x11-apps zlib1g-dev
+  libx11-dev xvfb xdotool zlib1g-dev
 )
 
 ensure_packages() {
