@@ -4,9 +4,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <set>
+#include <string>
 #include <thread>
 
+#include "controller/genotype_controller.hpp"
+#include "sim/frame.hpp"
 #include "tests/genotype_builder.hpp"
 #include "tests/test_support.hpp"
 #include "tools/evolve/breeding.hpp"
@@ -100,6 +105,87 @@ TEST(PlayMatch, ReproducibleAndDifferentPerClock) {
     EXPECT_EQ(still.redGoals + still.blueGoals, 0);
     EXPECT_EQ(bitsOf(still.redProgress), bitsOf(0.0));
     EXPECT_EQ(bitsOf(still.blueProgress), bitsOf(0.0));
+}
+
+// The match frame by frame, as the viewer plays it, without replaying.
+MatchOutcome playEveryFrame(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
+                            std::int64_t steps) {
+    Random random;
+    MatchState match(std::make_unique<GenotypeController>(red),
+                     std::make_unique<GenotypeController>(blue), random,
+                     CalendarClock::fixed(clockSecond));
+    match.kickOff();
+    std::int32_t stepCount = 0, rightGoals = 0, leftGoals = 0;
+    MatchOutcome outcome;
+    for (std::int64_t s = 0; s < steps; ++s) {
+        advanceFrame(match, stepCount, rightGoals, leftGoals);
+        outcome.redProgress += ballProgress(match.ball.position.x, match.fieldSize.x, true);
+        outcome.blueProgress += ballProgress(match.ball.position.x, match.fieldSize.x, false);
+    }
+    outcome.redGoals = leftGoals;
+    outcome.blueGoals = rightGoals;
+    return outcome;
+}
+
+// Replaying the first rally gives exactly what playing every frame gives:
+// goals and progress sums bit for bit, for random and purposeful players,
+// with the first goal early, late, on the last frame or never.
+TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
+    BreedingRandom random(2024);
+    std::vector<Genotype> players{chaser(), Genotype{}};
+    for (const char* name : {"/golden-red.txt", "/golden-blue.txt"}) {
+        std::FILE* file = std::fopen((std::string(EVOBALL_TEST_DATA) + name).c_str(), "rb");
+        ASSERT_NE(file, nullptr) << name;
+        Genotype g{};
+        readGenotype(file, g);
+        std::fclose(file);
+        players.push_back(g);
+    }
+    for (int i = 0; i < 6; ++i) {
+        Genotype g;
+        for (std::uint8_t& bit : g) bit = random.coin() ? 1 : 0;
+        players.push_back(g);
+    }
+    int replayed = 0;
+    for (std::size_t r = 0; r < players.size(); ++r) {
+        for (std::size_t b = 0; b < players.size(); ++b) {
+            const std::uint32_t clock = static_cast<std::uint32_t>(random.next());
+            const std::int64_t steps = 1500 + static_cast<std::int64_t>(random.below(1500));
+            const MatchOutcome fast = playMatch(players[r], players[b], clock, steps);
+            const MatchOutcome slow = playEveryFrame(players[r], players[b], clock, steps);
+            EXPECT_EQ(fast.redGoals, slow.redGoals) << r << " v " << b;
+            EXPECT_EQ(fast.blueGoals, slow.blueGoals) << r << " v " << b;
+            EXPECT_EQ(bitsOf(fast.redProgress), bitsOf(slow.redProgress)) << r << " v " << b;
+            EXPECT_EQ(bitsOf(fast.blueProgress), bitsOf(slow.blueProgress)) << r << " v " << b;
+            if (slow.redGoals + slow.blueGoals > 1) ++replayed;
+        }
+    }
+    EXPECT_GE(replayed, 10) << "too few matches repeat a rally to test the replay";
+
+    // Matches ending just before, on and just after the first goal's frame.
+    const Genotype& golden = players[2];
+    const std::uint32_t clock = 4242;
+    std::int64_t firstGoal = 0;
+    {
+        Random kickOffs;
+        MatchState match(std::make_unique<GenotypeController>(golden),
+                         std::make_unique<GenotypeController>(chaser()), kickOffs,
+                         CalendarClock::fixed(clock));
+        match.kickOff();
+        std::int32_t stepCount = 0, rightGoals = 0, leftGoals = 0;
+        do {
+            ++firstGoal;
+            ASSERT_LT(firstGoal, 3000) << "no goal to replay";
+        } while (advanceFrame(match, stepCount, rightGoals, leftGoals) == playOn);
+    }
+    for (std::int64_t steps : {firstGoal - 1, firstGoal, firstGoal + 1, 2 * firstGoal, 2 * firstGoal + 1}) {
+        const MatchOutcome fast = playMatch(golden, chaser(), clock, steps);
+        const MatchOutcome slow = playEveryFrame(golden, chaser(), clock, steps);
+        EXPECT_EQ(fast.redGoals, slow.redGoals) << steps;
+        EXPECT_EQ(fast.blueGoals, slow.blueGoals) << steps;
+        EXPECT_EQ(bitsOf(fast.redProgress), bitsOf(slow.redProgress)) << steps;
+        EXPECT_EQ(bitsOf(fast.blueProgress), bitsOf(slow.blueProgress)) << steps;
+    }
 }
 
 // A player that scores against one standing still must come out with a

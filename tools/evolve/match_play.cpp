@@ -1,9 +1,25 @@
 #include "tools/evolve/match_play.hpp"
 
 #include <memory>
+#include <vector>
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
+
+namespace {
+
+// Longest first rally whose frames are kept for replaying: 2^16 frames of
+// two doubles is 1 MiB. A match whose first goal comes later is simply
+// played on frame by frame.
+constexpr std::int64_t longestReplayedRally = std::int64_t{1} << 16;
+
+// The progress of one frame for both sides.
+struct FrameProgress {
+    double red;
+    double blue;
+};
+
+}  // namespace
 
 double ballProgress(double x, double width, bool isRed) {
     double own = isRed ? x : width - x;
@@ -22,11 +38,42 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
     const double width = match.fieldSize.x;
     std::int32_t stepCount = 0, rightGoals = 0, leftGoals = 0;
     MatchOutcome outcome;
-    for (std::int64_t s = 0; s < steps; ++s) {
-        advanceFrame(match, stepCount, rightGoals, leftGoals);
+
+    // With the clock fixed, every kick-off reseeds the generator with the
+    // same second and draws the same places, and genotype controllers keep
+    // nothing from one decision to the next: the match after a goal's
+    // kick-off is the very state the match started from. So the first rally
+    // repeats, frame for frame, until the match ends. It is played once and
+    // its frames are then replayed in order, which adds the same progress
+    // values in the same order and counts the same goals as playing on.
+    std::vector<FrameProgress> rally;
+    int firstGoal = playOn;
+    std::int64_t s = 0;
+    for (; s < steps; ++s) {
+        const int result = advanceFrame(match, stepCount, rightGoals, leftGoals);
         const double x = match.ball.position.x;
-        outcome.redProgress += ballProgress(x, width, true);
-        outcome.blueProgress += ballProgress(x, width, false);
+        const FrameProgress p{ballProgress(x, width, true), ballProgress(x, width, false)};
+        outcome.redProgress += p.red;
+        outcome.blueProgress += p.blue;
+        if (s < longestReplayedRally) rally.push_back(p);
+        if (result != playOn && s < longestReplayedRally) {
+            firstGoal = result;
+            ++s;
+            break;
+        }
+    }
+    if (firstGoal != playOn) {
+        std::int32_t& scorer = firstGoal == rightGoal ? rightGoals : leftGoals;
+        const std::size_t period = rally.size();
+        std::size_t frame = 0;
+        for (; s < steps; ++s) {
+            outcome.redProgress += rally[frame].red;
+            outcome.blueProgress += rally[frame].blue;
+            if (++frame == period) {
+                wrappingIncrement(scorer);
+                frame = 0;
+            }
+        }
     }
     outcome.redGoals = leftGoals;
     outcome.blueGoals = rightGoals;

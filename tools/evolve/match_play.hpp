@@ -25,6 +25,8 @@ double ballProgress(double x, double width, bool isRed);
 // default field: its own generator and the clock fixed at clockSecond, one
 // kick-off, then `steps` frames through advanceFrame. The progress sums take
 // the ball's position after each frame (the centre after a goal frame's
-// kick-off). The same arguments always give the same outcome, bit for bit.
+// kick-off). The same arguments always give the same outcome, bit for bit,
+// and the outcome is exactly that of playing every frame, though a rally
+// that repeats is played only once (see the definition).
 MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
                        std::int64_t steps);

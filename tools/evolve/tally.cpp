@@ -2,9 +2,11 @@
 // clocks and counts the wins, draws and losses of the first.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "tools/evolve/breeding_random.hpp"
 #include "tools/evolve/match_play.hpp"
 
 namespace {
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
     std::string player, opponent;
     int matches = 50;
     long long steps = 3000;
-    unsigned firstClock = 1;
+    std::uint64_t clockSeed = 1;
     CLI::App app("Plays PLAYER against OPPONENT, as red and as blue, and counts PLAYER's results.",
                  "evoball-tally");
     app.add_option("player", player, "Genotype file of the player counted")->required();
@@ -48,7 +50,8 @@ int main(int argc, char** argv) {
     app.add_option("--matches", matches, "Matches on each side, each with its own clock")
         ->capture_default_str();
     app.add_option("--steps", steps, "Frames per match")->capture_default_str();
-    app.add_option("--first-clock", firstClock, "Clock second of the first match; the next count up")
+    app.add_option("--clock-seed", clockSeed,
+                   "Match m has the clock second mix64(SEED, m) mod 2^32, on both sides")
         ->capture_default_str();
     try {
         app.parse(argc, argv);
@@ -71,7 +74,10 @@ int main(int argc, char** argv) {
     }
     Tally asRed, asBlue;
     for (int m = 0; m < matches; ++m) {
-        const unsigned clock = firstClock + static_cast<unsigned>(m);
+        // Hashed rather than consecutive seconds: consecutive seconds give
+        // nearly the same first kick-off draw, so they would sample a narrow
+        // family of starts.
+        const auto clock = static_cast<std::uint32_t>(mix64(clockSeed, static_cast<std::uint64_t>(m)));
         const MatchOutcome red = playMatch(a, b, clock, steps);
         asRed.add(red.redGoals, red.blueGoals);
         const MatchOutcome blue = playMatch(b, a, clock, steps);
