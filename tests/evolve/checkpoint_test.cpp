@@ -60,7 +60,7 @@ TEST(Checkpoint, RecognisesDamage) {
         {"one bit changed", flipped},
         {"carriage return", crlf},
         {"text after the end", text + "x\n"},
-        {"other format", "evoball-evolve checkpoint 2" + text.substr(text.find('\n'))},
+        {"older format", "evoball-evolve checkpoint 1" + text.substr(text.find('\n'))},
     };
     for (const auto& [what, damage] : damaged) {
         EvolutionState state;

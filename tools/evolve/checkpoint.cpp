@@ -1,6 +1,7 @@
 #include "tools/evolve/checkpoint.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +10,12 @@
 
 namespace {
 
-constexpr const char* header = "evoball-evolve checkpoint 1";
+constexpr const char* header = "evoball-evolve checkpoint 2";
+
+// A genotype is written as hexadecimal digits, digit i holding bits 4i to
+// 4i + 3 with bit 4i + j worth 2^j: 143 digits, the last holding two bits.
+constexpr int packedDigits = (genotypeBits + 3) / 4;
+constexpr char hexDigits[] = "0123456789abcdef";
 constexpr const char* checksumKey = "checksum ";
 
 std::uint64_t fnv1a(const char* data, std::size_t size) {
@@ -21,10 +27,23 @@ std::uint64_t fnv1a(const char* data, std::size_t size) {
     return hash;
 }
 
-std::string formatBits(const Genotype& genotype) {
-    std::string bits(genotypeBits, '0');
-    for (int k = 0; k < genotypeBits; ++k) bits[k] = genotype[k] ? '1' : '0';
-    return bits;
+void appendPacked(std::string& text, const Genotype& genotype) {
+    char digits[packedDigits];
+    const std::uint8_t* bit = genotype.data();
+    for (int d = 0; d < genotypeBits / 4; ++d, bit += 4) {
+        digits[d] = hexDigits[(bit[0] & 1) | (bit[1] & 1) << 1 | (bit[2] & 1) << 2 | (bit[3] & 1) << 3];
+    }
+    int last = 0;
+    for (int j = 0; j < genotypeBits % 4; ++j) last |= (bit[j] & 1) << j;
+    digits[packedDigits - 1] = hexDigits[last];
+    text.append(digits, packedDigits);
+}
+
+// The shortest decimal that reads back to the same double.
+void appendExact(std::string& text, double value) {
+    char digits[32];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, end.ptr);
 }
 
 // Splits text into lines, each without its newline; the text must end with one.
@@ -82,11 +101,22 @@ bool parseDouble(const std::string& text, double& value) {
     return errno == 0 && *end == '\0' && std::isfinite(value);
 }
 
-bool parseBits(const std::string& text, Genotype& genotype) {
-    if (text.size() != genotypeBits) return false;
-    for (int k = 0; k < genotypeBits; ++k) {
-        if (text[k] != '0' && text[k] != '1') return false;
-        genotype[k] = text[k] == '1' ? 1 : 0;
+bool parsePacked(const std::string& text, Genotype& genotype) {
+    if (text.size() != packedDigits) return false;
+    for (int d = 0; d < packedDigits; ++d) {
+        const char c = text[static_cast<std::size_t>(d)];
+        const char* digit = std::strchr(hexDigits, c);
+        if (c == '\0' || digit == nullptr) return false;
+        const int value = static_cast<int>(digit - hexDigits);
+        for (int j = 0; j < 4; ++j) {
+            const int k = 4 * d + j;
+            const int bit = (value >> j) & 1;
+            if (k >= genotypeBits) {
+                if (bit) return false;  // beyond the genotype's last bit
+                continue;
+            }
+            genotype[k] = static_cast<std::uint8_t>(bit);
+        }
     }
     return true;
 }
@@ -118,23 +148,49 @@ bool parseRecord(const std::string& text, GenerationRecord& record) {
 
 std::string checkpointText(const EvolutionState& state) {
     const RunOptions& o = state.options;
-    std::string text = std::string(header) + "\n";
-    text += "population " + std::to_string(o.population) + "\n";
-    text += "matches " + std::to_string(o.matches) + "\n";
-    text += "steps " + std::to_string(o.steps) + "\n";
-    text += "mutation " + formatDouble(o.mutation) + "\n";
-    text += "seed " + std::to_string(o.seed) + "\n";
-    text += "generations-done " + std::to_string(state.generationsDone()) + "\n";
-    for (const Genotype& g : state.population) text += "individual " + formatBits(g) + "\n";
-    for (const Genotype& g : state.hallOfFame) text += "champion " + formatBits(g) + "\n";
+    // Written from scratch after every generation, and long runs have
+    // thousands of champions: appended in place into one reserved string.
+    std::string text;
+    text.reserve(512 + (state.population.size() + state.hallOfFame.size()) * (packedDigits + 12) +
+                 state.records.size() * 96);
+    text += header;
+    text += "\npopulation " + std::to_string(o.population);
+    text += "\nmatches " + std::to_string(o.matches);
+    text += "\nsteps " + std::to_string(o.steps);
+    text += "\nmutation ";
+    appendExact(text, o.mutation);
+    text += "\nseed " + std::to_string(o.seed);
+    text += "\ngenerations-done " + std::to_string(state.generationsDone());
+    text += '\n';
+    for (const Genotype& g : state.population) {
+        text += "individual ";
+        appendPacked(text, g);
+        text += '\n';
+    }
+    for (const Genotype& g : state.hallOfFame) {
+        text += "champion ";
+        appendPacked(text, g);
+        text += '\n';
+    }
     for (const GenerationRecord& r : state.records) {
-        text += "record " + std::to_string(r.generation) + "," + formatDouble(r.best) + "," +
-                formatDouble(r.mean) + "," + formatDouble(r.worst) + "," +
-                std::to_string(r.goalsFor) + "," + std::to_string(r.goalsAgainst) + "\n";
+        text += "record ";
+        text += std::to_string(r.generation);
+        for (double value : {r.best, r.mean, r.worst}) {
+            text += ',';
+            appendExact(text, value);
+        }
+        text += ',';
+        text += std::to_string(r.goalsFor);
+        text += ',';
+        text += std::to_string(r.goalsAgainst);
+        text += '\n';
     }
     char checksum[32];
     std::snprintf(checksum, sizeof checksum, "%016" PRIx64, fnv1a(text.data(), text.size()));
-    return text + checksumKey + checksum + "\n";
+    text += checksumKey;
+    text += checksum;
+    text += '\n';
+    return text;
 }
 
 bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string& error) {
@@ -165,11 +221,11 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
 
     state.population.assign(static_cast<std::size_t>(o.population), Genotype{});
     for (Genotype& g : state.population) {
-        if (!expect("individual") || !parseBits(value, g)) return fail("bad or missing individual line");
+        if (!expect("individual") || !parsePacked(value, g)) return fail("bad or missing individual line");
     }
     state.hallOfFame.assign(static_cast<std::size_t>(done), Genotype{});
     for (Genotype& g : state.hallOfFame) {
-        if (!expect("champion") || !parseBits(value, g)) return fail("bad or missing champion line");
+        if (!expect("champion") || !parsePacked(value, g)) return fail("bad or missing champion line");
     }
     state.records.assign(static_cast<std::size_t>(done), GenerationRecord{});
     for (std::int64_t g = 0; g < done; ++g) {

@@ -120,15 +120,19 @@ int main(int argc, char** argv) {
                           options.population * options.matches);
         const std::int64_t matchesPerGeneration = options.population * options.matches;
         MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
-        // After each generation the checkpoint is written at once, so a stop
-        // loses at most the generation in progress; the result files it
-        // implies are written while the next generation plays.
-        bool resultsPending = false;
+        // A generation's checkpoint and the result files it implies are
+        // written while the next generation plays, so the cores never wait
+        // for the disk. The next generation only reads the state they are
+        // written from. A stop before the checkpoint is on disk loses that
+        // generation, which is the one in progress until it is saved, and
+        // the start of the next.
+        bool savePending = false;
         while (state.generationsDone() < generations) {
             const std::int64_t g = state.generationsDone();
             const std::vector<MatchPlan> plans = planGeneration(state);
             pool.start(plans, options.steps);
-            const bool written = !resultsPending || writeResults(out, state, g - 1, error);
+            const bool written = !savePending || (writeCheckpoint(out, state, error) &&
+                                                  writeResults(out, state, g - 1, error));
             const std::vector<MatchOutcome> outcomes =
                 pool.finish([&](std::size_t done) { progress.playing(g, done); }, progressInterval);
             if (!written) {
@@ -136,15 +140,12 @@ int main(int argc, char** argv) {
                 return fail(error);
             }
             const GenerationRecord& record = concludeGeneration(state, outcomes);
-            if (!writeCheckpoint(out, state, error)) {
-                progress.close();
-                return fail(error);
-            }
-            resultsPending = true;
+            savePending = true;
             progress.finished(record);
         }
         progress.close();
-        if (resultsPending && !writeResults(out, state, state.generationsDone() - 1, error)) {
+        if (savePending && !(writeCheckpoint(out, state, error) &&
+                             writeResults(out, state, state.generationsDone() - 1, error))) {
             return fail(error);
         }
     } catch (const std::exception& e) {
