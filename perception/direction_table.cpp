@@ -1,13 +1,5 @@
 #include "perception/direction_table.hpp"
 
-Body sideView(Body body, double fieldWidth, bool isRed) {
-    if (!isRed) {
-        body.position.x = fieldWidth - body.position.x;
-        body.velocity.x = -body.velocity.x;
-    }
-    return body;
-}
-
 void computeDirections(DirectionTable& directions, Body self, Body ball, Body opponent,
                        Vec2 fieldSize, bool isRed) {
     const Vec2 centre{fieldSize.x * 0.5, fieldSize.y * 0.5};

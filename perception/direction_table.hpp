@@ -20,5 +20,13 @@ void computeDirections(DirectionTable& directions, Body self, Body ball, Body op
                        Vec2 fieldSize, bool isRed);
 
 // A body as a side sees it: unchanged for red; for blue every position x
-// becomes W − x and every velocity x becomes −vx.
-Body sideView(Body body, double fieldWidth, bool isRed);
+// becomes W − x and every velocity x becomes −vx. Inline: each decision
+// takes six views, and a call that copies the body in and out cost more
+// than the mirroring itself.
+inline Body sideView(Body body, double fieldWidth, bool isRed) {
+    if (!isRed) {
+        body.position.x = fieldWidth - body.position.x;
+        body.velocity.x = -body.velocity.x;
+    }
+    return body;
+}
