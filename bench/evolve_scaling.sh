@@ -8,11 +8,16 @@
 # tool's own coordination costs. The goal is --jobs J at least 0.8 x J x the
 # single-job throughput.
 #
-# usage: bench/evolve_scaling.sh [path/to/evoball-evolve] [generations]
+# On a shared virtual machine the same run can take 10 % longer or shorter
+# from one minute to the next, so every figure is the best of `repeats`
+# runs (default 3), the usual way to see past other tenants' load.
+#
+# usage: bench/evolve_scaling.sh [path/to/evoball-evolve] [generations] [repeats]
 set -euo pipefail
 
 tool=${1:-build/tools/evolve/evoball-evolve}
 generations=${2:-20}
+repeats=${3:-3}
 cores=$(nproc)
 population=64
 matches=4
@@ -22,27 +27,34 @@ trap 'rm -rf "$work"' EXIT
 per_run=$((generations * population * matches))
 now() { date +%s.%N; }
 rate() { awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%.1f", n / (b - a) }'; }
+best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
 
 echo "evoball-evolve --generations $generations (population $population, matches $matches," \
-     "steps 3000): $per_run matches per run; $cores cores"
+     "steps 3000): $per_run matches per run; $cores cores; best of $repeats runs"
 jobs_list="1 2 4"
 [ "$cores" -gt 4 ] && jobs_list="$jobs_list $cores"
 single=""
 for jobs in $jobs_list; do
-    start=$(now)
-    "$tool" --generations "$generations" --jobs "$jobs" --out "$work/jobs-$jobs" 2>/dev/null
-    end=$(now)
-    tool_rate=$(rate "$per_run" "$start" "$end")
-    [ -z "$single" ] && single=$tool_rate
+    tool_rate=0
+    copies_rate=0
+    for repeat in $(seq "$repeats"); do
+        rm -rf "$work/jobs-$jobs"
+        start=$(now)
+        "$tool" --generations "$generations" --jobs "$jobs" --out "$work/jobs-$jobs" 2>/dev/null
+        end=$(now)
+        tool_rate=$(best "$tool_rate" "$(rate "$per_run" "$start" "$end")")
 
-    start=$(now)
-    for copy in $(seq "$jobs"); do
-        "$tool" --generations "$generations" --jobs 1 --out "$work/copy-$jobs-$copy" 2>/dev/null &
+        start=$(now)
+        for copy in $(seq "$jobs"); do
+            "$tool" --generations "$generations" --jobs 1 --out "$work/copy-$jobs-$copy" 2>/dev/null &
+        done
+        wait
+        end=$(now)
+        copies_rate=$(best "$copies_rate" "$(rate $((per_run * jobs)) "$start" "$end")")
+        rm -rf "$work"/copy-*
     done
-    wait
-    end=$(now)
-    copies_rate=$(rate $((per_run * jobs)) "$start" "$end")
-    rm -rf "$work"/copy-*
+    # Both kinds of single-job run measure the same thing: the better one.
+    [ -z "$single" ] && single=$(best "$tool_rate" "$copies_rate")
 
     awk -v j="$jobs" -v t="$tool_rate" -v c="$copies_rate" -v s="$single" 'BEGIN {
         printf "jobs %2d: %7.0f matches/s = %5.2f x single job, efficiency %.2f;", j, t, t / s, t / (j * s)

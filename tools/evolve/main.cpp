@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     RunOptions options;
     // Co-evolution from random genotypes is slow to find sound play: after
     // 100 generations the champion loses most matches against the hand-made
-    // players, after 2000 it wins most of them (about 15 s on 15 cores).
+    // players, after 2000 it wins most of them (about 13 s on 15 cores).
     std::int64_t generations = 2000;
     std::int64_t jobs = defaultJobs();
     std::string out = "evolved";
