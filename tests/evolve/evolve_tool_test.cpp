@@ -2,9 +2,11 @@
 // continues exactly, and bad input is refused without touching results.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -136,6 +138,47 @@ TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
     const ToolRun again = evolve(small(4) + " --resume" + resumed);
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(filesIn(folder("resumed")), whole);
+}
+
+// Killed outright while it plays, at whatever point of a generation or of a
+// file write: resuming ends with the files of a run never interrupted.
+TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
+    const fs::path killed = folder("killed");
+    const std::string options = "--population 8 --matches 2 --steps 3000 --seed 11";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string command = std::string("exec '") + EVOBALL_EVOLVE + "' " + options +
+                                    " --generations 1000000 --jobs 2 --out '" + killed.string() +
+                                    "' >/dev/null 2>&1 </dev/null";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until at least three generations are saved, then kill.
+    std::int64_t done = 0;
+    for (int wait = 0; wait < 60000 && done < 3; ++wait) {
+        const std::string checkpoint = readText(killed / "checkpoint");
+        const std::size_t at = checkpoint.find("\ngenerations-done ");
+        if (at != std::string::npos) done = std::atoll(checkpoint.c_str() + at + 18);
+        usleep(1000);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    ASSERT_GE(done, 3) << "no checkpoint after a minute";
+
+    // Resume to two generations beyond the one saved last.
+    const std::string checkpoint = readText(killed / "checkpoint");
+    const std::size_t at = checkpoint.find("\ngenerations-done ");
+    ASSERT_NE(at, std::string::npos) << "the checkpoint is damaged";
+    const std::string target = " --generations " + std::to_string(std::atoll(checkpoint.c_str() + at + 18) + 2);
+    const ToolRun resumed = evolve(options + target + " --resume --out " + killed.string());
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    ASSERT_EQ(evolve(options + target + " --out " + folder("whole").string()).exitCode, 0);
+    auto files = filesIn(killed);
+    std::erase_if(files, [](const auto& file) { return file.first.ends_with(".tmp"); });
+    EXPECT_EQ(files, filesIn(folder("whole")));
 }
 
 TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
