@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "sim/match_state.hpp"
 
@@ -35,6 +36,16 @@ inline std::array<std::uint64_t, 12> motionBits(const MatchState& match) {
         bits[i++] = bitsOf(body->velocity.y);
     }
     return bits;
+}
+
+// FNV-1a over a string of bytes: golden hashes of whole files.
+inline std::uint64_t fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
 }
 
 // FNV-1a over the bits of every double of a match's dynamic state.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -109,6 +111,18 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     const auto lines = one.errLines();
     ASSERT_EQ(lines.size(), 3u) << one.err;
     EXPECT_EQ(lines[2].rfind("generation 3/3: best ", 0), 0u) << lines[2];
+}
+
+// The files of a small run, hashed: the same in every build configuration
+// (g++ and clang, -O0 to -O3 -march=native, with and without sanitizers),
+// since the matches are bit-exact and every random choice is integer
+// arithmetic of the tool's own.
+TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
+    ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
+    const auto files = filesIn(folder("run"));
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 11409585912627480930ull);
+    EXPECT_EQ(fnv1a(files.at("log.csv")), 6744873628318821939ull);
+    EXPECT_EQ(fnv1a(files.at("best.txt")), 13603979470756352228ull);
 }
 
 TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {

@@ -58,15 +58,6 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-std::uint64_t fnv1a(const std::string& bytes) {
-    std::uint64_t hash = 0xCBF29CE484222325ull;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001B3ull;
-    }
-    return hash;
-}
-
 // One trace row read back: step, result and the bits of its sixteen doubles.
 struct TraceRow {
     std::uint64_t step = 0;
