@@ -2,7 +2,8 @@
 # Whole-run throughput of evoball-evolve at 1, 2, 4 and all cores.
 #
 # For each J it runs the same evolution (default population, matches and
-# steps) once with --jobs J, and then J independent copies with --jobs 1 at
+# steps; 200 generations unless told otherwise) with --jobs J, and then J
+# independent copies with --jobs 1 at
 # the same time. The copies share nothing, so their summed throughput is
 # what this machine gives J busy cores; the ratio of the two shows what the
 # tool's own coordination costs. The goal is --jobs J at least 0.8 x J x the
@@ -16,7 +17,7 @@
 set -euo pipefail
 
 tool=${1:-build/tools/evolve/evoball-evolve}
-generations=${2:-20}
+generations=${2:-200}
 repeats=${3:-3}
 cores=$(nproc)
 population=64
