@@ -3,10 +3,9 @@
 #
 # For each J it runs the same evolution (default population, matches and
 # steps; 200 generations unless told otherwise) with --jobs J, and then J
-# independent copies with --jobs 1 at
-# the same time. The copies share nothing, so their summed throughput is
-# what this machine gives J busy cores; the ratio of the two shows what the
-# tool's own coordination costs. The goal is --jobs J at least 0.8 x J x the
+# independent copies with --jobs 1 at the same time. The copies share
+# nothing, so their summed throughput is what this machine gives J busy
+# cores; the ratio of the two shows what the tool's own coordination costs. The goal is --jobs J at least 0.8 x J x the
 # single-job throughput.
 #
 # On a shared virtual machine the same run can take 10 % longer or shorter
