@@ -118,6 +118,8 @@ TEST(TallyTool, RefusesBadInputInOneLine) {
         {"'" + red + "' '" + missing + "'", 1, missing},
         {"'" + red + "' '" + red + "' --matches 0", 2, "--matches"},
         {"'" + red + "' '" + red + "' --steps -5", 2, "--steps"},
+        {"'" + red + "' '" + red + "' --clock-seed -1", 2, "--clock-seed"},
+        {"'" + red + "' '" + red + "' --clock-seed 0x10", 2, "--clock-seed"},
         {"'" + red + "'", 2, "opponent"},
     };
     for (const Case& c : cases) {

@@ -3,9 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -13,6 +11,7 @@
 #include <unistd.h>
 
 #include "tools/evolve/breeding.hpp"
+#include "tools/evolve/decimal_option.hpp"
 #include "tools/evolve/generation.hpp"
 #include "tools/evolve/parallel_matches.hpp"
 #include "tools/evolve/progress.hpp"
@@ -66,19 +65,8 @@ int main(int argc, char** argv) {
     app.add_option("--steps", options.steps, "Frames per match")->capture_default_str();
     app.add_option("--mutation", options.mutation,
                    "Probability of flipping each bit of a bred genotype (default 1/570)");
-    // Digits only and in range: the conversion alone would wrap a negative
-    // or too large seed around.
-    const CLI::Validator digits(
-        [](std::string& text) {
-            errno = 0;
-            const bool ok = !text.empty() &&
-                            text.find_first_not_of("0123456789") == std::string::npos &&
-                            (std::strtoull(text.c_str(), nullptr, 10), errno != ERANGE);
-            return ok ? std::string() : "must be a whole number from 0 to 2^64 - 1, not " + text;
-        },
-        "UINT64");
     app.add_option("--seed", options.seed, "Seed of every random choice")
-        ->check(digits)
+        ->check(decimalUint64())
         ->capture_default_str();
     app.add_option("--jobs", jobs, "Worker threads (default: the number of cores)");
     app.add_option("--out", out, "Output folder")->capture_default_str();

@@ -46,6 +46,7 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
     // repeats, frame for frame, until the match ends. It is played once and
     // its frames are then replayed in order, which adds the same progress
     // values in the same order and counts the same goals as playing on.
+
     // One buffer per thread, kept from match to match: growing a fresh one
     // for every match cost about 2 % of the match.
     thread_local std::vector<FrameProgress> rally;

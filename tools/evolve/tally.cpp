@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/evolve/breeding_random.hpp"
+#include "tools/evolve/decimal_option.hpp"
 #include "tools/evolve/match_play.hpp"
 
 namespace {
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     app.add_option("--steps", steps, "Frames per match")->capture_default_str();
     app.add_option("--clock-seed", clockSeed,
                    "Match m has the clock second mix64(SEED, m) mod 2^32, on both sides")
+        ->check(decimalUint64())
         ->capture_default_str();
     try {
         app.parse(argc, argv);
