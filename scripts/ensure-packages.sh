@@ -6,7 +6,11 @@ evoball_packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev libcli11-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev
-  libx11-dev xvfb xdotool zlib1g-dev
+  libx11-dev xvfb xauth xdotool zlib1g-dev
+  gnuplot-nox
+  libosmesa6-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev pkg-config
+  libopenmpi-dev openmpi-bin
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-deap
 )
 
 ensure_packages() {
