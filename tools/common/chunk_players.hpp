@@ -1,0 +1,69 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "controller/genotype.hpp"
+#include "tools/common/match_wire.hpp"
+#include "tools/evolve/match_play.hpp"
+
+// A run of consecutive matches of a batch, handed to one process to play.
+struct MatchChunk {
+    std::size_t first = 0;               // batch index of its first match
+    std::vector<MatchJob> jobs;          // the matches, in batch order
+    std::vector<MatchOutcome> outcomes;  // one per job once the chunk is finished
+};
+
+// The threads of one process that play the chunks given to it, one match at
+// a time, the next unstarted match of the oldest chunk first. Each outcome
+// depends on its job alone, so who plays which match changes nothing.
+// The members may be called from any thread.
+class ChunkPlayers {
+public:
+    explicit ChunkPlayers(int threads);
+    // Lets the matches in play end and drops the rest.
+    ~ChunkPlayers();
+    ChunkPlayers(const ChunkPlayers&) = delete;
+    ChunkPlayers& operator=(const ChunkPlayers&) = delete;
+
+    int threads() const { return static_cast<int>(workers.size()); }
+
+    // The genotypes the jobs of the next chunks refer to, by index. Only
+    // while idle().
+    void setTable(std::vector<Genotype> table);
+    void add(MatchChunk chunk);
+    // Matches given but not yet started: below threads(), a thread is about
+    // to run out of work.
+    std::size_t unstarted() const;
+    // Removes and returns the chunks all of whose matches are played.
+    std::vector<MatchChunk> takeFinished();
+    // Whether no chunk is held, in play or finished.
+    bool idle() const;
+    // Matches played since the last setTable.
+    std::size_t played() const;
+
+private:
+    struct Held {
+        MatchChunk chunk;
+        std::size_t started = 0;  // jobs claimed by a thread
+        std::size_t done = 0;     // jobs whose outcome is in
+    };
+
+    std::vector<std::thread> workers;
+    mutable std::mutex mutex;
+    std::condition_variable workReady;  // threads wait here for a match or the end
+
+    // Guarded by mutex. The table changes only while no chunk is held, so a
+    // thread that claimed a match reads it unguarded.
+    std::vector<Genotype> table;
+    std::list<Held> held;  // oldest first; a list, so a claimed chunk stays put
+    std::size_t waiting = 0;    // matches not yet started
+    std::size_t playedCount = 0;
+    bool stopping = false;
+
+    void work();
+};
