@@ -3,10 +3,28 @@
 #include <mpi.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Whether a process launcher started this process as a rank: Open MPI's
+// mpirun, or any launcher speaking PMI or PMIx. Started otherwise, MPI
+// is not started at all, which spares the tool a start-up of a few tenths
+// of a second and any dependence on the MPI installation.
+bool startedAsRank() {
+    for (const char* name : {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK", "PMI_RANK", "PMI_SIZE"}) {
+        if (std::getenv(name) != nullptr) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 #include "tools/common/mpi_protocol.hpp"
 
 MpiSession::MpiSession(int& argc, char**& argv) {
+    if (!startedAsRank()) return;
+    started = true;
     int provided = MPI_THREAD_SINGLE;
     MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
     MPI_Comm_rank(MPI_COMM_WORLD, &rankNumber);
@@ -18,6 +36,7 @@ MpiSession::MpiSession(int& argc, char**& argv) {
 }
 
 MpiSession::~MpiSession() {
+    if (!started) return;
     if (leads()) {
         for (int r = 1; r < rankCount; ++r) MPI_Send(nullptr, 0, MPI_UINT64_T, r, tagStop, MPI_COMM_WORLD);
     }

@@ -3,7 +3,8 @@
 // The processes of one tool started under mpirun. Rank 0 runs the tool;
 // every other rank only plays the matches rank 0 hands it (serveMatches)
 // and never reads or writes a file, prints or takes a lock. Started without
-// mpirun, the process is rank 0 of a session of one.
+// mpirun (or another MPI launcher), the process is rank 0 of a session of
+// one and MPI is never started.
 class MpiSession {
 public:
     // Starts MPI, with one thread at a time making MPI calls (rank 0 makes
@@ -19,6 +20,7 @@ public:
     bool leads() const { return rankNumber == 0; }
 
 private:
+    bool started = false;  // whether MPI was started
     int rankNumber = 0;
     int rankCount = 1;
 };

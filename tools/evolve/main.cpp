@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +20,9 @@
 #include "tools/evolve/run_folder.hpp"
 #include "tools/evolve/run_options.hpp"
 #include "tools/evolve/schedule.hpp"
+#ifdef EVOBALL_MPI
+#include "tools/common/mpi_match_farm.hpp"
+#endif
 
 namespace {
 
@@ -37,6 +41,24 @@ int usage(const std::string& message) {
     return 2;
 }
 
+#ifdef EVOBALL_MPI
+// The plans as a table of the genotypes they play and jobs indexing it.
+void startOnRanks(MatchFarm& farm, const std::vector<MatchPlan>& plans, std::int64_t steps) {
+    std::vector<Genotype> table;
+    std::map<const Genotype*, std::uint32_t> index;
+    const auto indexOf = [&](const Genotype* g) {
+        const auto [at, added] = index.emplace(g, static_cast<std::uint32_t>(table.size()));
+        if (added) table.push_back(*g);
+        return at->second;
+    };
+    std::vector<MatchJob> jobs;
+    for (const MatchPlan& p : plans) {
+        jobs.push_back(MatchJob{indexOf(p.red), indexOf(p.blue), p.clockSecond, steps});
+    }
+    farm.start(table, jobs);
+}
+#endif
+
 int defaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, INT_MAX));
@@ -45,6 +67,11 @@ int defaultJobs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef EVOBALL_MPI
+    // Under mpirun every rank but 0 only plays matches.
+    MpiSession mpi(argc, argv);
+    if (!mpi.leads()) return serveMatches(mpi);
+#endif
     RunOptions options;
     // Co-evolution from random genotypes is slow to find sound play: after
     // 100 generations the champion loses most matches against the hand-made
@@ -110,7 +137,13 @@ int main(int argc, char** argv) {
         Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
                           options.population * options.matches);
         const std::int64_t matchesPerGeneration = options.population * options.matches;
-        MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
+        const int localJobs = static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration));
+#ifdef EVOBALL_MPI
+        // Other ranks use --jobs threads if it was given, else their own cores.
+        MatchFarm pool(mpi, localJobs, app.count("--jobs") > 0 ? localJobs : 0);
+#else
+        MatchPool pool(localJobs);
+#endif
         // A generation's checkpoint and the result files it implies are
         // written while the next generation plays, so the cores never wait
         // for the disk. The next generation only reads the state they are
@@ -121,7 +154,11 @@ int main(int argc, char** argv) {
         while (state.generationsDone() < generations) {
             const std::int64_t g = state.generationsDone();
             const std::vector<MatchPlan> plans = planGeneration(state);
+#ifdef EVOBALL_MPI
+            startOnRanks(pool, plans, options.steps);
+#else
             pool.start(plans, options.steps);
+#endif
             const bool written = !savePending || (writeCheckpoint(out, state, error) &&
                                                   writeResults(out, state, g - 1, error));
             const std::vector<MatchOutcome> outcomes =
