@@ -27,14 +27,15 @@ void ChunkPlayers::add(MatchChunk chunk) {
         std::lock_guard<std::mutex> lock(mutex);
         chunk.outcomes.assign(chunk.jobs.size(), MatchOutcome{});
         waiting += chunk.jobs.size();
+        ++waitingChunks;
         held.push_back(Held{std::move(chunk)});
     }
     workReady.notify_all();
 }
 
-std::size_t ChunkPlayers::unstarted() const {
+std::size_t ChunkPlayers::chunksWaiting() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return waiting;
+    return waitingChunks;
 }
 
 std::vector<MatchChunk> ChunkPlayers::takeFinished() {
@@ -75,6 +76,7 @@ void ChunkPlayers::work() {
         }
         const std::size_t i = chunk->started++;
         --waiting;
+        if (chunk->started == chunk->chunk.jobs.size()) --waitingChunks;
         const MatchJob job = chunk->chunk.jobs[i];
         lock.unlock();
         const MatchOutcome outcome =

@@ -11,6 +11,12 @@
 #include "tools/common/match_wire.hpp"
 #include "tools/evolve/match_play.hpp"
 
+// Chunks a process keeps in hand, counting the one it is starting matches
+// of: with 1 it would ask for the next only when its last match starts and
+// then wait for the answer, which on a loaded machine, where a woken thread
+// may wait milliseconds for a core, costs more than short matches take.
+inline constexpr std::size_t chunksAhead = 2;
+
 // A run of consecutive matches of a batch, handed to one process to play.
 struct MatchChunk {
     std::size_t first = 0;               // batch index of its first match
@@ -36,9 +42,10 @@ public:
     // while idle().
     void setTable(std::vector<Genotype> table);
     void add(MatchChunk chunk);
-    // Matches given but not yet started: below threads(), a thread is about
-    // to run out of work.
-    std::size_t unstarted() const;
+    // Chunks held with a match not yet started. Asking for more whenever
+    // this is below chunksAhead keeps a whole chunk in hand while another
+    // plays, so the threads go on playing while the next one travels.
+    std::size_t chunksWaiting() const;
     // Removes and returns the chunks all of whose matches are played.
     std::vector<MatchChunk> takeFinished();
     // Whether no chunk is held, in play or finished.
@@ -62,6 +69,7 @@ private:
     std::vector<Genotype> table;
     std::list<Held> held;  // oldest first; a list, so a claimed chunk stays put
     std::size_t waiting = 0;    // matches not yet started
+    std::size_t waitingChunks = 0;  // chunks with a match not yet started
     std::size_t playedCount = 0;
     bool stopping = false;
 

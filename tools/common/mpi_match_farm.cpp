@@ -143,20 +143,9 @@ std::vector<MatchOutcome> MatchFarm::finish(const std::function<void(std::size_t
 
 void MatchFarm::dispatch() {
     const std::size_t total = jobs.size();
-    if (ranks > 1) {
-        const Words header{batch, table.size(), static_cast<std::uint64_t>(remoteJobs)};
-        for (int r = 1; r < ranks; ++r) send(header, r, tagBatch);
-        std::vector<std::uint8_t> packed(table.size() * packedGenotypeBytes);
-        for (std::size_t g = 0; g < table.size(); ++g) {
-            const PackedGenotype p = packGenotype(table[g]);
-            std::copy(p.begin(), p.end(), packed.begin() + static_cast<std::ptrdiff_t>(g * packedGenotypeBytes));
-        }
-        MPI_Bcast(packed.data(), static_cast<int>(packed.size()), MPI_BYTE, 0, MPI_COMM_WORLD);
-    }
-
     // Threads of each rank as far as known; a rank not yet heard from counts
     // as many as the one asking.
-    std::vector<std::size_t> threads(static_cast<std::size_t>(ranks), 0);
+    threads.resize(static_cast<std::size_t>(ranks), 0);
     threads[0] = static_cast<std::size_t>(local.threads());
     const auto allThreads = [&](std::size_t asking) {
         std::size_t sum = 0;
@@ -177,6 +166,35 @@ void MatchFarm::dispatch() {
 
     int ranksToTell = ranks - 1;  // ranks not yet told that nothing more is left
     std::size_t chunksOut = 0;    // chunks handed to other ranks and not yet back
+    // Answers a rank's request: the next chunk, or none.
+    const auto answer = [&](int rank, std::size_t asking) {
+        const MatchChunk chunk = claim(asking);
+        Words reply = chunkWords(batch, chunk.first, chunk.jobs.size());
+        for (const MatchJob& job : chunk.jobs) appendJob(reply, job);
+        send(reply, rank, tagChunk);
+        if (chunk.jobs.empty()) {
+            --ranksToTell;
+        } else {
+            ++chunksOut;
+        }
+    };
+    if (ranks > 1) {
+        const Words header{batch, table.size(), static_cast<std::uint64_t>(remoteJobs)};
+        for (int r = 1; r < ranks; ++r) send(header, r, tagBatch);
+        std::vector<std::uint8_t> packed(table.size() * packedGenotypeBytes);
+        for (std::size_t g = 0; g < table.size(); ++g) {
+            const PackedGenotype p = packGenotype(table[g]);
+            std::copy(p.begin(), p.end(), packed.begin() + static_cast<std::ptrdiff_t>(g * packedGenotypeBytes));
+        }
+        MPI_Bcast(packed.data(), static_cast<int>(packed.size()), MPI_BYTE, 0, MPI_COMM_WORLD);
+        // The batch counts as every rank's first request, which spares a
+        // round trip per rank and batch.
+        for (int r = 1; r < ranks; ++r) {
+            const std::size_t known = threads[static_cast<std::size_t>(r)];
+            answer(r, known != 0 ? known : remoteJobs > 0 ? static_cast<std::size_t>(remoteJobs) : 1);
+        }
+    }
+
     for (;;) {
         bool busy = false;
         for (MatchChunk& chunk : local.takeFinished()) {
@@ -184,8 +202,7 @@ void MatchFarm::dispatch() {
                       outcomes.begin() + static_cast<std::ptrdiff_t>(chunk.first));
             busy = true;
         }
-        if (next < total && !abandon.load() &&
-            local.unstarted() < static_cast<std::size_t>(local.threads())) {
+        if (next < total && !abandon.load() && local.chunksWaiting() < chunksAhead) {
             local.add(claim(threads[0]));
             busy = true;
         }
@@ -197,15 +214,7 @@ void MatchFarm::dispatch() {
             if (status.MPI_TAG == tagRequest) {
                 const std::size_t asking = std::max<std::uint64_t>(words[1], 1);
                 threads[static_cast<std::size_t>(status.MPI_SOURCE)] = asking;
-                const MatchChunk chunk = claim(asking);
-                Words reply = chunkWords(batch, chunk.first, chunk.jobs.size());
-                for (const MatchJob& job : chunk.jobs) appendJob(reply, job);
-                send(reply, status.MPI_SOURCE, tagChunk);
-                if (chunk.jobs.empty()) {
-                    --ranksToTell;
-                } else {
-                    ++chunksOut;
-                }
+                answer(status.MPI_SOURCE, asking);
             } else if (status.MPI_TAG == tagResult) {
                 const std::size_t count = chunkCount(words, batch, wordsPerOutcome);
                 const std::size_t first = static_cast<std::size_t>(words[1]);
@@ -265,7 +274,7 @@ int serveMatches(const MpiSession&) {
                 players->setTable(std::move(table));
                 tableSize = count;
                 inBatch = true;
-                asked = false;
+                asked = true;  // the batch itself asks for the first chunk
                 toldEmpty = false;
             } else if (status.MPI_TAG == tagChunk) {
                 if (!inBatch || !asked) protocolFault("chunk not asked for");
@@ -296,8 +305,7 @@ int serveMatches(const MpiSession&) {
                 send(result, 0, tagResult);
                 busy = true;
             }
-            if (!asked && !toldEmpty &&
-                players->unstarted() < static_cast<std::size_t>(players->threads())) {
+            if (!asked && !toldEmpty && players->chunksWaiting() < chunksAhead) {
                 send(Words{batch, static_cast<std::uint64_t>(players->threads())}, 0, tagRequest);
                 asked = true;
                 busy = true;

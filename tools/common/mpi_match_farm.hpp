@@ -55,6 +55,8 @@ private:
     std::vector<MatchJob> jobs;
     std::vector<MatchOutcome> outcomes;
     std::atomic<std::size_t> remoteDone{0};
+    // Threads of each rank as far as its requests told, 0 if not yet.
+    std::vector<std::size_t> threads;
     std::atomic<bool> abandon{false};
 
     std::mutex mutex;

@@ -9,6 +9,7 @@
 //   tagBatch   0 -> r  [batch, genotypes, threads]; then the packed genotype
 //                      table follows as an MPI_Bcast of bytes from rank 0.
 //                      threads: the rank's worker threads, 0 = its cores.
+//                      The batch is also the rank's first request.
 //   tagRequest r -> 0  [batch, threads]: the rank is about to run out of work.
 //   tagChunk   0 -> r  [batch, first, count, jobs...]: matches first to
 //                      first + count - 1; count 0 = nothing more this batch.
@@ -40,4 +41,4 @@ inline constexpr std::size_t chunkDivisor = 2;
 // How long a communication loop sleeps when nothing arrived and nothing is
 // to send. Waiting in a blocking MPI call would spin a core the match
 // threads need; a chunk takes milliseconds, so the delay costs little.
-inline constexpr std::chrono::microseconds idlePause{200};
+inline constexpr std::chrono::microseconds idlePause{50};
