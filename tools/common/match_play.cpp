@@ -1,10 +1,12 @@
-#include "tools/evolve/match_play.hpp"
+#include "tools/common/match_play.hpp"
 
 #include <memory>
 #include <vector>
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
+
+namespace evoball {
 
 namespace {
 
@@ -83,3 +85,5 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
     outcome.blueGoals = rightGoals;
     return outcome;
 }
+
+}  // namespace evoball
