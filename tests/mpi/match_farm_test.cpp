@@ -13,6 +13,8 @@
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/breeding_random.hpp"
 
+using namespace evoball;
+
 namespace {
 
 const MpiSession* session = nullptr;
@@ -79,6 +81,7 @@ TEST(MatchWire, JobsAndOutcomesTravelBitForBit) {
     const std::vector<MatchJob> jobs = {{0, 0, 0, 0},
                                         {4294967295u, 1, 4294967295u, 9223372036854775807},
                                         {12, 4294967294u, 1, -1}};
+    ASSERT_EQ(largestWireTable, std::size_t{1} << 32);
     words.clear();
     for (const MatchJob& j : jobs) appendJob(words, j);
     ASSERT_EQ(words.size(), jobs.size() * wordsPerJob);
@@ -97,8 +100,8 @@ std::vector<MatchJob> someJobs(std::size_t count, std::uint32_t used, std::uint6
     BreedingRandom random(seed);
     std::vector<MatchJob> jobs(count);
     for (MatchJob& job : jobs) {
-        job.red = static_cast<std::uint32_t>(random.below(used));
-        job.blue = static_cast<std::uint32_t>(random.below(used));
+        job.red = random.below(used);
+        job.blue = random.below(used);
         job.clockSecond = static_cast<std::uint32_t>(random.next());
         job.steps = static_cast<std::int64_t>(60 * (1 + random.below(10)));
     }
@@ -185,6 +188,7 @@ TEST(MatchFarm, RefusesAMatchOfAGenotypeNotInTheTable) {
     MatchFarm farm(*session, 1, 1);
     const std::vector<Genotype> table = randomPopulation(4, 1);
     EXPECT_THROW(farm.start(table, {MatchJob{0, 4, 0, 10}}), std::out_of_range);
+    EXPECT_THROW(farm.start(table, {MatchJob{0, 1, 0, 10}, MatchJob{5, 0, 0, 10}}), std::out_of_range);
     // Still usable after the refusal.
     farm.start(table, {MatchJob{0, 3, 5, 10}});
     EXPECT_EQ(farm.finish(nullptr, 0.0).size(), 1u);

@@ -1,5 +1,7 @@
 #include "tools/common/chunk_players.hpp"
 
+namespace evoball {
+
 ChunkPlayers::ChunkPlayers(int threads) {
     const int count = threads < 1 ? 1 : threads;
     workers.reserve(static_cast<std::size_t>(count));
@@ -87,3 +89,5 @@ void ChunkPlayers::work() {
         ++playedCount;
     }
 }
+
+}  // namespace evoball

@@ -9,7 +9,9 @@
 
 #include "controller/genotype.hpp"
 #include "tools/common/match_wire.hpp"
-#include "tools/evolve/match_play.hpp"
+#include "tools/common/match_play.hpp"
+
+namespace evoball {
 
 // Chunks a process keeps in hand, counting the one it is starting matches
 // of: with 1 it would ask for the next only when its last match starts and
@@ -75,3 +77,5 @@ private:
 
     void work();
 };
+
+}  // namespace evoball

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+namespace evoball {
+
 namespace {
 
 // Two 32-bit values in one word, `low` in the low half.
@@ -32,7 +34,7 @@ Genotype unpackGenotype(const PackedGenotype& packed) {
 }
 
 void appendJob(std::vector<std::uint64_t>& words, const MatchJob& job) {
-    words.push_back(pair32(job.red, job.blue));
+    words.push_back(pair32(static_cast<std::uint32_t>(job.red), static_cast<std::uint32_t>(job.blue)));
     words.push_back(job.clockSecond);
     words.push_back(static_cast<std::uint64_t>(job.steps));
 }
@@ -61,3 +63,5 @@ MatchOutcome readOutcome(const std::uint64_t* words) {
     outcome.blueProgress = std::bit_cast<double>(words[2]);
     return outcome;
 }
+
+}  // namespace evoball

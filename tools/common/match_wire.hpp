@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "controller/genotype.hpp"
-#include "tools/evolve/match_play.hpp"
+#include "tools/common/match_play.hpp"
+#include "tools/common/match_pool.hpp"
 
 // How genotypes, matches and outcomes travel between the processes of a run
 // spread over MPI ranks. Everything but the genotypes goes as 64-bit words,
 // doubles by their bits, so an outcome played on another machine is the
 // very outcome played here, whatever the machines' MPI makes of doubles.
+
+namespace evoball {
 
 // A genotype's 570 bits packed eight to a byte, bit k in byte k / 8 at
 // (k % 8), the last six bits of the last byte zero.
@@ -23,16 +26,11 @@ PackedGenotype packGenotype(const Genotype& genotype);
 // Unpacks to bytes of 0 and 1; bits past the 570th are ignored.
 Genotype unpackGenotype(const PackedGenotype& packed);
 
-// One match to play: two entries of a genotype table, the fixed clock and
-// the number of frames.
-struct MatchJob {
-    std::uint32_t red = 0;   // index of red's genotype in the table
-    std::uint32_t blue = 0;  // index of blue's genotype in the table
-    std::uint32_t clockSecond = 0;
-    std::int64_t steps = 0;
-};
+// Most genotypes one batch may play: their indices travel as 32 bits.
+inline constexpr std::size_t largestWireTable = std::size_t{1} << 32;
 
-// Words per match on the wire, both ways.
+// Words per match on the wire, both ways. A job's indices must be below
+// largestWireTable.
 inline constexpr std::size_t wordsPerJob = 3;
 inline constexpr std::size_t wordsPerOutcome = 3;
 
@@ -43,3 +41,5 @@ MatchJob readJob(const std::uint64_t* words);
 void appendOutcome(std::vector<std::uint64_t>& words, const MatchOutcome& outcome);
 // Reads the wordsPerOutcome words at `words`.
 MatchOutcome readOutcome(const std::uint64_t* words);
+
+}  // namespace evoball

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "tools/common/mpi_protocol.hpp"
+
+namespace evoball {
 
 namespace {
 
@@ -92,23 +95,28 @@ MatchFarm::~MatchFarm() {
     }
 }
 
-void MatchFarm::start(const std::vector<Genotype>& genotypes, const std::vector<MatchJob>& batchJobs) {
+void MatchFarm::start(std::span<const Genotype> genotypes, std::vector<MatchJob> batchJobs) {
     if (dispatcher.joinable()) throw std::logic_error("a batch started before the last one finished");
     // Renumber the genotypes the jobs play, in order of first use.
-    constexpr std::uint32_t unused = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> renumbered(genotypes.size(), unused);
-    table.clear();
-    jobs = batchJobs;
-    for (MatchJob& job : jobs) {
-        for (std::uint32_t* index : {&job.red, &job.blue}) {
-            if (*index >= genotypes.size()) throw std::out_of_range("a match plays a genotype not in the table");
+    constexpr std::size_t unused = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> renumbered(genotypes.size(), unused);
+    std::vector<Genotype> played;
+    for (MatchJob& job : batchJobs) {
+        for (std::size_t* index : {&job.red, &job.blue}) {
+            if (*index >= genotypes.size()) {
+                throw std::out_of_range("match job names genotype " + std::to_string(*index) +
+                                        " of a table of " + std::to_string(genotypes.size()));
+            }
             if (renumbered[*index] == unused) {
-                renumbered[*index] = static_cast<std::uint32_t>(table.size());
-                table.push_back(genotypes[*index]);
+                renumbered[*index] = played.size();
+                played.push_back(genotypes[*index]);
             }
             *index = renumbered[*index];
         }
     }
+    if (played.size() >= largestWireTable) throw std::out_of_range("too many genotypes for one batch");
+    table = std::move(played);
+    jobs = std::move(batchJobs);
     ++batch;
     outcomes.assign(jobs.size(), MatchOutcome{});
     remoteDone.store(0);
@@ -316,3 +324,5 @@ int serveMatches(const MpiSession&) {
     }
     return 0;
 }
+
+}  // namespace evoball

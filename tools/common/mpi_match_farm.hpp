@@ -6,14 +6,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "controller/genotype.hpp"
 #include "tools/common/chunk_players.hpp"
+#include "tools/common/match_pool.hpp"
 #include "tools/common/match_wire.hpp"
 #include "tools/common/mpi_session.hpp"
-#include "tools/evolve/match_play.hpp"
+#include "tools/common/match_play.hpp"
+
+namespace evoball {
 
 // Rank 0's side of playing a batch of matches on every rank of a session.
 // Its own threads and the other ranks take chunks of the batch as they run
@@ -31,8 +35,10 @@ public:
     MatchFarm& operator=(const MatchFarm&) = delete;
 
     // Starts playing the jobs, whose indices refer to `table`, and returns
-    // at once. Only the genotypes some job plays travel to the other ranks.
-    void start(const std::vector<Genotype>& table, const std::vector<MatchJob>& jobs);
+    // at once; the genotypes are copied, and only those some job plays
+    // travel to the other ranks. Throws std::out_of_range, before anything
+    // is played, if a job names an index outside the table.
+    void start(std::span<const Genotype> table, std::vector<MatchJob> jobs);
 
     // Waits until the batch started last is played and returns the outcomes
     // in job order, calling onProgress(matchesDone) about every `interval`
@@ -69,3 +75,5 @@ private:
 // The whole life of a rank other than 0: plays what rank 0 hands out until
 // it says stop. Returns the exit status, 0.
 int serveMatches(const MpiSession& session);
+
+}  // namespace evoball

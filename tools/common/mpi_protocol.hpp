@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 
+namespace evoball {
+
 // The messages between rank 0 and the ranks that play for it, all arrays of
 // 64-bit words. A batch is one call's set of matches.
 //
@@ -42,3 +44,5 @@ inline constexpr std::size_t chunkDivisor = 2;
 // to send. Waiting in a blocking MPI call would spin a core the match
 // threads need; a chunk takes milliseconds, so the delay costs little.
 inline constexpr std::chrono::microseconds idlePause{50};
+
+}  // namespace evoball

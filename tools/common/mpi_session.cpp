@@ -22,6 +22,8 @@ bool startedAsRank() {
 
 #include "tools/common/mpi_protocol.hpp"
 
+namespace evoball {
+
 MpiSession::MpiSession(int& argc, char**& argv) {
     if (!startedAsRank()) return;
     started = true;
@@ -42,3 +44,5 @@ MpiSession::~MpiSession() {
     }
     MPI_Finalize();
 }
+
+}  // namespace evoball

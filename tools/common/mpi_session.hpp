@@ -1,5 +1,7 @@
 #pragma once
 
+namespace evoball {
+
 // The processes of one tool started under mpirun. Rank 0 runs the tool;
 // every other rank only plays the matches rank 0 hands it (serveMatches)
 // and never reads or writes a file, prints or takes a lock. Started without
@@ -24,3 +26,5 @@ private:
     int rankNumber = 0;
     int rankCount = 1;
 };
+
+}  // namespace evoball
