@@ -9,36 +9,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
-#include <vector>
+
+#include "tests/folder_files.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Every file below a folder, by relative path.
-std::map<std::string, std::string> filesIn(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    if (!fs::exists(folder)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).string()] = readText(entry.path());
-        }
-    }
-    return files;
-}
-
 // The generations a run folder's checkpoint has saved, or -1 if none.
 long long generationsSaved(const fs::path& folder) {
-    const std::string checkpoint = readText(folder / "checkpoint");
+    const std::string checkpoint = fileText((folder / "checkpoint").string());
     const std::string key = "\ngenerations-done ";
     const std::size_t at = checkpoint.find(key);
     return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + at + key.size());
@@ -51,9 +33,9 @@ pid_t rankProcess(const std::string& marker, int rank) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string command = readText(entry.path() / "cmdline");
+        const std::string command = fileText((entry.path() / "cmdline").string());
         if (command.find(marker) == std::string::npos || command.find("mpirun") != std::string::npos) continue;
-        std::istringstream environment(readText(entry.path() / "environ"));
+        std::istringstream environment(fileText((entry.path() / "environ").string()));
         for (std::string variable; std::getline(environment, variable, '\0');) {
             if (variable == wanted) return static_cast<pid_t>(std::stol(name));
         }
@@ -74,17 +56,14 @@ struct Finished {
 
 class EvolveOnRanks : public ::testing::Test {
 protected:
-    fs::path root;
+    ScratchFolder scratch;
+    const fs::path root = scratch.path();
 
     void SetUp() override {
         // Open MPI refuses to start as root without these.
         setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
         setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
-        std::string pattern = (fs::temp_directory_path() / "evolve-ranks-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // The command that starts the tool on `ranks` ranks, or in one process
     // without mpirun when ranks is 0.
@@ -100,7 +79,7 @@ protected:
         const int status = std::system((command + " >/dev/null 2>'" + err.string() + "' </dev/null").c_str());
         Finished f;
         f.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        f.err = readText(err);
+        f.err = fileText(err.string());
         fs::remove(err);
         return f;
     }
