@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Matches per second of evoball-evolve on R MPI ranks of one thread each,
-# against the same tool in one process with R threads, for R = 1, 2, 4, 8.
+# against the threaded tool (a build without MPI) in one process with R
+# threads, for R = 1, 2, 4, 8.
 #
 # Both play the same evolution (population 64, matches 4, steps 3000) and
 # write the same files; the figure is matches played over wall time, start-up
@@ -9,13 +10,14 @@
 # time by tens of percent from one minute to the next; the load average
 # before each R is printed beside it.
 #
-# usage: bench/mpi_scaling.sh [path/to/evoball-evolve] [generations] [repeats]
-# The tool must be built with -DEVOBALL_MPI=ON.
+# usage: bench/mpi_scaling.sh [MPI evoball-evolve] [threaded evoball-evolve] [generations] [repeats]
+# The first built with -DEVOBALL_MPI=ON, the second without.
 set -euo pipefail
 
 tool=${1:-build/tools/evolve/evoball-evolve}
-generations=${2:-20}
-repeats=${3:-3}
+threads_tool=${2:-build-nompi/tools/evolve/evoball-evolve}
+generations=${3:-200}
+repeats=${4:-3}
 population=64
 matches=4
 work=$(mktemp -d)
@@ -38,7 +40,7 @@ for ranks in 1 2 4 8; do
     for repeat in $(seq "$repeats"); do
         rm -rf "$work"/*
         start=$(now)
-        "$tool" $options --jobs "$ranks" --out "$work/threads" 2>/dev/null
+        "$threads_tool" $options --jobs "$ranks" --out "$work/threads" 2>/dev/null
         threaded=$(best "$threaded" "$(rate "$per_run" "$start" "$(now)")")
         start=$(now)
         mpirun --oversubscribe --bind-to none -np "$ranks" "$tool" $options --jobs 1 \

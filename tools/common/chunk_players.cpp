@@ -64,6 +64,16 @@ std::size_t ChunkPlayers::played() const {
     return playedCount;
 }
 
+std::size_t ChunkPlayers::changes() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return changeCount;
+}
+
+void ChunkPlayers::waitForChange(std::size_t seen, std::chrono::microseconds longest) const {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, longest, [&] { return changeCount != seen; });
+}
+
 void ChunkPlayers::work() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
@@ -78,15 +88,22 @@ void ChunkPlayers::work() {
         }
         const std::size_t i = chunk->started++;
         --waiting;
-        if (chunk->started == chunk->chunk.jobs.size()) --waitingChunks;
+        if (chunk->started == chunk->chunk.jobs.size()) {
+            --waitingChunks;
+            ++changeCount;
+            changed.notify_all();
+        }
         const MatchJob job = chunk->chunk.jobs[i];
         lock.unlock();
         const MatchOutcome outcome =
             playMatch(table[job.red], table[job.blue], job.clockSecond, job.steps);
         lock.lock();
         chunk->chunk.outcomes[i] = outcome;
-        ++chunk->done;
         ++playedCount;
+        if (++chunk->done == chunk->chunk.jobs.size()) {
+            ++changeCount;
+            changed.notify_all();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <list>
@@ -55,6 +56,12 @@ public:
     // Matches played since the last setTable.
     std::size_t played() const;
 
+    // A number that grows whenever a chunk has its last match started or
+    // is finished: the moments its feeder has something to do.
+    std::size_t changes() const;
+    // Waits until changes() is no longer `seen`, or for `longest`.
+    void waitForChange(std::size_t seen, std::chrono::microseconds longest) const;
+
 private:
     struct Held {
         MatchChunk chunk;
@@ -65,6 +72,7 @@ private:
     std::vector<std::thread> workers;
     mutable std::mutex mutex;
     std::condition_variable workReady;  // threads wait here for a match or the end
+    mutable std::condition_variable changed;  // the feeder waits here for a change
 
     // Guarded by mutex. The table changes only while no chunk is held, so a
     // thread that claimed a match reads it unguarded.
@@ -73,6 +81,7 @@ private:
     std::size_t waiting = 0;    // matches not yet started
     std::size_t waitingChunks = 0;  // chunks with a match not yet started
     std::size_t playedCount = 0;
+    std::size_t changeCount = 0;
     bool stopping = false;
 
     void work();

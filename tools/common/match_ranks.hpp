@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -61,35 +62,43 @@ public:
 #endif
 };
 
-// A MatchPool over every rank: the same calls, the same outcomes.
+// A MatchPool over every rank: the same calls, the same outcomes. In a
+// session of one it is a MatchPool.
 class RankedMatchPool {
 public:
     // `threads` on this process; on other ranks as many too if
     // `threadsGiven`, else as many as the cores each may run on.
     RankedMatchPool([[maybe_unused]] const MatchRanks& ranks, int threads,
-                    [[maybe_unused]] bool threadsGiven)
+                    [[maybe_unused]] bool threadsGiven) {
 #ifdef EVOBALL_MPI
-        : pool(ranks.session, threads, threadsGiven ? threads : 0)
-#else
-        : pool(threads)
+        if (ranks.session.size() > 1) {
+            farm = std::make_unique<MatchFarm>(ranks.session, threads, threadsGiven ? threads : 0);
+            return;
+        }
 #endif
-    {
+        pool = std::make_unique<MatchPool>(threads);
     }
 
-    // As MatchPool::start, but the table is copied.
+    // As MatchPool::start: the table must stay unchanged until finish()
+    // returns or the pool is destroyed.
     void start(std::span<const Genotype> table, std::vector<MatchJob> jobs) {
-        pool.start(table, std::move(jobs));
+#ifdef EVOBALL_MPI
+        if (farm) return farm->start(table, std::move(jobs));
+#endif
+        pool->start(table, std::move(jobs));
     }
     std::vector<MatchOutcome> finish(const std::function<void(std::size_t)>& onProgress,
                                      double interval) {
-        return pool.finish(onProgress, interval);
+#ifdef EVOBALL_MPI
+        if (farm) return farm->finish(onProgress, interval);
+#endif
+        return pool->finish(onProgress, interval);
     }
 
 private:
+    std::unique_ptr<MatchPool> pool;  // in a session of one
 #ifdef EVOBALL_MPI
-    MatchFarm pool;
-#else
-    MatchPool pool;
+    std::unique_ptr<MatchFarm> farm;  // on several ranks
 #endif
 };
 

@@ -47,8 +47,6 @@ Words receive(const MPI_Status& probed) {
     return words;
 }
 
-void idle() { std::this_thread::sleep_for(idlePause); }
-
 // The cores this process may run on: mpirun may bind a rank to a few.
 int coresAvailable() {
     cpu_set_t set;
@@ -204,6 +202,7 @@ void MatchFarm::dispatch() {
     }
 
     for (;;) {
+        const std::size_t seen = local.changes();
         bool busy = false;
         for (MatchChunk& chunk : local.takeFinished()) {
             std::copy(chunk.outcomes.begin(), chunk.outcomes.end(),
@@ -240,7 +239,7 @@ void MatchFarm::dispatch() {
         }
         const bool localOver = abandon.load() || (next == total && local.idle());
         if (localOver && ranksToTell == 0 && chunksOut == 0) break;
-        if (!busy) idle();
+        if (!busy) local.waitForChange(seen, idlePause);
     }
     std::lock_guard<std::mutex> lock(mutex);
     dispatching = false;
@@ -255,6 +254,7 @@ int serveMatches(const MpiSession&) {
     bool asked = false;      // a request is unanswered
     bool toldEmpty = false;  // rank 0 has nothing more this batch
     for (;;) {
+        const std::size_t seen = players ? players->changes() : 0;
         bool busy = false;
         MPI_Status status;
         if (probe(0, status)) {
@@ -320,7 +320,13 @@ int serveMatches(const MpiSession&) {
             }
             if (toldEmpty && players->idle()) inBatch = false;
         }
-        if (!busy) idle();
+        if (!busy) {
+            if (players) {
+                players->waitForChange(seen, idlePause);
+            } else {
+                std::this_thread::sleep_for(idlePause);
+            }
+        }
     }
     return 0;
 }

@@ -40,9 +40,11 @@ inline constexpr std::size_t longestChunk = std::size_t{1} << 16;
 // balances better and sends more messages.
 inline constexpr std::size_t chunkDivisor = 2;
 
-// How long a communication loop sleeps when nothing arrived and nothing is
-// to send. Waiting in a blocking MPI call would spin a core the match
-// threads need; a chunk takes milliseconds, so the delay costs little.
+// How long a communication loop waits for its own threads when nothing
+// arrived and nothing is to send, before it looks for messages again. A
+// blocking MPI call would spin a core the match threads need; the threads
+// wake the loop at once when it has something to do, so the pause only
+// delays messages from other ranks.
 inline constexpr std::chrono::microseconds idlePause{50};
 
 }  // namespace evoball
