@@ -163,6 +163,21 @@ CLI::Option* ToolCommandLine::positional(const std::string& placeholder, std::st
         ->required();
 }
 
+CLI::Option* ToolCommandLine::positionals(const std::string& placeholder,
+                                          std::vector<std::string>& values, const std::string& help) {
+    return cli
+        .add_option_function<std::vector<std::string>>(
+            placeholder,
+            [placeholder, &values](const std::vector<std::string>& given) {
+                for (const std::string& value : given) {
+                    if (value.empty()) throw CLI::ValidationError(placeholder, "a value is empty");
+                }
+                values = given;
+            },
+            help)
+        ->required();
+}
+
 CLI::Option* ToolCommandLine::flag(const std::string& optionName, bool& value,
                                    const std::string& help) {
     return cli.add_flag(optionName, value, help);
@@ -203,7 +218,9 @@ std::string ToolCommandLine::helpText() const {
             .push_back(option);
     }
     std::string usage = "Usage: " + name + " [OPTIONS]";
-    for (const CLI::Option* option : positionals) usage += " " + option->get_name(true);
+    for (const CLI::Option* option : positionals) {
+        usage += " " + option->get_name(true) + (option->get_expected_max() > 1 ? "..." : "");
+    }
     std::string text = usage + "\n\n" + wrap(cli.get_description(), 0, 0);
     if (!positionals.empty()) {
         text += "\nArguments:\n";
