@@ -30,3 +30,41 @@ inline Body sideView(Body body, double fieldWidth, bool isRed) {
     }
     return body;
 }
+
+// The three bodies as one side sees them.
+struct SideView {
+    Body self;
+    Body ball;
+    Body opponent;
+};
+
+inline SideView viewOf(const Body& self, const Body& ball, const Body& opponent,
+                       double fieldWidth, bool isRed) {
+    return SideView{sideView(self, fieldWidth, isRed), sideView(ball, fieldWidth, isRed),
+                    sideView(opponent, fieldWidth, isRed)};
+}
+
+// Writes all 16 entries from a side's view. Inline, so that a decision that
+// keeps its table in locals pays no call and no stores it does not need.
+inline void fillDirections(DirectionTable& directions, const SideView& view, Vec2 fieldSize) {
+    const Vec2 centre{fieldSize.x * 0.5, fieldSize.y * 0.5};
+    const Body& self = view.self;
+    const Body& ball = view.ball;
+    const Body& opponent = view.opponent;
+    directions[0] = Vec2{1.0, 0.0};
+    directions[1] = Vec2{0.0, 1.0};
+    directions[2] = Vec2{1.0, 1.0};
+    directions[3] = Vec2{1.0, -1.0};
+    directions[4] = difference(self.position, centre);
+    directions[5] = difference(centre, opponent.position);
+    directions[6] = difference(centre, ball.position);
+    directions[7] = difference(ball.position, self.position);
+    directions[8] = difference(ball.position, opponent.position);
+    directions[9] = difference(self.position, opponent.position);
+    directions[10] = self.velocity;
+    directions[11] = opponent.velocity;
+    directions[12] = ball.velocity;
+    directions[13] = difference(self.velocity, ball.velocity);
+    directions[14] = difference(self.velocity, opponent.velocity);
+    directions[15] = difference(opponent.velocity, ball.velocity);
+}
