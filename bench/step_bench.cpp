@@ -71,17 +71,17 @@ void StepPlannedAgainstPlain(benchmark::State& state, const char* redPath, const
     Random plannedRandom, plainRandom;
     MatchState planned = matchOf<GenotypeController>(red, blue, plannedRandom);
     MatchState plain = matchOf<PlainController>(red, blue, plainRandom);
-    std::int32_t steps = 0, right = 0, left = 0;
+    FrameCounters counters;
     using Clock = std::chrono::steady_clock;
     Clock::duration plannedTime{}, plainTime{};
     for (auto _ : state) {
         const auto start = Clock::now();
         for (int frame = 0; frame < blockFrames; ++frame) {
-            benchmark::DoNotOptimize(advanceFrame(planned, steps, right, left));
+            benchmark::DoNotOptimize(advanceFrame(planned, counters));
         }
         const auto middle = Clock::now();
         for (int frame = 0; frame < blockFrames; ++frame) {
-            benchmark::DoNotOptimize(advanceFrame(plain, steps, right, left));
+            benchmark::DoNotOptimize(advanceFrame(plain, counters));
         }
         plannedTime += middle - start;
         plainTime += Clock::now() - middle;

@@ -28,7 +28,7 @@ constexpr FeatureRecipe featureRecipe(int code) {
     using K = FeatureRecipe::Kind;
     const auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
     if (code < firstEdgeFeature) {
-        return {K::length, byte(code), byte(firstDescribedEntry + code), 0};
+        return {K::length, byte(code), byte(firstDescribedDirection + code), 0};
     }
     if (code < firstDotFeature) {
         const int offset = code - firstEdgeFeature;
@@ -40,7 +40,7 @@ constexpr FeatureRecipe featureRecipe(int code) {
     }
     if (code < firstFieldFeature) {
         const int offset = code - firstComponentFeature;
-        return {K::component, byte(code), byte(firstDescribedEntry + offset / 2),
+        return {K::component, byte(code), byte(firstDescribedDirection + offset / 2),
                 byte(offset % 2)};
     }
     return {K::field, byte(code), byte(code - firstFieldFeature), 0};

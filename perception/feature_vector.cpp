@@ -32,7 +32,7 @@ void computeFeatures(FeatureVector& features, DirectionTable& directions, Body s
     const DirectionTable d = directions;
 
     double* out = features.data();
-    for (int k = firstDescribedEntry; k < directionCount; ++k) {
+    for (int k = firstDescribedDirection; k < directionCount; ++k) {
         *out++ = lengthOf(d[k]);
     }
     out = writeEdgeDistances(out, selfAt, fieldSize);
@@ -51,7 +51,7 @@ void computeFeatures(FeatureVector& features, DirectionTable& directions, Body s
         const double py = ys[pair.first] * ys[pair.second];
         *out++ = px + py;
     }
-    for (int k = firstDescribedEntry; k < directionCount; ++k) {
+    for (int k = firstDescribedDirection; k < directionCount; ++k) {
         *out++ = d[k].x;
         *out++ = d[k].y;
     }

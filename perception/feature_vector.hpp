@@ -35,15 +35,6 @@ static_assert(alwaysZeroFeature + 1 == featureCount);
 // edges, and fixed multiples of the field size. Feature 127 is always 0.
 using FeatureVector = std::array<double, featureCount>;
 
-// Where each kind of feature starts in the vector; each kind runs up to the
-// next one. Lengths start at 0.
-inline constexpr int firstEdgeFeature = 12;       // four edge distances per body
-inline constexpr int firstDotFeature = 24;        // dot products of entry pairs
-inline constexpr int firstComponentFeature = 89;  // x and y of entries 4 to 15
-inline constexpr int firstFieldFeature = 113;     // multiples of the field size, and 0
-// Index of the first direction entry that features describe.
-inline constexpr int firstDescribedEntry = 4;
-
 // First fills directions (computeDirections), then overwrites all 128
 // features from them and from the side's view of the three positions.
 void computeFeatures(FeatureVector& features, DirectionTable& directions, Body self, Body ball,
@@ -83,7 +74,7 @@ inline constexpr int dotFeatureCount = firstComponentFeature - firstDotFeature;
 inline constexpr std::array<EntryPair, dotFeatureCount> dotProductPairs = [] {
     std::array<EntryPair, dotFeatureCount> pairs{};
     int n = 0;
-    for (int i = firstDescribedEntry; i < directionCount; ++i) {
+    for (int i = firstDescribedDirection; i < directionCount; ++i) {
         for (int j = i + 1; j < directionCount; ++j) {
             if (i != 9 || j != 15) pairs[n++] = EntryPair{i, j};
         }

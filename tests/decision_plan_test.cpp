@@ -203,16 +203,16 @@ TEST(PlannedDecision, WholeMatchesEqualThoseOfThePlainController) {
                          CalendarClock::fixed(4242));
         planned.kickOff();
         plain.kickOff();
-        std::int32_t steps[2] = {}, right[2] = {}, left[2] = {};
+        FrameCounters plannedCount, plainCount;
         for (int frame = 0; frame < 3000; ++frame) {
-            advanceFrame(planned, steps[0], right[0], left[0]);
-            advanceFrame(plain, steps[1], right[1], left[1]);
+            advanceFrame(planned, plannedCount);
+            advanceFrame(plain, plainCount);
             StateHash a, b;
             a.add(planned);
             b.add(plain);
             ASSERT_EQ(a.value(), b.value()) << "frame " << frame;
         }
-        EXPECT_EQ(right[0], right[1]);
-        EXPECT_EQ(left[0], left[1]);
+        EXPECT_EQ(plannedCount.rightGoals, plainCount.rightGoals);
+        EXPECT_EQ(plannedCount.leftGoals, plainCount.leftGoals);
     }
 }
