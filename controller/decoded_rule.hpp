@@ -44,13 +44,19 @@ inline bool dependsOnB(const DecodedRule& rule) {
     return rule.outcome[0] != rule.outcome[2] || rule.outcome[1] != rule.outcome[3];
 }
 
-// The condition against features indexed by feature code. A product that is
-// not a number fails "<" and satisfies "not ≤".
-inline bool holds(const DecodedCondition& condition, const double* features) {
-    const double pa = condition.weightA * features[condition.featureA];
-    const double pb = condition.weightB * features[condition.featureB];
-    if (condition.lessThan) return pa < pb;
+// Whether weightA × a compares with weightB × b as the flag says. A product
+// that is not a number fails "<" and satisfies "not ≤".
+inline bool comparisonHolds(double weightA, double a, bool lessThan, double weightB, double b) {
+    const double pa = weightA * a;
+    const double pb = weightB * b;
+    if (lessThan) return pa < pb;
     return !(pa <= pb);
+}
+
+// The condition against features indexed by feature code.
+inline bool holds(const DecodedCondition& condition, const double* features) {
+    return comparisonHolds(condition.weightA, features[condition.featureA], condition.lessThan,
+                           condition.weightB, features[condition.featureB]);
 }
 
 // One fired action's term: force += (d × actionWeight) × ruleWeight, x then

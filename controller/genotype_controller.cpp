@@ -95,37 +95,38 @@ void GenotypeController::computeFeatures(Body self, Body ball, Body opponent, Ve
     ::computeFeatures(featureVector, directionTable, self, ball, opponent, fieldSize, isRed);
 }
 
+namespace {
+
+bool holds(const PlannedCondition& condition, const PlannedValues& values) {
+    return comparisonHolds(condition.weightA, values[condition.valueA], condition.lessThan,
+                           condition.weightB, values[condition.valueB]);
+}
+
+}  // namespace
+
 void GenotypeController::decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
                                 bool isRed) {
     const DecisionPlan& plan = decisionPlan;
-    const SideView view = viewOf(self, ball, opponent, fieldSize.x, isRed);
-    DirectionTable d;
-    fillDirections(d, view, fieldSize);
+    // Only the entries the plan reads are ever read.
+    PlannedValues values;
+    fillPlannedInputs(values.data(), viewOf(self, ball, opponent, fieldSize.x, isRed), fieldSize);
     if (plan.readsFieldFeatures && !sameBits(fieldSize, fieldOfFeatures)) {
         fieldOfFeatures = fieldSize;
         featuresOfField = fieldFeatures(fieldSize);
     }
-    // Indexed by feature code; only the entries the plan computes are read.
-    double f[featureCount];
-    for (int i = 0; i < plan.earlyCount; ++i) {
-        const FeatureRecipe& recipe = plan.early[i];
-        f[recipe.code] = featureValue(recipe, view, d, fieldSize, featuresOfField);
-    }
+    computeFeatureOps(plan.early, values.data(), fieldSize, featuresOfField);
     Vec2 sum;
     for (int r = 0; r < plan.liveRules; ++r) {
-        const PlannedRule& planned = plan.rules[r];
-        const DecodedRule& rule = planned.rule;
-        int outcome = planned.readsA && holds(rule.a, f) ? 1 : 0;
-        if (planned.needsB[outcome]) {
-            for (int i = 0; i < planned.lateCount; ++i) {
-                const FeatureRecipe& recipe = planned.late[i];
-                f[recipe.code] = featureValue(recipe, view, d, fieldSize, featuresOfField);
-            }
-            if (holds(rule.b, f)) outcome += 2;
+        const PlannedRule& rule = plan.rules[r];
+        int outcome = rule.readsA && holds(rule.a, values) ? 1 : 0;
+        if (rule.needsB[outcome]) {
+            computeFeatureOps(rule.late, values.data(), fieldSize, featuresOfField);
+            if (holds(rule.b, values)) outcome += 2;
         }
         if (!rule.outcome[outcome]) continue;
-        for (const DecodedAction& action : rule.actions) {
-            addAction(sum, d[action.direction], action.weight, rule.weight);
+        for (const PlannedAction& action : rule.actions) {
+            addAction(sum, Vec2{values[action.entry], values[action.entry + 1]}, action.weight,
+                      rule.weight);
         }
     }
     if (!isRed) sum.x = -sum.x;

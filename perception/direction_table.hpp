@@ -44,27 +44,39 @@ inline SideView viewOf(const Body& self, const Body& ball, const Body& opponent,
                     sideView(opponent, fieldWidth, isRed)};
 }
 
-// Writes all 16 entries from a side's view. Inline, so that a decision that
-// keeps its table in locals pays no call and no stores it does not need.
-inline void fillDirections(DirectionTable& directions, const SideView& view, Vec2 fieldSize) {
-    const Vec2 centre{fieldSize.x * 0.5, fieldSize.y * 0.5};
+// Entry k (0 to 15) for a side's view and the field's centre. Inline, with k
+// known where it is called, so that each entry is the one or two operations
+// its definition gives.
+inline Vec2 directionEntry(int k, const SideView& view, Vec2 centre) {
     const Body& self = view.self;
     const Body& ball = view.ball;
     const Body& opponent = view.opponent;
-    directions[0] = Vec2{1.0, 0.0};
-    directions[1] = Vec2{0.0, 1.0};
-    directions[2] = Vec2{1.0, 1.0};
-    directions[3] = Vec2{1.0, -1.0};
-    directions[4] = difference(self.position, centre);
-    directions[5] = difference(centre, opponent.position);
-    directions[6] = difference(centre, ball.position);
-    directions[7] = difference(ball.position, self.position);
-    directions[8] = difference(ball.position, opponent.position);
-    directions[9] = difference(self.position, opponent.position);
-    directions[10] = self.velocity;
-    directions[11] = opponent.velocity;
-    directions[12] = ball.velocity;
-    directions[13] = difference(self.velocity, ball.velocity);
-    directions[14] = difference(self.velocity, opponent.velocity);
-    directions[15] = difference(opponent.velocity, ball.velocity);
+    switch (k) {
+        case 0: return Vec2{1.0, 0.0};
+        case 1: return Vec2{0.0, 1.0};
+        case 2: return Vec2{1.0, 1.0};
+        case 3: return Vec2{1.0, -1.0};
+        case 4: return difference(self.position, centre);
+        case 5: return difference(centre, opponent.position);
+        case 6: return difference(centre, ball.position);
+        case 7: return difference(ball.position, self.position);
+        case 8: return difference(ball.position, opponent.position);
+        case 9: return difference(self.position, opponent.position);
+        case 10: return self.velocity;
+        case 11: return opponent.velocity;
+        case 12: return ball.velocity;
+        case 13: return difference(self.velocity, ball.velocity);
+        case 14: return difference(self.velocity, opponent.velocity);
+        default: return difference(opponent.velocity, ball.velocity);
+    }
+}
+
+// The field's centre, the same for both sides.
+inline Vec2 fieldCentre(Vec2 fieldSize) { return Vec2{fieldSize.x * 0.5, fieldSize.y * 0.5}; }
+
+// Writes all 16 entries from a side's view.
+inline void fillDirections(DirectionTable& directions, const SideView& view, Vec2 fieldSize) {
+    const Vec2 centre = fieldCentre(fieldSize);
+#pragma GCC unroll 16
+    for (int k = 0; k < directionCount; ++k) directions[k] = directionEntry(k, view, centre);
 }

@@ -2,13 +2,11 @@
 
 #include <cstdint>
 
-#include "perception/direction_table.hpp"
 #include "perception/feature_vector.hpp"
 
-// How to compute one feature on its own, for a decision that needs only a
-// few of the 128: featureValue gives, bit for bit, the value computeFeatures
-// writes at the same code, because it does the same operations on the same
-// operands in the same order.
+// What one feature is made of, for a decision that needs only a few of the
+// 128 (see feature_plan.hpp): the kind of value and the entries, body or
+// field feature it is made from, as computeFeatures makes it.
 struct FeatureRecipe {
     enum Kind : std::uint8_t {
         length,      // |d[first]|
@@ -44,39 +42,4 @@ constexpr FeatureRecipe featureRecipe(int code) {
                 byte(offset % 2)};
     }
     return {K::field, byte(code), byte(code - firstFieldFeature), 0};
-}
-
-// Bit k set: the recipe reads direction entry k.
-constexpr std::uint16_t entriesRead(const FeatureRecipe& recipe) {
-    switch (recipe.kind) {
-        case FeatureRecipe::length:
-        case FeatureRecipe::component:
-            return static_cast<std::uint16_t>(1u << recipe.first);
-        case FeatureRecipe::dotProduct:
-            return static_cast<std::uint16_t>((1u << recipe.first) | (1u << recipe.second));
-        default:
-            return 0;
-    }
-}
-
-// The feature, from the side's view, the direction table filled from that
-// view, and the field features of the field size that both were made with.
-inline double featureValue(const FeatureRecipe& recipe, const SideView& view,
-                           const DirectionTable& d, Vec2 fieldSize, const FieldFeatures& field) {
-    switch (recipe.kind) {
-        case FeatureRecipe::length:
-            return lengthOf(d[recipe.first]);
-        case FeatureRecipe::edge: {
-            const Body& body = recipe.first == 0   ? view.self
-                               : recipe.first == 1 ? view.opponent
-                                                   : view.ball;
-            return edgeDistance(body.position, fieldSize, recipe.second);
-        }
-        case FeatureRecipe::dotProduct:
-            return dot(d[recipe.first], d[recipe.second]);
-        case FeatureRecipe::component:
-            return recipe.second == 0 ? d[recipe.first].x : d[recipe.first].y;
-        default:
-            return field[recipe.first];
-    }
 }

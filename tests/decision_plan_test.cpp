@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "bench/plain_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "genotype_builder.hpp"
-#include "perception/feature_recipe.hpp"
+#include "perception/feature_plan.hpp"
 #include "sim/frame.hpp"
 #include "test_support.hpp"
 
@@ -67,8 +68,18 @@ const Vec2 fields[] = {{100, 100}, {200, 50}, {0.1, 3}, {100, 0}, {-0.0, 7}};
 
 }  // namespace
 
-TEST(FeatureRecipes, EachGivesTheBitsComputeFeaturesWrites) {
+// Every feature planned at once: each computed or read in place with the
+// bits computeFeatures writes.
+TEST(FeaturePlan, EachFeatureHasTheBitsComputeFeaturesWrites) {
+    FeatureOps<featureCount> ops;
+    int nextSlot = firstSlotValue;
+    std::array<int, featureCount> where{};
+    for (int code = 0; code < featureCount; ++code) where[code] = planFeature(code, ops, nextSlot);
+    // 12 lengths, 6 edge differences, 65 dot products and 15 field features
+    // are computed; the 24 components and 6 edge coordinates are read in place.
+    EXPECT_EQ(ops.size(), 12 + 6 + 65 + 15);
     Draws draws(1);
+    std::vector<double> values(firstSlotValue + featureCount);
     for (int trial = 0; trial < 2000; ++trial) {
         const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
         const Vec2 field = fields[trial % std::size(fields)];
@@ -76,27 +87,30 @@ TEST(FeatureRecipes, EachGivesTheBitsComputeFeaturesWrites) {
         FeatureVector full;
         DirectionTable fullTable;
         computeFeatures(full, fullTable, self, ball, opponent, field, isRed);
-        const SideView view = viewOf(self, ball, opponent, field.x, isRed);
-        DirectionTable table;
-        fillDirections(table, view, field);
-        const FieldFeatures fieldValues = fieldFeatures(field);
+        fillPlannedInputs(values.data(), viewOf(self, ball, opponent, field.x, isRed), field);
+        computeFeatureOps(ops, values.data(), field, fieldFeatures(field));
+        for (int k = 0; k < directionCount; ++k) {
+            ASSERT_TRUE(sameValue(values[entryValue(k)], fullTable[k].x)) << "entry " << k;
+            ASSERT_TRUE(sameValue(values[entryValue(k) + 1], fullTable[k].y)) << "entry " << k;
+        }
         for (int code = 0; code < featureCount; ++code) {
-            const FeatureRecipe recipe = featureRecipe(code);
-            ASSERT_EQ(recipe.code, code);
-            ASSERT_TRUE(sameValue(featureValue(recipe, view, table, field, fieldValues), full[code]))
+            ASSERT_TRUE(sameValue(values[where[code]], full[code]))
                 << "feature " << code << ", trial " << trial;
         }
     }
 }
 
-TEST(FeatureRecipes, EntriesReadAreThoseOfTheFeature) {
+TEST(FeaturePlan, CoordinatesAreReadInPlace) {
+    const int self = firstPositionValue, opponent = self + 2, ball = self + 4;
     const struct {
         int code;
-        std::uint16_t entries;
-    } cases[] = {{0, 1 << 4},  {11, 1 << 15}, {12, 0},  {23, 0}, {24, (1 << 4) | (1 << 5)},
-                 {73, (1 << 9) | (1 << 14)},  {74, (1 << 10) | (1 << 11)},
-                 {88, (1 << 14) | (1 << 15)}, {89, 1 << 4}, {112, 1 << 15}, {113, 0}, {127, 0}};
-    for (const auto& c : cases) EXPECT_EQ(entriesRead(featureRecipe(c.code)), c.entries) << c.code;
+        int value;
+    } cases[] = {{12, self + 1},      {14, self},          {16, opponent + 1}, {18, opponent},
+                 {20, ball + 1},      {22, ball},          {89, entryValue(4)},
+                 {90, entryValue(4) + 1}, {111, entryValue(15)}, {112, entryValue(15) + 1},
+                 {13, -1}, {15, -1}, {19, -1}, {23, -1}, {0, -1}, {24, -1}, {88, -1}, {113, -1},
+                 {127, -1}};
+    for (const auto& c : cases) EXPECT_EQ(coordinateValue(c.code), c.value) << c.code;
 }
 
 // For each of the 16 outcome patterns, the plan's way of evaluating (A only
@@ -119,7 +133,7 @@ TEST(DecisionPlan, SkipsOnlyConditionsThatCannotChangeTheOutcome) {
                 int outcome = rule.readsA && a ? 1 : 0;
                 if (rule.needsB[outcome] && b) outcome += 2;
                 const bool expected = (pattern >> ((a ? 1 : 0) + (b ? 2 : 0))) & 1;
-                EXPECT_EQ(rule.rule.outcome[outcome], expected)
+                EXPECT_EQ(rule.outcome[outcome], expected)
                     << "pattern " << pattern << ", A " << a << ", B " << b;
             }
         }
@@ -142,19 +156,26 @@ TEST(DecisionPlan, ReadsOnlyWhatTheRulesThatCanFireRead) {
         .action(4, 0, 16, 9);
     const DecisionPlan plan = GenotypeController(g.bits).plan();
     ASSERT_EQ(plan.liveRules, 1);
-    ASSERT_EQ(plan.earlyCount, 2);
-    EXPECT_EQ(plan.early[0].code, 3);
-    EXPECT_EQ(plan.early[1].code, 22);
     const PlannedRule& rule = plan.rules[0];
+    // Feature 3, |d7|, is the one early computation; 22, the ball's x, is read
+    // in place.
+    ASSERT_EQ(plan.early.size(), 1);
+    EXPECT_EQ(plan.early.ends[lengthGroup], 1);
+    EXPECT_EQ(plan.early.ops[0].a, entryValue(7));
+    EXPECT_EQ(rule.a.valueA, plan.early.ops[0].slot);
+    EXPECT_EQ(rule.a.valueB, firstPositionValue + 4);
     EXPECT_TRUE(rule.readsA);
     EXPECT_FALSE(rule.needsB[0]);
     EXPECT_TRUE(rule.needsB[1]);
-    ASSERT_EQ(rule.lateCount, 2);
-    EXPECT_EQ(rule.late[0].code, 5);
-    EXPECT_EQ(rule.late[1].code, 113);
-    // Feature 3 reads entry 7, feature 5 entry 9; the actions read 7 and 12.
-    EXPECT_EQ(plan.entries, (1 << 7) | (1 << 9) | (1 << 12));
+    // |d9| and field feature 113 are computed only when B is evaluated.
+    ASSERT_EQ(rule.late.size(), 2);
+    EXPECT_EQ(rule.late.ends[lengthGroup], 1);
+    EXPECT_EQ(rule.late.ops[0].a, entryValue(9));
+    EXPECT_EQ(rule.late.ops[1].a, 0);
+    EXPECT_EQ(rule.b.valueA, rule.late.ops[0].slot);
+    EXPECT_EQ(rule.b.valueB, rule.late.ops[1].slot);
     EXPECT_TRUE(plan.readsFieldFeatures);
+    EXPECT_EQ(rule.actions[1].entry, entryValue(12));
 }
 
 TEST(PlannedDecision, MatchesThePlainControllerForRandomGenotypesAndSituations) {
