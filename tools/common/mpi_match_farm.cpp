@@ -60,7 +60,7 @@ int coresAvailable() {
 // `allThreads` threads, when `remaining` are not yet handed out.
 std::size_t chunkSize(std::size_t remaining, std::size_t threads, std::size_t allThreads) {
     const std::size_t share = remaining * threads / (chunkDivisor * allThreads);
-    return std::min({std::max<std::size_t>(share, 1), longestChunk, remaining});
+    return std::min({std::max(share, threads), longestChunk, remaining});
 }
 
 // [batch, first, count] and the chunk's jobs or outcomes.

@@ -34,10 +34,10 @@ inline constexpr std::size_t chunkHeaderWords = 3;
 inline constexpr std::size_t longestChunk = std::size_t{1} << 16;
 
 // A chunk for a rank with T threads of the P threads of all ranks is
-// remaining · T / (chunkDivisor · P) matches, at least one: large while much
-// is left, so few messages travel, and single matches at the end, so no
-// rank is left playing a long chunk while the others wait. A larger divisor
-// balances better and sends more messages.
+// remaining · T / (chunkDivisor · P) matches, at least T: large while much
+// is left, so few messages travel, and one match per thread at the end, so
+// no rank is left playing a long chunk while the others wait. A larger
+// divisor balances better and sends more messages.
 inline constexpr std::size_t chunkDivisor = 2;
 
 // How long a communication loop waits for its own threads when nothing
