@@ -33,12 +33,15 @@ StepResult MatchState::stepMatch(double dt) {
     } else {
         redForce.zero();
     }
-    normaliseForce(redForce, maxForce);
     if (blueController) {
         blueController->decide(blueForce, blue, ball, red, fieldSize, false);
     } else {
         blueForce.zero();
     }
+    // Blue's decision reads no force, so red's force may be normalised after
+    // it: the same bits, and the two normalisations overlap instead of red's
+    // square root and divisions holding up blue's decision.
+    normaliseForce(redForce, maxForce);
     normaliseForce(blueForce, maxForce);
 
     const double w = fieldSize.x;
@@ -53,19 +56,18 @@ StepResult MatchState::stepMatch(double dt) {
     const double blueWallX = wallForce(blue.position.x, playerRadius, w, k);
     const double blueWallY = wallForce(blue.position.y, playerRadius, h, k);
 
+    // Pushes from the positions at the start of the step; red.position −
+    // blue.position squares to the same bits as blue.position − red.position.
+    const double playerSum = playerRadius + playerRadius;
+    const double ballSum = ballRadius + playerRadius;
+    const double ballApart = noContactFrom(ballSum);
     const Vec2 redFromBlue = difference(red.position, blue.position);
-    const Vec2 blueFromRed = difference(blue.position, red.position);
     const Vec2 bluePushOnRed =
-        contactPush(redFromBlue.x, redFromBlue.y,
-                    contactRatio(blueFromRed.x, blueFromRed.y, playerRadius + playerRadius));
+        contactPush(redFromBlue.x, redFromBlue.y, playerSum, noContactFrom(playerSum));
     const Vec2 redFromBall = difference(red.position, ball.position);
-    const Vec2 ballPushOnRed =
-        contactPush(redFromBall.x, redFromBall.y,
-                    contactRatio(redFromBall.x, redFromBall.y, ballRadius + playerRadius));
+    const Vec2 ballPushOnRed = contactPush(redFromBall.x, redFromBall.y, ballSum, ballApart);
     const Vec2 blueFromBall = difference(blue.position, ball.position);
-    const Vec2 ballPushOnBlue =
-        contactPush(blueFromBall.x, blueFromBall.y,
-                    contactRatio(blueFromBall.x, blueFromBall.y, ballRadius + playerRadius));
+    const Vec2 ballPushOnBlue = contactPush(blueFromBall.x, blueFromBall.y, ballSum, ballApart);
 
     // Each component's total force. The grouping of every sum is part of the
     // game, like the order of the terms in the Euler update: regrouping one

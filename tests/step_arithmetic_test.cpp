@@ -164,17 +164,18 @@ TEST(StepArithmetic, EveryForceVelocityAndPositionToTheLastBit) {
     }
 }
 
-// The contact ratio takes the root of the sum of the two rounded squares, not
-// the correctly rounded length that hypot gives; these offsets tell them apart.
+// The contact ratio q takes the root of the sum of the two rounded squares,
+// not the correctly rounded length that hypot gives; with these offsets the
+// one ulp between them shows in the push ((d × 100) / q) × q.
 TEST(StepArithmetic, ContactRatioIsTheRootOfTheRoundedSquaresOverTheRadii) {
-    const struct {
-        double dx, dy, radiusSum;
-    } cases[] = {{0.71173, -0.23203, 3.27}, {-1.14863, -0.70534, 3.27}, {-0.11092, -0.5196, 3.27}};
-    for (const auto& c : cases) {
-        const double xx = c.dx * c.dx;
-        const double yy = c.dy * c.dy;
-        EXPECT_EQ(bitsOf(contactRatio(c.dx, c.dy, c.radiusSum)),
-                  bitsOf(std::sqrt(xx + yy) / c.radiusSum))
-            << c.dx << ", " << c.dy;
+    const double radiusSum = 3.27;
+    const Vec2 offsets[] = {{1.62541, -1.27128}, {-1.82103, -1.20741}, {0.70355, 1.20109}};
+    for (const Vec2 d : offsets) {
+        const double xx = d.x * d.x;
+        const double yy = d.y * d.y;
+        const double q = std::sqrt(xx + yy) / radiusSum;
+        const Vec2 push = contactPush(d.x, d.y, radiusSum, noContactFrom(radiusSum));
+        EXPECT_EQ(bitsOf(push.x), bitsOf(((d.x * 100) / q) * q)) << d.x << ", " << d.y;
+        EXPECT_EQ(bitsOf(push.y), bitsOf(((d.y * 100) / q) * q)) << d.x << ", " << d.y;
     }
 }
