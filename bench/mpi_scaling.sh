@@ -14,8 +14,8 @@
 # The first built with -DEVOBALL_MPI=ON, the second without.
 set -euo pipefail
 
-tool=${1:-build/tools/evolve/evoball-evolve}
-threads_tool=${2:-build-nompi/tools/evolve/evoball-evolve}
+tool=${1:-build/bin/evoball-evolve}
+threads_tool=${2:-build-nompi/bin/evoball-evolve}
 generations=${3:-200}
 repeats=${4:-3}
 population=64
