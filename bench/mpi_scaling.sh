@@ -22,8 +22,9 @@ population=64
 matches=4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Open MPI refuses to start as root without these.
-export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+# Open MPI refuses to start as root without the first two; the third keeps
+# hwloc from opening X displays in search of graphics cards.
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 HWLOC_COMPONENTS=-gl
 
 per_run=$((generations * population * matches))
 options="--population $population --matches $matches --steps 3000 --generations $generations --seed 3"

@@ -54,16 +54,12 @@ struct Finished {
     }
 };
 
+// CTest gives these tests the environment mpirun needs here
+// (tests/mpi/CMakeLists.txt).
 class EvolveOnRanks : public ::testing::Test {
 protected:
     ScratchFolder scratch;
     const fs::path root = scratch.path();
-
-    void SetUp() override {
-        // Open MPI refuses to start as root without these.
-        setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
-        setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
-    }
 
     // The command that starts the tool on `ranks` ranks, or in one process
     // without mpirun when ranks is 0.
