@@ -20,11 +20,11 @@ namespace evoball::python {
 namespace {
 
 // Most frames one match can be asked for: the frame counters are 64-bit.
-constexpr long long mostSteps = INT64_MAX;
+constexpr std::uint64_t mostSteps = INT64_MAX;
 
 // Most worker threads: beyond the cores there is nothing to gain, and a
 // thread per match of a large batch would only cost memory.
-constexpr long long mostJobs = 1024;
+constexpr std::uint64_t mostJobs = 1024;
 
 // Goals of one match in the order the results give them.
 constexpr int redColumn = 0;
@@ -46,10 +46,10 @@ PairTable pairTable(py::handle pairs) {
         return place->second;
     };
     for (const py::handle pair : py::iter(pairs)) {
-        const py::sequence sides = py::reinterpret_borrow<py::object>(pair);
-        if (!py::isinstance<py::sequence>(pair) || py::len(sides) != 2) {
+        if (!py::isinstance<py::sequence>(pair) || py::len(pair) != 2) {
             throw py::value_error("each pair must be (red, blue), two evoball.Genotype values");
         }
+        const auto sides = py::reinterpret_borrow<py::sequence>(pair);
         const std::size_t red = indexOf(sides[0], "the red side of a pair");
         const std::size_t blue = indexOf(sides[1], "the blue side of a pair");
         table.pairs.emplace_back(red, blue);
@@ -75,7 +75,7 @@ int jobCount(py::handle jobs) {
         const unsigned cores = std::thread::hardware_concurrency();
         return cores == 0 ? 1 : static_cast<int>(cores);
     }
-    const long long count = wholeNumberArgument(jobs, "jobs", mostJobs);
+    const std::uint64_t count = wholeNumberArgument(jobs, "jobs", mostJobs);
     if (count < 1) throw py::value_error("jobs must be a whole number from 1 to 1024, not 0");
     return static_cast<int>(count);
 }
@@ -85,7 +85,7 @@ int jobCount(py::handle jobs) {
 py::array_t<std::int32_t> evaluate(py::handle pairs, py::handle steps, py::handle clocks,
                                    py::handle jobs) {
     const PairTable table = pairTable(pairs);
-    const std::int64_t frames = wholeNumberArgument(steps, "steps", mostSteps);
+    const auto frames = static_cast<std::int64_t>(wholeNumberArgument(steps, "steps", mostSteps));
     const std::vector<std::uint32_t> seconds = clockSeconds(clocks);
     const int threads = jobCount(jobs);
 
@@ -120,7 +120,7 @@ py::array_t<std::int32_t> evaluate(py::handle pairs, py::handle steps, py::handl
 py::tuple play(py::handle red, py::handle blue, py::handle steps, py::handle clock) {
     const Genotype& redBits = genotypeArgument(red, "red");
     const Genotype& blueBits = genotypeArgument(blue, "blue");
-    const std::int64_t frames = wholeNumberArgument(steps, "steps", mostSteps);
+    const auto frames = static_cast<std::int64_t>(wholeNumberArgument(steps, "steps", mostSteps));
     const std::uint32_t second = clockSecondArgument(clock, "clock");
     MatchOutcome outcome;
     {
@@ -132,14 +132,11 @@ py::tuple play(py::handle red, py::handle blue, py::handle steps, py::handle clo
 
 // The clock seconds of evoball-tally's matches for --clock-seed seed.
 py::array_t<std::uint32_t> tallyClocks(py::handle seed, py::handle count) {
-    const auto key = static_cast<std::uint64_t>(
-        wholeNumberArgument(seed, "seed", INT64_MAX));
-    const long long n = wholeNumberArgument(count, "count", INT32_MAX);
-    py::array_t<std::uint32_t> clocks(n);
+    const std::uint64_t key = wholeNumberArgument(seed, "seed", UINT64_MAX);
+    const std::uint64_t n = wholeNumberArgument(count, "count", INT32_MAX);
+    py::array_t<std::uint32_t> clocks(static_cast<py::ssize_t>(n));
     std::uint32_t* out = clocks.mutable_data();
-    for (long long m = 0; m < n; ++m) {
-        out[m] = static_cast<std::uint32_t>(mix64(key, static_cast<std::uint64_t>(m)));
-    }
+    for (std::uint64_t m = 0; m < n; ++m) out[m] = static_cast<std::uint32_t>(mix64(key, m));
     return clocks;
 }
 

@@ -47,8 +47,7 @@ Genotype bitsFromArray(py::handle value) {
     if (array.ndim() != 1 || array.shape(0) != genotypeBits) {
         badBits("the array has shape " + py::str(py::tuple(array.attr("shape"))).cast<std::string>());
     }
-    const auto whole = py::array_t<long long, py::array::forcecast>::ensure(array);
-    if (!whole) throw py::error_already_set();
+    const py::array_t<long long> whole = array.attr("astype")("int64");
     const auto read = whole.unchecked<1>();
     Genotype bits{};
     for (int k = 0; k < genotypeBits; ++k) {

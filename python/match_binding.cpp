@@ -50,8 +50,9 @@ py::array_t<double> asArray(const std::array<double, traceValueCount>& values) {
 }
 
 void setTraceRow(SteppedMatch& m, py::handle row) {
-    const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(row);
-    if (!array) throw py::error_already_set();
+    // NumPy's own conversion, so that what it cannot read raises its error.
+    const py::array_t<double> array =
+        py::module_::import("numpy").attr("asarray")(row, py::arg("dtype") = "float64");
     if (array.ndim() != 1 || array.shape(0) != traceValueCount) {
         throw py::value_error("a match state is " + std::to_string(traceValueCount) +
                               " numbers, not an array of shape " +

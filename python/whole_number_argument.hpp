@@ -7,12 +7,13 @@
 namespace evoball::python {
 
 // Largest calendar second a match clock or a random genotype's seed can be.
-inline constexpr long long largestClockSecond = 4294967295LL;
+inline constexpr std::uint64_t largestClockSecond = 4294967295u;
 
 // A whole number from 0 to largest out of a Python int or NumPy integer:
 // another type raises TypeError, a value out of range ValueError naming the
 // argument and the range.
-long long wholeNumberArgument(pybind11::handle value, const char* name, long long largest);
+std::uint64_t wholeNumberArgument(pybind11::handle value, const char* name,
+                                  std::uint64_t largest);
 
 // A calendar second, 0 to 4294967295, as wholeNumberArgument reads it.
 inline std::uint32_t clockSecondArgument(pybind11::handle value, const char* name) {
