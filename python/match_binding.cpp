@@ -23,9 +23,7 @@ namespace {
 struct SteppedMatch {
     Random random;  // before match, which keeps a pointer to it
     MatchState match;
-    std::int32_t steps = 0;
-    std::int32_t rightGoals = 0;  // blue's goals: the ball over the right edge
-    std::int32_t leftGoals = 0;   // red's goals: the ball over the left edge
+    FrameCounters counters;  // right-edge goals are blue's, left-edge goals red's
     // The trace row of the latest frame: the match as its step left it,
     // which after a goal is the state before the kick-off that followed.
     std::array<double, traceValueCount> shown{};
@@ -38,8 +36,10 @@ struct SteppedMatch {
     }
 
     int step() {
-        return advanceFrame(match, steps, rightGoals, leftGoals,
-                            [this](const MatchState& stepped, int) { shown = traceValues(stepped); });
+        return static_cast<int>(
+            advanceFrame(match, counters, [this](const MatchState& stepped, StepResult) {
+                shown = traceValues(stepped);
+            }));
     }
 };
 
@@ -71,9 +71,9 @@ void bindMatch(py::module_& module) {
         py::make_tuple("ball_x", "ball_y", "ball_vx", "ball_vy", "red_x", "red_y", "red_vx",
                        "red_vy", "blue_x", "blue_y", "blue_vx", "blue_vy", "red_fx", "red_fy",
                        "blue_fx", "blue_fy");
-    module.attr("PLAY_ON") = static_cast<int>(playOn);
-    module.attr("RIGHT_GOAL") = static_cast<int>(rightGoal);
-    module.attr("LEFT_GOAL") = static_cast<int>(leftGoal);
+    module.attr("PLAY_ON") = static_cast<int>(StepResult::playOn);
+    module.attr("RIGHT_GOAL") = static_cast<int>(StepResult::rightGoal);
+    module.attr("LEFT_GOAL") = static_cast<int>(StepResult::leftGoal);
 
     py::class_<SteppedMatch>(module, "Match",
                              "One match, stepped one frame at a time: bit for bit the match "
@@ -104,10 +104,14 @@ void bindMatch(py::module_& module) {
              "the next step starts from them; steps and score stay. Anything that is not 16 "
              "numbers raises ValueError.")
         .def_property_readonly(
-            "score", [](const SteppedMatch& m) { return py::make_tuple(m.leftGoals, m.rightGoals); },
+            "score",
+            [](const SteppedMatch& m) {
+                return py::make_tuple(m.counters.leftGoals, m.counters.rightGoals);
+            },
             "(red's goals, blue's goals). Red scores over the left edge, blue over the right; "
             "evoball-run's line 'score R : L' shows them the other way round.")
-        .def_readonly("steps", &SteppedMatch::steps, "Frames played.");
+        .def_property_readonly(
+            "steps", [](const SteppedMatch& m) { return m.counters.steps; }, "Frames played.");
 }
 
 }  // namespace evoball::python
