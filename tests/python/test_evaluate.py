@@ -1,7 +1,6 @@
 """Many matches at once: evaluate and play against stepped matches, the
 tally tool, and themselves at other job counts."""
 
-import re
 import threading
 import time
 
