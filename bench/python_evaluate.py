@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""Matches per second through evoball.evaluate against evoball-tally on the
+same work, and what the binding adds to each match.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_evaluate.py [--matches N] [--runs R]
+
+For each pair, evoball-tally plays PLAYER against OPPONENT on both sides at
+N hashed clocks (2N matches, one thread); evaluate plays the same 2N
+matches at 1 job and at every core, and play() plays them one call each.
+The binding's overhead per match is the time above evoball-tally's per
+match, given as a share of one full 3000-frame match. Times are the best of
+R runs. The goal totals are checked against the tool's.
+"""
+
+import argparse
+import os
+import pathlib
+import re
+import subprocess
+import time
+
+import evoball
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+PANEL = ROOT / "genotypes" / "panel"
+STEPS = 3000
+# A pair of players whose matches run all 3000 frames (the zero genotype
+# stands still and the other rarely scores), and one whose first rally is
+# short, so that most frames are replayed.
+PAIRS = [("zero", "random-1000001"), ("hand-made-red", "hand-made-blue")]
+
+parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+parser.add_argument("--matches", type=int, default=1000, help="clocks per side (N)")
+parser.add_argument("--runs", type=int, default=3)
+parser.add_argument("--tally", default=ROOT / "build" / "tools" / "evolve" / "evoball-tally")
+options = parser.parse_args()
+
+
+def best_time(action):
+    times = []
+    for _ in range(options.runs):
+        start = time.perf_counter()
+        result = action()
+        times.append(time.perf_counter() - start)
+    return min(times), result
+
+
+def tally(player, opponent):
+    command = [str(options.tally), PANEL / f"{player}.txt", PANEL / f"{opponent}.txt",
+               "--matches", str(options.matches), "--steps", str(STEPS)]
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def goal_totals(text):
+    return [tuple(map(int, m)) for m in re.findall(r"goals (\d+):(\d+)", text)]
+
+
+cores = os.cpu_count()
+print(f"{STEPS} frames per match, {2 * options.matches} matches per pair, best of "
+      f"{options.runs}; {cores} cores")
+full_match = None
+for player, opponent in PAIRS:
+    a, b = (evoball.Genotype.from_file(PANEL / f"{n}.txt") for n in (player, opponent))
+    pairs = [(a, b), (b, a)]
+    clocks = evoball.tally_clocks(1, options.matches)
+    count = 2 * options.matches
+
+    tool_seconds, printed = best_time(lambda: tally(player, opponent))
+    one_seconds, goals = best_time(lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=1))
+    all_seconds, _ = best_time(lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=cores))
+    play_seconds, _ = best_time(
+        lambda: [evoball.play(r, u, STEPS, int(c)) for r, u in pairs for c in clocks])
+    ours = [(int(goals[0, :, 0].sum()), int(goals[0, :, 1].sum())),
+            (int(goals[1, :, 1].sum()), int(goals[1, :, 0].sum()))]
+    assert ours == goal_totals(printed), (ours, printed)
+
+    per_match = tool_seconds / count
+    full_match = full_match or per_match
+    print(f"\n{player} against {opponent}: evoball-tally {per_match * 1e6:.0f} us per match")
+    for name, seconds in (("evoball-tally", tool_seconds), ("evaluate, 1 job", one_seconds),
+                          (f"evaluate, {cores} jobs", all_seconds),
+                          ("play, one call per match", play_seconds)):
+        overhead = (seconds - tool_seconds) / count
+        print(f"  {name:<26} {count / seconds:9.0f} matches/s", end="")
+        if name.startswith(("evaluate, 1", "play")):
+            print(f"   overhead {overhead * 1e6:+6.1f} us per match "
+                  f"= {100 * overhead / full_match:+.2f} % of a full 3000-frame match", end="")
+        print()
