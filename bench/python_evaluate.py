@@ -32,7 +32,7 @@ PAIRS = [("zero", "random-1000001"), ("hand-made-red", "hand-made-blue")]
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("--matches", type=int, default=1000, help="clocks per side (N)")
 parser.add_argument("--runs", type=int, default=3)
-parser.add_argument("--tally", default=ROOT / "build" / "tools" / "evolve" / "evoball-tally")
+parser.add_argument("--tally", default=ROOT / "build" / "tools" / "tally" / "evoball-tally")
 options = parser.parse_args()
 
 

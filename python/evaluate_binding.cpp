@@ -9,9 +9,9 @@
 #include "python/bindings.hpp"
 #include "python/genotype_value.hpp"
 #include "python/whole_number_argument.hpp"
-#include "tools/evolve/breeding_random.hpp"
-#include "tools/evolve/match_play.hpp"
-#include "tools/evolve/parallel_matches.hpp"
+#include "tools/common/match_clocks.hpp"
+#include "tools/common/match_play.hpp"
+#include "tools/common/match_pool.hpp"
 
 namespace py = pybind11;
 
@@ -89,17 +89,15 @@ py::array_t<std::int32_t> evaluate(py::handle pairs, py::handle steps, py::handl
     const std::vector<std::uint32_t> seconds = clockSeconds(clocks);
     const int threads = jobCount(jobs);
 
-    std::vector<MatchPlan> plans;
-    plans.reserve(table.pairs.size() * seconds.size());
+    std::vector<MatchJob> matches;
+    matches.reserve(table.pairs.size() * seconds.size());
     for (const auto& [red, blue] : table.pairs) {
-        for (const std::uint32_t second : seconds) {
-            plans.push_back({&table.genotypes[red], &table.genotypes[blue], second});
-        }
+        for (const std::uint32_t second : seconds) matches.push_back({red, blue, second, frames});
     }
     std::vector<MatchOutcome> outcomes;
     {
         py::gil_scoped_release free;
-        outcomes = playAll(plans, frames, threads);
+        outcomes = playMatches(table.genotypes, matches, threads);
     }
 
     py::array_t<std::int32_t> goals(
@@ -136,7 +134,7 @@ py::array_t<std::uint32_t> tallyClocks(py::handle seed, py::handle count) {
     const std::uint64_t n = wholeNumberArgument(count, "count", INT32_MAX);
     py::array_t<std::uint32_t> clocks(static_cast<py::ssize_t>(n));
     std::uint32_t* out = clocks.mutable_data();
-    for (std::uint64_t m = 0; m < n; ++m) out[m] = static_cast<std::uint32_t>(mix64(key, m));
+    for (std::uint64_t m = 0; m < n; ++m) out[m] = tallyClockSecond(key, m);
     return clocks;
 }
 

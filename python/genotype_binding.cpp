@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include <pybind11/numpy.h>
@@ -8,6 +7,7 @@
 #include "python/bindings.hpp"
 #include "python/genotype_value.hpp"
 #include "python/whole_number_argument.hpp"
+#include "tools/common/genotype_source.hpp"
 #include "tools/explain/rule_text.hpp"
 
 namespace py = pybind11;
@@ -65,11 +65,6 @@ GenotypeValue fromBits(py::handle value) {
     return {bitsFromArray(value)};
 }
 
-[[noreturn]] void raiseFromErrno(py::handle path) {
-    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
-    throw py::error_already_set();
-}
-
 // Reads a genotype file as every tool does: character k gives bit k, "1"
 // gives 1 and anything else 0, CR LF reads as one character, a byte 26
 // ends the text, missing positions give 0. A file that cannot be opened or
@@ -83,15 +78,11 @@ GenotypeValue fromFile(py::handle path) {
     const std::string bytes = py::reinterpret_steal<py::bytes>(encoded);
 
     GenotypeValue genotype;
-    std::FILE* stream = std::fopen(bytes.c_str(), "rb");
-    if (!stream) raiseFromErrno(name);
-    errno = 0;
-    const bool read = readGenotype(stream, genotype.bits);
-    const int readError = errno;
-    std::fclose(stream);
-    if (!read) {
-        errno = readError != 0 ? readError : EIO;
-        raiseFromErrno(name);
+    const int reason = readGenotypeFile(bytes, genotype.bits);
+    if (reason != 0) {
+        errno = reason;
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+        throw py::error_already_set();
     }
     return genotype;
 }
