@@ -5,11 +5,12 @@ same work, and what the binding adds to each match.
     PYTHONPATH=build/python /usr/bin/python3 bench/python_evaluate.py [--matches N] [--runs R]
 
 For each pair, evoball-tally plays PLAYER against OPPONENT on both sides at
-N hashed clocks (2N matches, one thread); evaluate plays the same 2N
-matches at 1 job and at every core, and play() plays them one call each.
-The binding's overhead per match is the time above evoball-tally's per
-match, given as a share of one full 3000-frame match. Times are the best of
-R runs. The goal totals are checked against the tool's.
+N hashed clocks (2N matches) with --jobs 1 and with every core; evaluate
+plays the same 2N matches at 1 job and at every core, and play() plays them
+one call each. The binding's overhead per match is its time above
+evoball-tally's at the same job count, given as a share of one full
+3000-frame match on one thread. Times are the best of R runs. The goal
+totals are checked against the tool's.
 """
 
 import argparse
@@ -45,9 +46,9 @@ def best_time(action):
     return min(times), result
 
 
-def tally(player, opponent):
+def tally(player, opponent, jobs):
     command = [str(options.tally), PANEL / f"{player}.txt", PANEL / f"{opponent}.txt",
-               "--matches", str(options.matches), "--steps", str(STEPS)]
+               "--matches", str(options.matches), "--steps", str(STEPS), "--jobs", str(jobs)]
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
 
@@ -65,24 +66,27 @@ for player, opponent in PAIRS:
     clocks = evoball.tally_clocks(1, options.matches)
     count = 2 * options.matches
 
-    tool_seconds, printed = best_time(lambda: tally(player, opponent))
-    one_seconds, goals = best_time(lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=1))
-    all_seconds, _ = best_time(lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=cores))
-    play_seconds, _ = best_time(
+    tool_one, printed = best_time(lambda: tally(player, opponent, 1))
+    tool_all, _ = best_time(lambda: tally(player, opponent, cores))
+    one, goals = best_time(lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=1))
+    every, _ = best_time(lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=cores))
+    calls, _ = best_time(
         lambda: [evoball.play(r, u, STEPS, int(c)) for r, u in pairs for c in clocks])
     ours = [(int(goals[0, :, 0].sum()), int(goals[0, :, 1].sum())),
             (int(goals[1, :, 1].sum()), int(goals[1, :, 0].sum()))]
     assert ours == goal_totals(printed), (ours, printed)
 
-    per_match = tool_seconds / count
-    full_match = full_match or per_match
-    print(f"\n{player} against {opponent}: evoball-tally {per_match * 1e6:.0f} us per match")
-    for name, seconds in (("evoball-tally", tool_seconds), ("evaluate, 1 job", one_seconds),
-                          (f"evaluate, {cores} jobs", all_seconds),
-                          ("play, one call per match", play_seconds)):
-        overhead = (seconds - tool_seconds) / count
+    full_match = full_match or tool_one / count
+    print(f"\n{player} against {opponent}: evoball-tally --jobs 1 takes "
+          f"{tool_one / count * 1e6:.0f} us per match")
+    for name, seconds, reference in (
+            ("evoball-tally --jobs 1", tool_one, None), ("evaluate, jobs=1", one, tool_one),
+            ("play, one call per match", calls, tool_one),
+            (f"evoball-tally --jobs {cores}", tool_all, None),
+            (f"evaluate, jobs={cores}", every, tool_all)):
         print(f"  {name:<26} {count / seconds:9.0f} matches/s", end="")
-        if name.startswith(("evaluate, 1", "play")):
+        if reference:
+            overhead = (seconds - reference) / count
             print(f"   overhead {overhead * 1e6:+6.1f} us per match "
-                  f"= {100 * overhead / full_match:+.2f} % of a full 3000-frame match", end="")
+                  f"= {100 * overhead / full_match:+.2f} % of a full match", end="")
         print()
