@@ -9,7 +9,7 @@ N hashed clocks (2N matches) with --jobs 1 and with every core; evaluate
 plays the same 2N matches at 1 job and at every core, and play() plays them
 one call each. The binding's overhead per match is its time above
 evoball-tally's at the same job count, given as a share of one full
-3000-frame match on one thread. Times are the best of R runs. The goal
+3000-frame match on one thread. Times are the best of R runs, taken in turns. The goal
 totals are checked against the tool's.
 """
 
@@ -37,13 +37,17 @@ parser.add_argument("--tally", default=ROOT / "build" / "tools" / "tally" / "evo
 options = parser.parse_args()
 
 
-def best_time(action):
-    times = []
+def best_times(actions):
+    """Best time of each action over the runs, the actions taking turns so
+    that a change in the machine's load falls on all of them alike."""
+    best = [float("inf")] * len(actions)
+    results = [None] * len(actions)
     for _ in range(options.runs):
-        start = time.perf_counter()
-        result = action()
-        times.append(time.perf_counter() - start)
-    return min(times), result
+        for i, action in enumerate(actions):
+            start = time.perf_counter()
+            results[i] = action()
+            best[i] = min(best[i], time.perf_counter() - start)
+    return best, results
 
 
 def tally(player, opponent, jobs):
@@ -59,6 +63,12 @@ def goal_totals(text):
 cores = os.cpu_count()
 print(f"{STEPS} frames per match, {2 * options.matches} matches per pair, best of "
       f"{options.runs}; {cores} cores")
+
+# A match of no frames: what a call costs besides playing, the building of
+# the two controllers and the kick-off included.
+zero = evoball.Genotype.from_file(PANEL / "zero.txt")
+(empty,), _ = best_times([lambda: [evoball.play(zero, zero, 0, c) for c in range(100000)]])
+print(f"play with 0 frames: {empty / 100000 * 1e6:.2f} us per call")
 full_match = None
 for player, opponent in PAIRS:
     a, b = (evoball.Genotype.from_file(PANEL / f"{n}.txt") for n in (player, opponent))
@@ -66,12 +76,12 @@ for player, opponent in PAIRS:
     clocks = evoball.tally_clocks(1, options.matches)
     count = 2 * options.matches
 
-    tool_one, printed = best_time(lambda: tally(player, opponent, 1))
-    tool_all, _ = best_time(lambda: tally(player, opponent, cores))
-    one, goals = best_time(lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=1))
-    every, _ = best_time(lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=cores))
-    calls, _ = best_time(
-        lambda: [evoball.play(r, u, STEPS, int(c)) for r, u in pairs for c in clocks])
+    (tool_one, tool_all, one, every, calls), (printed, _, goals, _, _) = best_times([
+        lambda: tally(player, opponent, 1),
+        lambda: tally(player, opponent, cores),
+        lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=1),
+        lambda: evoball.evaluate(pairs, STEPS, clocks, jobs=cores),
+        lambda: [evoball.play(r, u, STEPS, int(c)) for r, u in pairs for c in clocks]])
     ours = [(int(goals[0, :, 0].sum()), int(goals[0, :, 1].sum())),
             (int(goals[1, :, 1].sum()), int(goals[1, :, 0].sum()))]
     assert ours == goal_totals(printed), (ours, printed)
