@@ -33,7 +33,11 @@ PAIRS = [("zero", "random-1000001"), ("hand-made-red", "hand-made-blue")]
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("--matches", type=int, default=1000, help="clocks per side (N)")
 parser.add_argument("--runs", type=int, default=3)
-parser.add_argument("--tally", default=ROOT / "build" / "tools" / "tally" / "evoball-tally")
+# The tool of the default build, wherever that build puts its programs.
+TALLY = next((path for path in (ROOT / "build" / "bin" / "evoball-tally",
+                                ROOT / "build" / "tools" / "tally" / "evoball-tally")
+              if path.exists()), ROOT / "build" / "bin" / "evoball-tally")
+parser.add_argument("--tally", default=TALLY, help="the evoball-tally to compare with")
 options = parser.parse_args()
 
 
