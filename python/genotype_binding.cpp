@@ -152,7 +152,14 @@ void bindGenotype(py::module_& module) {
         .def("__eq__", [](const GenotypeValue& a, py::handle b) {
             return py::isinstance<GenotypeValue>(b) && a.bits == b.cast<const GenotypeValue&>().bits;
         })
-        .def("__hash__", [](const GenotypeValue& g) { return py::hash(py::str(text(g))); });
+        .def("__hash__", [](const GenotypeValue& g) { return py::hash(py::str(text(g))); })
+        // Pickled as its text, so genotypes travel to other processes
+        // (multiprocessing, DEAP's parallel maps) and back unchanged.
+        .def(py::pickle([](const GenotypeValue& g) { return py::make_tuple(text(g)); },
+                        [](const py::tuple& state) {
+                            if (state.size() != 1) badBits("the pickled state is not one text");
+                            return fromBits(state[0]);
+                        }));
 }
 
 }  // namespace evoball::python

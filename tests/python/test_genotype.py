@@ -1,6 +1,7 @@
 """Genotypes from files, bits and seeds, their bits and their rules in words."""
 
 import os
+import pickle
 
 import numpy as np
 import pytest
@@ -59,6 +60,12 @@ def test_bits_text_and_array_give_the_same_genotype(evoball):
         assert evoball.Genotype(same) == genotype
         assert hash(evoball.Genotype(same)) == hash(genotype)
     assert evoball.Genotype(clear_only(3)) != genotype
+
+
+def test_a_genotype_pickles_to_itself(evoball):
+    genotype = evoball.Genotype.random(99)
+    assert pickle.loads(pickle.dumps(genotype)) == genotype
+    assert pickle.loads(pickle.dumps(genotype)).bits.tobytes() == genotype.bits.tobytes()
 
 
 @pytest.mark.parametrize("bad", [
