@@ -83,36 +83,29 @@ TEST(KickOff, SameSecondPlacesPlayersIdentically) {
 // The record starts with the game's constants, and a kick-off changes none
 // of them: not even values it would never have set itself.
 TEST(KickOff, LeavesConstantsAlone) {
+    const struct {
+        const char* name;
+        double& (*of)(MatchState&);
+        double constructed, changed;
+    } constants[] = {
+        {"ball mass", [](MatchState& m) -> double& { return m.ball.mass; }, 0.5, 0.7},
+        {"red mass", [](MatchState& m) -> double& { return m.red.mass; }, 1.0, 1.3},
+        {"blue mass", [](MatchState& m) -> double& { return m.blue.mass; }, 1.0, 0.9},
+        {"ball radius", [](MatchState& m) -> double& { return m.ballRadius; }, 2.0, 1.5},
+        {"player radius", [](MatchState& m) -> double& { return m.playerRadius; }, 2.0, 2.5},
+        {"field width", [](MatchState& m) -> double& { return m.fieldSize.x; }, 100.0, 120.0},
+        {"field height", [](MatchState& m) -> double& { return m.fieldSize.y; }, 100.0, 80.0},
+        {"maximum force", [](MatchState& m) -> double& { return m.maxForce; }, 10.0, 7.5},
+        {"damping", [](MatchState& m) -> double& { return m.damping; }, 0.5, 0.25},
+    };
     Random random;
     MatchState match = quietMatch(random);
-    EXPECT_EQ(match.ball.mass, 0.5);
-    EXPECT_EQ(match.red.mass, 1.0);
-    EXPECT_EQ(match.blue.mass, 1.0);
-    EXPECT_EQ(match.ballRadius, 2.0);
-    EXPECT_EQ(match.playerRadius, 2.0);
-    EXPECT_EQ(match.fieldSize.x, 100.0);
-    EXPECT_EQ(match.fieldSize.y, 100.0);
-    EXPECT_EQ(match.maxForce, 10.0);
-    EXPECT_EQ(match.damping, 0.5);
-
-    match.ball.mass = 0.7;
-    match.red.mass = 1.3;
-    match.blue.mass = 0.9;
-    match.ballRadius = 1.5;
-    match.playerRadius = 2.5;
-    match.fieldSize.set(120, 80);
-    match.maxForce = 7.5;
-    match.damping = 0.25;
+    for (const auto& c : constants) {
+        EXPECT_EQ(c.of(match), c.constructed) << c.name;
+        c.of(match) = c.changed;
+    }
     match.kickOff();
-    EXPECT_EQ(match.ball.mass, 0.7);
-    EXPECT_EQ(match.red.mass, 1.3);
-    EXPECT_EQ(match.blue.mass, 0.9);
-    EXPECT_EQ(match.ballRadius, 1.5);
-    EXPECT_EQ(match.playerRadius, 2.5);
-    EXPECT_EQ(match.fieldSize.x, 120.0);
-    EXPECT_EQ(match.fieldSize.y, 80.0);
-    EXPECT_EQ(match.maxForce, 7.5);
-    EXPECT_EQ(match.damping, 0.25);
+    for (const auto& c : constants) EXPECT_EQ(c.of(match), c.changed) << c.name;
     EXPECT_EQ(match.ball.position.x, 60.0) << "the ball goes to the centre of the field as it is";
     EXPECT_EQ(match.ball.position.y, 40.0);
 }
