@@ -86,12 +86,11 @@ std::string expectedLine(const char* side, const Genotype& player, const Genotyp
 TEST(TallyTool, CountsTheMatchesOfTheHashedClocksOnBothSides) {
     // A player that always runs at the ball, against a golden genotype:
     // wins, draws and losses on both sides.
-    GenotypeBuilder chaser;
-    chaser.weight(ruleWeightOffset, false, 31).at(outcomeOffset, "1111").action(0, 0, 31, 7);
+    const Genotype chaser = chaserGenotype();
     const std::string player = (fs::temp_directory_path() / ("tally-chaser-" + std::to_string(getpid()))).string();
     {
         std::ofstream file(player, std::ios::binary);
-        for (std::uint8_t bit : chaser.bits) file << (bit ? '1' : '0');
+        for (std::uint8_t bit : chaser) file << (bit ? '1' : '0');
     }
     const std::string opponent = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
     const Genotype a = load(player), b = load(opponent);
