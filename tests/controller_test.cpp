@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "controller/genotype_controller.hpp"
-#include "genotype_builder.hpp"
-#include "test_support.hpp"
+#include "tests/genotype_builder.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 
