@@ -3,12 +3,12 @@
 # the frames and the score line) for one long match without a trace, with a
 # fixed clock.
 #   bench/run_throughput.sh [TOOL] [STEPS] [RUNS] [RED] [BLUE]
-# TOOL defaults to build/tools/run/evoball-run, STEPS to 20000000, RUNS to 5,
+# TOOL defaults to build/bin/evoball-run, STEPS to 20000000, RUNS to 5,
 # RED and BLUE to the committed test genotypes tests/data/golden-*.txt.
 # Uses hyperfine when it is installed, else times the runs itself.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-tool=${1:-$root/build/tools/run/evoball-run}
+tool=${1:-$root/build/bin/evoball-run}
 steps=${2:-20000000}
 runs=${3:-5}
 red=${4:-$root/tests/data/golden-red.txt}
