@@ -1,6 +1,9 @@
 """Many matches at once: evaluate and play against stepped matches, the
 tally tool, and themselves at other job counts."""
 
+import os
+import subprocess
+import sys
 import threading
 import time
 
@@ -96,6 +99,49 @@ def test_the_interpreter_runs_while_matches_play(evoball, panel):
     ran_at = time.perf_counter()
     worker.join()
     assert span["end"] - ran_at > 0.1, "the matches held the interpreter's lock"
+
+
+# Run in a process of its own: it lets the process start only two more
+# threads (as the user nobody when run by root, since the limit does not bind
+# root), then asks for eight workers.
+THREADS_REFUSED = """
+import os, resource
+import evoball
+
+def tasks_of(uid):
+    count = 0
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            status = open(f"/proc/{name}/status").read().splitlines()
+        except OSError:
+            continue
+        fields = dict(line.split(":", 1) for line in status if ":" in line)
+        if int(fields["Uid"].split()[0]) == uid:
+            count += int(fields["Threads"])
+    return count
+
+if os.geteuid() == 0:
+    os.setuid(65534)
+allowed = tasks_of(os.getuid()) + 2
+resource.setrlimit(resource.RLIMIT_NPROC, (allowed, allowed))
+g = evoball.Genotype.random(1)
+try:
+    evoball.evaluate([(g, g)] * 64, 100, [1], jobs=8)
+    print("played")
+except RuntimeError as refused:
+    print(refused)
+print(evoball.evaluate([(g, g)], 100, [1], jobs=1).tolist())
+"""
+
+
+def test_threads_the_system_refuses_raise_runtime_error(evoball):
+    done = subprocess.run([sys.executable, "-c", THREADS_REFUSED], capture_output=True, text=True,
+                          env=os.environ)
+    assert done.returncode == 0, done.stderr
+    refused, afterwards = done.stdout.splitlines()
+    assert refused.startswith("cannot start worker thread "), refused
+    g = evoball.Genotype.random(1)
+    assert afterwards == str(evoball.evaluate([(g, g)], 100, [1]).tolist())
 
 
 @pytest.mark.parametrize("call, error", [
