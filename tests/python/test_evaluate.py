@@ -2,6 +2,7 @@
 tally tool, and themselves at other job counts."""
 
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -142,6 +143,31 @@ def test_threads_the_system_refuses_raise_runtime_error(evoball):
     assert refused.startswith("cannot start worker thread "), refused
     g = evoball.Genotype.random(1)
     assert afterwards == str(evoball.evaluate([(g, g)], 100, [1]).tolist())
+
+
+# Plays a batch sized to last about a minute, judged from a small one.
+INTERRUPTED = """
+import time
+import evoball
+pair = tuple(evoball.Genotype.random(seed) for seed in (11, 12))
+start = time.perf_counter()
+evoball.evaluate([pair] * 64, 3000, range(8), jobs=2)
+per_match = (time.perf_counter() - start) / 512
+print("playing", flush=True)
+evoball.evaluate([pair] * int(60 / per_match), 3000, [0], jobs=2)
+"""
+
+
+def test_ctrl_c_ends_evaluate_at_once_with_keyboard_interrupt():
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=os.environ)
+    assert child.stdout.readline() == "playing\n"
+    time.sleep(0.3)
+    interrupted = time.perf_counter()
+    child.send_signal(signal.SIGINT)
+    _, errors = child.communicate(timeout=120)
+    assert time.perf_counter() - interrupted < 5
+    assert child.returncode != 0 and "KeyboardInterrupt" in errors, errors
 
 
 @pytest.mark.parametrize("call, error", [
