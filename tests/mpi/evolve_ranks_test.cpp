@@ -3,6 +3,7 @@
 // the files of a run never interrupted.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,11 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/folder_files.hpp"
+#include "tests/mpi/on_ranks.hpp"
+#include "tests/scratch_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +24,7 @@ namespace {
 
 // The generations a run folder's checkpoint has saved, or -1 if none.
 long long generationsSaved(const fs::path& folder) {
-    const std::string checkpoint = fileText((folder / "checkpoint").string());
+    const std::string checkpoint = readWholeFile(folder / "checkpoint");
     const std::string key = "\ngenerations-done ";
     const std::size_t at = checkpoint.find(key);
     return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + at + key.size());
@@ -33,9 +37,9 @@ pid_t rankProcess(const std::string& marker, int rank) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string command = fileText((entry.path() / "cmdline").string());
+        const std::string command = readWholeFile(entry.path() / "cmdline");
         if (command.find(marker) == std::string::npos || command.find("mpirun") != std::string::npos) continue;
-        std::istringstream environment(fileText((entry.path() / "environ").string()));
+        std::istringstream environment(readWholeFile(entry.path() / "environ"));
         for (std::string variable; std::getline(environment, variable, '\0');) {
             if (variable == wanted) return static_cast<pid_t>(std::stol(name));
         }
@@ -43,48 +47,30 @@ pid_t rankProcess(const std::string& marker, int rank) {
     return -1;
 }
 
-struct Finished {
-    int exitCode = -1;
-    std::string err;
-    std::size_t lines(const std::string& prefix) const {
-        std::size_t count = 0;
-        std::istringstream in(err);
-        for (std::string line; std::getline(in, line);) count += line.rfind(prefix, 0) == 0;
-        return count;
-    }
-};
+// The number of lines of `text` that start with `prefix`.
+std::size_t linesStartingWith(const std::string& text, const std::string& prefix) {
+    std::size_t count = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) count += line.rfind(prefix, 0) == 0;
+    return count;
+}
 
-// CTest gives these tests the environment mpirun needs here
-// (tests/mpi/CMakeLists.txt).
 class EvolveOnRanks : public ::testing::Test {
 protected:
     ScratchFolder scratch;
     const fs::path root = scratch.path();
 
-    // The command that starts the tool on `ranks` ranks, or in one process
-    // without mpirun when ranks is 0.
-    static std::string evolveOn(int ranks) {
-        const std::string tool = std::string("'") + EVOBALL_EVOLVE + "'";
-        if (ranks == 0) return tool;
-        return std::string("'") + EVOBALL_MPIEXEC + "' --oversubscribe --bind-to none -np " +
-               std::to_string(ranks) + " " + tool;
-    }
-
-    Finished run(const std::string& command) const {
-        const fs::path err = root / "stderr.txt";
-        const int status = std::system((command + " >/dev/null 2>'" + err.string() + "' </dev/null").c_str());
-        Finished f;
-        f.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        f.err = fileText(err.string());
-        fs::remove(err);
-        return f;
+    ToolResult evolve(int ranks, const std::string& line) const {
+        return OnRanks(ranks, EVOBALL_EVOLVE, line).run(root.string());
     }
 };
 
+}  // namespace
+
 TEST_F(EvolveOnRanks, SameFilesOnAnyNumberOfRanks) {
     const std::string options = "--population 12 --matches 4 --steps 600 --seed 7 --generations 4";
-    const Finished alone = run(evolveOn(0) + " " + options + " --jobs 3 --out " + (root / "alone").string());
-    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    const ToolResult alone = evolve(0, options + " --jobs 3 --out " + (root / "alone").string());
+    ASSERT_EQ(alone.status, 0) << alone.err;
     const auto files = filesIn(root / "alone");
     ASSERT_EQ(files.size(), 7u);
 
@@ -94,12 +80,12 @@ TEST_F(EvolveOnRanks, SameFilesOnAnyNumberOfRanks) {
     for (const Case c : {Case{1, 1}, Case{2, 2}, Case{4, 1}, Case{4, 3}}) {
         const std::string name = "ranks-" + std::to_string(c.ranks) + "-jobs-" + std::to_string(c.jobs);
         SCOPED_TRACE(name);
-        const Finished f = run(evolveOn(c.ranks) + " " + options + " --jobs " + std::to_string(c.jobs) +
-                               " --out " + (root / name).string());
-        ASSERT_EQ(f.exitCode, 0) << f.err;
+        const ToolResult r = evolve(c.ranks, options + " --jobs " + std::to_string(c.jobs) + " --out " +
+                                                 (root / name).string());
+        ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(filesIn(root / name), files);
         // Only rank 0 reports, one line per generation.
-        EXPECT_EQ(f.lines("generation "), 4u) << f.err;
+        EXPECT_EQ(linesStartingWith(r.err, "generation "), 4u) << r.err;
     }
 }
 
@@ -115,13 +101,20 @@ TEST_F(EvolveOnRanks, KilledRankThenResumeGivesTheUninterruptedFiles) {
         const std::string name = "kill-" + std::to_string(c.killed) + "-of-" + std::to_string(c.ranks);
         SCOPED_TRACE(name);
         const fs::path folder = root / name;
+        const OnRanks endless(c.ranks, EVOBALL_EVOLVE,
+                              options + " --generations 1000000 --out " + folder.string());
         const pid_t launcher = fork();
         ASSERT_GE(launcher, 0);
         if (launcher == 0) {
-            const std::string command = "exec " + evolveOn(c.ranks) + " " + options +
-                                        " --generations 1000000 --out '" + folder.string() +
-                                        "' >/dev/null 2>'" + (root / (name + ".err")).string() + "' </dev/null";
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            const int quiet = open("/dev/null", O_RDWR);
+            const int err = open((root / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(quiet, 0);
+            dup2(quiet, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(endless.program.c_str())};
+            for (const std::string& a : endless.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(endless.program.c_str(), argv.data());
             _exit(127);
         }
         // Wait until at least three generations are saved, then kill the rank.
@@ -132,19 +125,19 @@ TEST_F(EvolveOnRanks, KilledRankThenResumeGivesTheUninterruptedFiles) {
         int status = 0;
         waitpid(launcher, &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "mpirun did not report the lost rank";
+        const std::string report = readWholeFile(root / (name + ".err"));
+        EXPECT_NE(report.find("process rank " + std::to_string(c.killed)), std::string::npos) << report;
+        EXPECT_NE(report.find("signal 9"), std::string::npos) << report;
         const long long saved = generationsSaved(folder);
         ASSERT_GE(saved, 3);
 
         const std::string target = " --generations " + std::to_string(saved + 2);
-        const Finished resumed = run(evolveOn(c.resumeRanks) + " " + options + target + " --resume --out " +
-                                     folder.string());
-        ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+        const ToolResult resumed = evolve(c.resumeRanks, options + target + " --resume --out " + folder.string());
+        ASSERT_EQ(resumed.status, 0) << resumed.err;
         const fs::path whole = root / (name + "-whole");
-        ASSERT_EQ(run(evolveOn(0) + " " + options + target + " --out " + whole.string()).exitCode, 0);
+        ASSERT_EQ(evolve(0, options + target + " --out " + whole.string()).status, 0);
         auto files = filesIn(folder);
         std::erase_if(files, [](const auto& file) { return file.first.ends_with(".tmp"); });
         EXPECT_EQ(files, filesIn(whole));
     }
 }
-
-}  // namespace
