@@ -115,15 +115,15 @@ MatchOutcome playEveryFrame(const Genotype& red, const Genotype& blue, std::uint
                      std::make_unique<GenotypeController>(blue), random,
                      CalendarClock::fixed(clockSecond));
     match.kickOff();
-    std::int32_t stepCount = 0, rightGoals = 0, leftGoals = 0;
+    FrameCounters counters;
     MatchOutcome outcome;
     for (std::int64_t s = 0; s < steps; ++s) {
-        advanceFrame(match, stepCount, rightGoals, leftGoals);
+        advanceFrame(match, counters);
         outcome.redProgress += ballProgress(match.ball.position.x, match.fieldSize.x, true);
         outcome.blueProgress += ballProgress(match.ball.position.x, match.fieldSize.x, false);
     }
-    outcome.redGoals = leftGoals;
-    outcome.blueGoals = rightGoals;
+    outcome.redGoals = counters.leftGoals;
+    outcome.blueGoals = counters.rightGoals;
     return outcome;
 }
 
@@ -172,11 +172,11 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
                          std::make_unique<GenotypeController>(chaser()), kickOffs,
                          CalendarClock::fixed(clock));
         match.kickOff();
-        std::int32_t stepCount = 0, rightGoals = 0, leftGoals = 0;
+        FrameCounters counters;
         do {
             ++firstGoal;
             ASSERT_LT(firstGoal, 3000) << "no goal to replay";
-        } while (advanceFrame(match, stepCount, rightGoals, leftGoals) == playOn);
+        } while (advanceFrame(match, counters) == StepResult::playOn);
     }
     for (std::int64_t steps : {firstGoal - 1, firstGoal, firstGoal + 1, 2 * firstGoal, 2 * firstGoal + 1}) {
         const MatchOutcome fast = playMatch(golden, chaser(), clock, steps);
