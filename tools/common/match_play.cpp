@@ -1,10 +1,12 @@
-#include "tools/evolve/match_play.hpp"
+#include "tools/common/match_play.hpp"
 
 #include <memory>
 #include <vector>
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
+
+namespace evoball {
 
 namespace {
 
@@ -84,3 +86,5 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
     outcome.blueGoals = counters.rightGoals;
     return outcome;
 }
+
+}  // namespace evoball
