@@ -2,11 +2,10 @@
 // --every, "random", one player per file however it is named.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
+#include "tests/league/scratch_folder.hpp"
 #include "tools/league/player_sources.hpp"
 
 namespace evoball {
@@ -16,13 +15,10 @@ namespace fs = std::filesystem;
 
 class PlayerSources : public testing::Test {
 protected:
-    fs::path folder;
+    ScratchFolder scratch{"league-sources"};
+    const fs::path& folder = scratch.path();
 
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("league-sources-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
         fs::create_directories(folder / "hof");
         // Written out of name order, with files that are not genotypes.
         for (const char* name : {"g-0003.txt", "g-0000.txt", "g-0002.txt", "g-0001.txt",
@@ -32,7 +28,6 @@ protected:
         fs::create_directories(folder / "other");
         std::ofstream(folder / "other" / "g-0001.txt") << "1\n";
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::string at(const std::string& relative) const { return (folder / relative).string(); }
 
