@@ -284,6 +284,21 @@ TEST_F(LeagueTool, TableMatchesRatingsCsv) {
     EXPECT_FALSE(std::getline(lines, line)) << line;
 }
 
+// An anchor that is not among the SOURCEs joins the league, at 0.
+TEST_F(LeagueTool, AnchorJoinsThePlayers) {
+    const ToolResult run = league({genotypes + "/red.txt", genotypes + "/blue.txt", "--matches",
+                                   "3", "--anchor", genotypes + "/panel/zero.txt", "--out",
+                                   out("j")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = csvRows(out("j/ratings.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    const auto zero = std::find_if(rows.begin(), rows.end(),
+                                   [](const std::vector<std::string>& r) { return r[1] == "zero"; });
+    ASSERT_NE(zero, rows.end());
+    EXPECT_EQ((*zero)[2], "0.0");
+    EXPECT_EQ(csvRows(out("j/matches.csv")).size(), 6u);
+}
+
 // Bad command lines end with status 2, things that cannot be done with 1;
 // either way one line names the problem (and a usage error adds the hint),
 // and a refused command line writes nothing.
