@@ -11,10 +11,10 @@
 #
 # usage: bench/league_throughput.sh [path/to/evoball-league] RUN [matches] [repeats]
 #   RUN: the --out folder of an evoball-evolve run, e.g. made by
-#        build/bin/evoball-evolve --out /tmp/league-run
+#        build/tools/evolve/evoball-evolve --out /tmp/league-run
 set -euo pipefail
 
-tool=${1:-build/bin/evoball-league}
+tool=${1:-build/tools/league/evoball-league}
 run=${2:?usage: bench/league_throughput.sh [evoball-league] RUN [matches] [repeats]}
 matches=${3:-200}
 repeats=${4:-3}
