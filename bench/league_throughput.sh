@@ -9,13 +9,14 @@
 # the default league itself (20 matches per ordered pair, all cores) and
 # checks that every run wrote the same files.
 #
-# usage: bench/league_throughput.sh [path/to/evoball-league] RUN [matches] [repeats]
+# usage: bench/league_throughput.sh path/to/evoball-league RUN [matches] [repeats]
 #   RUN: the --out folder of an evoball-evolve run, e.g. made by
 #        build/tools/evolve/evoball-evolve --out /tmp/league-run
 set -euo pipefail
 
-tool=${1:-build/tools/league/evoball-league}
-run=${2:?usage: bench/league_throughput.sh [evoball-league] RUN [matches] [repeats]}
+usage="usage: bench/league_throughput.sh path/to/evoball-league RUN [matches] [repeats]"
+tool=${1:?$usage}
+run=${2:?$usage}
 matches=${3:-200}
 repeats=${4:-3}
 cores=$(nproc)
