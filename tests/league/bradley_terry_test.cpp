@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "tests/test_support.hpp"
 #include "tools/league/bradley_terry.hpp"
 
 namespace evoball {
@@ -41,10 +42,12 @@ std::vector<HandCase> handCases() {
         // of the gap is 4 · 3/4 · 1/4 = 3/4; each rating is half the gap
         // from the mean, with variance (4/3) / 4.
         {"3:1 pair", 2, {{0, 1, 3, 0, 1}}, 0.0, std::nullopt,
-         {200 * log10of3, -200 * log10of3}, {std::sqrt(1.0 / 3.0) * elo, std::sqrt(1.0 / 3.0) * elo}},
+         {200 * log10of3, -200 * log10of3},
+         {std::sqrt(1.0 / 3.0) * elo, std::sqrt(1.0 / 3.0) * elo}},
         // Two draws count as one win and one loss: the same 3 points of 4.
         {"3:1 pair with draws", 2, {{0, 1, 2, 2, 0}}, 0.0, std::nullopt,
-         {200 * log10of3, -200 * log10of3}, {std::sqrt(1.0 / 3.0) * elo, std::sqrt(1.0 / 3.0) * elo}},
+         {200 * log10of3, -200 * log10of3},
+         {std::sqrt(1.0 / 3.0) * elo, std::sqrt(1.0 / 3.0) * elo}},
         // Anchored on the loser: it is 0 with no error, the winner carries
         // the gap's whole variance 4/3.
         {"3:1 pair anchored", 2, {{0, 1, 3, 0, 1}}, 0.0, std::size_t{1},
@@ -62,9 +65,9 @@ std::vector<HandCase> handCases() {
          {0.0, 0.0, 0.0}, {std::sqrt(2.0 / 9.0) * elo, std::sqrt(2.0 / 9.0) * elo,
                            std::sqrt(2.0 / 9.0) * elo}},
         // Player 0 never loses: 2:0 against each of the others, who split
-        // their two matches 1:1. With one virtual draw per pair it scores 2.5 of 3
-        // against each, p = 5/6, gap ln 5; the other two are equal. Mean 0
-        // puts it at 2/3 of the gap, the others at −1/3. The information of
+        // their two matches 1:1. With one virtual draw per pair it scores
+        // 2.5 of 3 against each, p = 5/6, gap ln 5; the other two are
+        // equal. Mean 0 puts it at 2/3 of the gap, the others at −1/3. The information of
         // the gaps to it is 3 · 5/6 · 1/6 = 5/12 each, and 3 · 1/4 = 3/4
         // between the others. With its rating held, the others' covariance
         // is the inverse of [[7/6, −3/4], [−3/4, 7/6]]: (1/115) [[168, 108],
@@ -82,14 +85,16 @@ TEST(BradleyTerry, HandWorkedTables) {
     for (const HandCase& c : handCases()) {
         SCOPED_TRACE(c.what);
         ScoreTable table(c.players);
-        for (const HandCase::Row& r : c.rows) table.add(r.player, r.opponent, r.wins, r.draws, r.losses);
+        for (const HandCase::Row& r : c.rows)
+            table.add(r.player, r.opponent, r.wins, r.draws, r.losses);
         const std::vector<Rating> ratings = rateBradleyTerry(table, c.priorDraws, c.anchor);
         ASSERT_EQ(ratings.size(), c.players);
         for (std::size_t i = 0; i < c.players; ++i) {
             EXPECT_NEAR(ratings[i].elo, c.elo[i], solverAccuracy) << "player " << i;
             EXPECT_NEAR(ratings[i].standardError, c.standardError[i], 1e-9) << "player " << i;
-            EXPECT_EQ(ratings[i].low, ratings[i].elo - normalQuantile975 * ratings[i].standardError);
-            EXPECT_EQ(ratings[i].high, ratings[i].elo + normalQuantile975 * ratings[i].standardError);
+            const double halfWidth = normalQuantile975 * ratings[i].standardError;
+            EXPECT_EQ(ratings[i].low, ratings[i].elo - halfWidth);
+            EXPECT_EQ(ratings[i].high, ratings[i].elo + halfWidth);
         }
     }
 }
@@ -158,6 +163,28 @@ TEST(BradleyTerry, AnchorShiftsRatingsOnly) {
     double mean = 0.0;
     for (const Rating& r : centred) mean += r.elo;
     EXPECT_NEAR(mean, 0.0, 1e-9);
+}
+
+// The hash pins every rating's and standard error's bits for a fixed table
+// with draws, a sweep and an anchor: a regrouped sum, a fused multiply-add
+// or another iteration order in any build configuration changes it.
+TEST(BradleyTerry, SameBitsInEveryBuild) {
+    ScoreTable table(5);
+    const struct {
+        std::size_t player, opponent;
+        double wins, draws, losses;
+    } rows[] = {{0, 1, 14, 3, 3}, {0, 2, 9, 2, 9},  {0, 3, 20, 0, 0}, {0, 4, 7, 6, 7},
+                {1, 2, 11, 1, 8}, {1, 3, 17, 2, 1}, {1, 4, 5, 10, 5}, {2, 3, 19, 0, 1},
+                {2, 4, 12, 4, 4}, {3, 4, 0, 2, 18}};
+    for (const auto& r : rows) table.add(r.player, r.opponent, r.wins, r.draws, r.losses);
+    StateHash hash;
+    const std::optional<std::size_t> anchors[] = {std::nullopt, std::size_t{3}};
+    for (const std::optional<std::size_t>& anchor : anchors)
+        for (const Rating& r : rateBradleyTerry(table, leaguePriorDraws, anchor)) {
+            hash.add(r.elo);
+            hash.add(r.standardError);
+        }
+    EXPECT_EQ(hash.value(), 6925871940319395372ull);
 }
 
 }  // namespace

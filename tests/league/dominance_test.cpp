@@ -1,10 +1,10 @@
 // The sign test against exact binomial sums, and the dominance tournament
 // on a table built to hold each kind of player.
+#include "tools/league/dominance.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include "tools/league/dominance.hpp"
 
 namespace evoball {
 namespace {
@@ -24,7 +24,8 @@ double exactTail(std::int64_t wins, std::int64_t losses) {
 TEST(SignTest, MatchesExactBinomialTails) {
     const struct {
         std::int64_t wins, losses;
-    } cases[] = {{1, 0}, {5, 0}, {9, 1}, {7, 3}, {3, 7}, {10, 10}, {30, 10}, {45, 15}, {20, 40}, {0, 12}};
+    } cases[] = {{1, 0},   {5, 0},   {9, 1},   {7, 3},   {3, 7},
+                 {10, 10}, {30, 10}, {45, 15}, {20, 40}, {0, 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.wins << " wins, " << c.losses << " losses");
         const double expected = exactTail(c.wins, c.losses);

@@ -1,7 +1,7 @@
 // The league's CSV files and table, from a small table worked by hand.
-#include <gtest/gtest.h>
-
 #include "tools/league/league_report.hpp"
+
+#include <gtest/gtest.h>
 
 namespace evoball {
 namespace {
@@ -11,8 +11,10 @@ TEST(LeagueReport, CsvFieldQuotesOnlyWhatNeedsIt) {
         const char* text;
         const char* field;
     } cases[] = {
-        {"generation-0200", "generation-0200"}, {"a,b", "\"a,b\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},   {"two\nlines", "\"two\nlines\""},
+        {"generation-0200", "generation-0200"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(csvField(c.text), c.field) << c.text;

@@ -3,7 +3,6 @@
 // all-zero player rates last, the pictures are PNG files of the stated
 // sizes, and bad input gets one line and a failing status.
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <cstdlib>
@@ -60,9 +59,10 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
 std::vector<long long> tallyNumbers(const std::string& line) {
     long long w, d, l, f, a;
     char side[16], which[16];
-    EXPECT_EQ(std::sscanf(line.c_str(), "%15s %15s wins %lld draws %lld losses %lld goals %lld:%lld",
-                          side, which, &w, &d, &l, &f, &a),
-              7)
+    EXPECT_EQ(
+        std::sscanf(line.c_str(), "%15s %15s wins %lld draws %lld losses %lld goals %lld:%lld",
+                    side, which, &w, &d, &l, &f, &a),
+        7)
         << line;
     return {w, d, l, f, a};
 }
@@ -80,8 +80,8 @@ TEST_F(LeagueTool, TwoPlayersAreATally) {
     const std::string a = genotypes + "/red.txt", b = genotypes + "/hand-made/blue.txt";
     for (const char* seed : {"1", "77"}) {
         SCOPED_TRACE(seed);
-        const ToolResult run = league({a, b, "--matches", "12", "--clock-seed", seed, "--out",
-                                       out("two"), "--jobs", "3"});
+        const ToolResult run = league(
+            {a, b, "--matches", "12", "--clock-seed", seed, "--out", out("two"), "--jobs", "3"});
         ASSERT_EQ(run.status, 0) << run.err;
         const ToolResult tally = runProgram(
             EVOBALL_TALLY, {{a, b, "--matches", "12", "--clock-seed", seed}, "", std::nullopt},
@@ -168,9 +168,9 @@ TEST_F(LeagueTool, FilesDoNotDependOnJobs) {
 // The genotype that never asks for a force stands still: every bundled
 // player rates above it.
 TEST_F(LeagueTool, AllZeroRatesLast) {
-    const ToolResult run = league(
-        {genotypes + "/panel/zero.txt", genotypes + "/red.txt", genotypes + "/blue.txt",
-         genotypes + "/hand-made/red.txt", genotypes + "/hand-made/blue.txt", "--out", out("z")});
+    const ToolResult run = league({genotypes + "/panel/zero.txt", genotypes + "/red.txt",
+                                   genotypes + "/blue.txt", genotypes + "/hand-made/red.txt",
+                                   genotypes + "/hand-made/blue.txt", "--out", out("z")});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = csvRows(out("z/ratings.csv"));
     ASSERT_EQ(rows.size(), 5u);
@@ -241,8 +241,8 @@ TEST_F(LeagueTool, WithoutGnuplotPicturesAreSkipped) {
                                    "2", "--dominance", "--out", out("plain")});
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* name : {"matches.csv", "ratings.csv", "dominance.csv", "ratings.gp",
-                             "scores.gp", "ciao.gp"})
+    for (const char* name :
+         {"matches.csv", "ratings.csv", "dominance.csv", "ratings.gp", "scores.gp", "ciao.gp"})
         EXPECT_TRUE(fs::exists(out(std::string("plain/") + name))) << name;
     for (const char* name : {"ratings.png", "scores.png", "ciao.png"})
         EXPECT_FALSE(fs::exists(out(std::string("plain/") + name))) << name;
@@ -257,8 +257,8 @@ TEST_F(LeagueTool, WithoutGnuplotPicturesAreSkipped) {
 // intervals and worst opponents, the same rows as ratings.csv.
 TEST_F(LeagueTool, TableMatchesRatingsCsv) {
     const ToolResult run = league({genotypes + "/red.txt", genotypes + "/panel/zero.txt",
-                                   genotypes + "/hand-made/red.txt", "--matches", "5",
-                                   "--anchor", genotypes + "/panel/zero.txt", "--out", out("t")});
+                                   genotypes + "/hand-made/red.txt", "--matches", "5", "--anchor",
+                                   genotypes + "/panel/zero.txt", "--out", out("t")});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = csvRows(out("t/ratings.csv"));
     std::istringstream lines(run.out);
@@ -273,7 +273,7 @@ TEST_F(LeagueTool, TableMatchesRatingsCsv) {
         EXPECT_EQ(rank, row[0]);
         EXPECT_EQ(name, row[1]);
         EXPECT_EQ(rating, row[2]);
-        EXPECT_NE(line.find("[" ), std::string::npos);
+        EXPECT_NE(line.find("["), std::string::npos);
         EXPECT_NE(line.find(row[9] + " (" + row[10] + " %)"), std::string::npos) << line;
         if (row[1] == "zero") {
             EXPECT_EQ(row[2], "0.0");  // the anchor
@@ -286,14 +286,14 @@ TEST_F(LeagueTool, TableMatchesRatingsCsv) {
 
 // An anchor that is not among the SOURCEs joins the league, at 0.
 TEST_F(LeagueTool, AnchorJoinsThePlayers) {
-    const ToolResult run = league({genotypes + "/red.txt", genotypes + "/blue.txt", "--matches",
-                                   "3", "--anchor", genotypes + "/panel/zero.txt", "--out",
-                                   out("j")});
+    const ToolResult run =
+        league({genotypes + "/red.txt", genotypes + "/blue.txt", "--matches", "3", "--anchor",
+                genotypes + "/panel/zero.txt", "--out", out("j")});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rows = csvRows(out("j/ratings.csv"));
     ASSERT_EQ(rows.size(), 3u);
-    const auto zero = std::find_if(rows.begin(), rows.end(),
-                                   [](const std::vector<std::string>& r) { return r[1] == "zero"; });
+    const auto zero = std::find_if(
+        rows.begin(), rows.end(), [](const std::vector<std::string>& r) { return r[1] == "zero"; });
     ASSERT_NE(zero, rows.end());
     EXPECT_EQ((*zero)[2], "0.0");
     EXPECT_EQ(csvRows(out("j/matches.csv")).size(), 6u);
@@ -323,7 +323,8 @@ TEST_F(LeagueTool, BadInput) {
         {{red, "random", "--anchor", genotypes}, 2, "--anchor"},
         {{red, "random", "--out="}, 2, "--out"},
         {{red, ""}, 2, "SOURCE"},
-        {{red, "random", "random", "random", "random", "random", "--matches", "700000"}, 2,
+        {{red, "random", "random", "random", "random", "random", "--matches", "700000"},
+         2,
          "more than 20000000 matches"},
         {{red, "random", "--colour"}, 2, "--colour"},
         {{red, out("missing.txt")}, 1, "missing.txt"},
@@ -333,8 +334,9 @@ TEST_F(LeagueTool, BadInput) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
-        const bool givesOut = std::any_of(arguments.begin(), arguments.end(),
-                                          [](const std::string& a) { return a.rfind("--out", 0) == 0; });
+        const bool givesOut =
+            std::any_of(arguments.begin(), arguments.end(),
+                        [](const std::string& a) { return a.rfind("--out", 0) == 0; });
         if (!givesOut) arguments.insert(arguments.end(), {"--out", out("refused")});
         std::string shown;
         for (const std::string& a : arguments) shown += " '" + a + "'";
@@ -342,7 +344,8 @@ TEST_F(LeagueTool, BadInput) {
         const ToolResult run = league(arguments);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
-        const std::size_t lines = static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n'));
+        const std::size_t lines =
+            static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n'));
         EXPECT_EQ(lines, c.status == 2 ? 2u : 1u) << run.err;
         EXPECT_EQ(run.err.rfind("evoball-league: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;

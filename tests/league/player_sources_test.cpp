@@ -1,12 +1,13 @@
 // What SOURCE arguments stand for: files, folders in name order with
 // --every, "random", one player per file however it is named.
+#include "tools/league/player_sources.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "tests/league/scratch_folder.hpp"
-#include "tools/league/player_sources.hpp"
 
 namespace evoball {
 namespace {
@@ -84,8 +85,8 @@ TEST_F(PlayerSources, RandomIsANewPlayerEachTime) {
 TEST_F(PlayerSources, SharedNamesBecomePaths) {
     const std::vector<PlayerSource> players =
         expand({at("hof/g-0001.txt"), at("other/g-0001.txt"), at("hof/g-0002.txt")}, 1);
-    EXPECT_EQ(namesOf(players), (std::vector<std::string>{at("hof/g-0001.txt"),
-                                                          at("other/g-0001.txt"), "g-0002"}));
+    EXPECT_EQ(namesOf(players),
+              (std::vector<std::string>{at("hof/g-0001.txt"), at("other/g-0001.txt"), "g-0002"}));
 }
 
 }  // namespace

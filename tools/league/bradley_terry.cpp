@@ -154,8 +154,7 @@ std::vector<double> centredVariances(const std::vector<double>& cov, std::size_t
     grandMean /= count;
     std::vector<double> variance(n);
     // C is symmetric, so its column means are its row means.
-    for (std::size_t i = 0; i < n; ++i)
-        variance[i] = cov[i * n + i] - 2.0 * rowMean[i] + grandMean;
+    for (std::size_t i = 0; i < n; ++i) variance[i] = cov[i * n + i] - 2.0 * rowMean[i] + grandMean;
     return variance;
 }
 

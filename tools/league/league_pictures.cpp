@@ -76,12 +76,15 @@ std::string matrixPlot(const std::vector<PlayerSource>& players,
                        const std::vector<std::size_t>& order, const std::string& block,
                        const std::string& extraPlots) {
     const std::string last = std::to_string(order.size()) + "-0.5";
-    std::string out = "set palette defined (0 '#b2182b', 50 '#f7f7f7', 100 '#2166ac')\n"
-                      "set cbrange [0:100]\nset cblabel 'score %'\n"
-                      "set xrange [-0.5:" + last + "]\nset yrange [" + last + ":-0.5]\n"
-                      "set size ratio -1\nset tics nomirror\n"
-                      "set object 1 rectangle from graph 0,0 to graph 1,1 behind "
-                      "fillcolor rgb '#d0d0d0' fillstyle solid noborder\n";
+    std::string out =
+        "set palette defined (0 '#b2182b', 50 '#f7f7f7', 100 '#2166ac')\n"
+        "set cbrange [0:100]\nset cblabel 'score %'\n"
+        "set xrange [-0.5:" +
+        last + "]\nset yrange [" + last +
+        ":-0.5]\n"
+        "set size ratio -1\nset tics nomirror\n"
+        "set object 1 rectangle from graph 0,0 to graph 1,1 behind "
+        "fillcolor rgb '#d0d0d0' fillstyle solid noborder\n";
     out += tics("x", players, order, 0, "rotate by 60 right ");
     out += tics("y", players, order, 0, "");
     out += "plot $" + block + " matrix using 1:2:($3 < 0 ? NaN : $3) with image notitle";
@@ -115,13 +118,15 @@ std::string ratingsScript(const std::vector<PlayerSource>& players,
                number("%.1f", r.low) + " " + number("%.1f", r.high) + "\n";
         order.push_back(table[rank].player);
     }
-    out += "EOD\n"
-           "set title 'Bradley-Terry ratings on the Elo scale, with 95 % intervals'\n"
-           "set xlabel 'rating (Elo)'\nset grid xtics\nunset key\n";
+    out +=
+        "EOD\n"
+        "set title 'Bradley-Terry ratings on the Elo scale, with 95 % intervals'\n"
+        "set xlabel 'rating (Elo)'\nset grid xtics\nunset key\n";
     out += "set yrange [" + std::to_string(table.size()) + ".5:0.5]\n";
     out += tics("y", players, order, 1, "");
-    out += "plot $ratings using 2:1:3:4 with xerrorbars pointtype 7 pointsize 1.2 "
-           "linecolor rgb '#1f4e9c'\n";
+    out +=
+        "plot $ratings using 2:1:3:4 with xerrorbars pointtype 7 pointsize 1.2 "
+        "linecolor rgb '#1f4e9c'\n";
     return out;
 }
 
@@ -132,10 +137,11 @@ std::string scoresScript(const std::vector<PlayerSource>& players, const LeagueR
     std::vector<std::vector<double>> cells(order.size(), std::vector<double>(order.size()));
     for (std::size_t r = 0; r < order.size(); ++r)
         for (std::size_t c = 0; c < order.size(); ++c)
-            cells[r][c] = r == c ? noCell
-                                 : 100.0 * results.headToHead(order[r], order[c]).score();
-    std::string out = header("Each row player's score against each column player, in rating "
-                             "order.", "scores", matrixPictureSize(order.size()), "sans,9");
+            cells[r][c] = r == c ? noCell : 100.0 * results.headToHead(order[r], order[c]).score();
+    std::string out = header(
+        "Each row player's score against each column player, in rating "
+        "order.",
+        "scores", matrixPictureSize(order.size()), "sans,9");
     out += matrixBlock("scores", cells);
     out += "set title 'Score of each row against each column (%), best first'\n";
     out += matrixPlot(players, order, "scores", "");
@@ -159,8 +165,9 @@ std::string ciaoScript(const std::vector<PlayerSource>& players, const LeagueRes
         for (const DominantStrategy& d : dominant)
             out += std::to_string(d.player) + " " + std::to_string(d.player) + "\n";
         out += "EOD\nset key outside bottom center horizontal\n";
-        marks = ", $dominant using 1:2 with points pointtype 5 pointsize 1.4 linecolor rgb "
-                "'black' title 'dominant strategy'";
+        marks =
+            ", $dominant using 1:2 with points pointtype 5 pointsize 1.4 linecolor rgb "
+            "'black' title 'dominant strategy'";
     }
     out += "set title 'CIAO: score of each row against each earlier column (%)'\n";
     out += matrixPlot(players, order, "ciao", marks);

@@ -52,8 +52,8 @@ std::string matchesCsv(const std::vector<PlayerSource>& players, const LeagueRes
             if (red == blue) continue;
             const PairResults& p = results.at(red, blue);
             out += csvField(players[red].name) + ',' + csvField(players[blue].name) +
-                   format(",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 "\n",
-                          p.wins, p.draws, p.losses, p.goalsFor, p.goalsAgainst);
+                   format(",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 "\n", p.wins,
+                          p.draws, p.losses, p.goalsFor, p.goalsAgainst);
         }
     return out;
 }
@@ -79,14 +79,13 @@ std::string ratingsText(const std::vector<PlayerSource>& players,
     std::size_t nameWidth = 4;
     for (const PlayerSource& p : players) nameWidth = std::max(nameWidth, p.name.size());
     const int width = static_cast<int>(nameWidth);
-    std::string out = format("%4s  %-*s  %7s  %-18s  %7s  %5s  %5s  %6s  %s\n", "rank", width,
-                             "name", "rating", "95 % interval", "score", "wins", "draws",
-                             "losses", "worst opponent (score)");
+    std::string out =
+        format("%4s  %-*s  %7s  %-18s  %7s  %5s  %5s  %6s  %s\n", "rank", width, "name", "rating",
+               "95 % interval", "score", "wins", "draws", "losses", "worst opponent (score)");
     for (std::size_t rank = 0; rank < table.size(); ++rank) {
         const Standing& s = table[rank];
-        const std::string interval =
-            "[" + format("%7s", oneDecimal(s.rating.low).c_str()) + ", " +
-            format("%7s", oneDecimal(s.rating.high).c_str()) + "]";
+        const std::string interval = "[" + format("%7s", oneDecimal(s.rating.low).c_str()) + ", " +
+                                     format("%7s", oneDecimal(s.rating.high).c_str()) + "]";
         out += format("%4zu  %-*s  %7s  %-18s  %5.1f %%  %5" PRId64 "  %5" PRId64 "  %6" PRId64
                       "  %s (%.1f %%)\n",
                       rank + 1, width, players[s.player].name.c_str(),
@@ -109,9 +108,9 @@ std::string dominanceCsv(const std::vector<PlayerSource>& players, const LeagueR
             continue;
         }
         const HeadToHead h = results.headToHead(d.player, d.hardest);
-        out += csvField(players[d.hardest].name) +
-               format(",%" PRId64 ",%" PRId64 ",%" PRId64 ",%.3g\n", h.wins, h.draws, h.losses,
-                      d.pValue);
+        out += csvField(players[d.hardest].name) + format(",%" PRId64 ",%" PRId64 ",%" PRId64
+                                                          ",%.3g\n",
+                                                          h.wins, h.draws, h.losses, d.pValue);
     }
     return out;
 }

@@ -7,9 +7,12 @@ namespace evoball {
 void PairResults::add(std::int64_t redGoals, std::int64_t blueGoals) {
     goalsFor += redGoals;
     goalsAgainst += blueGoals;
-    if (redGoals > blueGoals) ++wins;
-    else if (redGoals < blueGoals) ++losses;
-    else ++draws;
+    if (redGoals > blueGoals)
+        ++wins;
+    else if (redGoals < blueGoals)
+        ++losses;
+    else
+        ++draws;
 }
 
 double HeadToHead::score() const {

@@ -124,8 +124,9 @@ bool loadPlayers(const std::vector<PlayerSource>& players, std::uint64_t clockSe
         Random random;
         const PlayerSource& p = players[i];
         const CalendarClock clock =
-            p.identity.empty() ? CalendarClock::fixed(randomPlayerClockSecond(clockSeed, p.randomIndex))
-                               : CalendarClock::real();
+            p.identity.empty()
+                ? CalendarClock::fixed(randomPlayerClockSecond(clockSeed, p.randomIndex))
+                : CalendarClock::real();
         if (!loadGenotype(p.source, table[i], random, clock, error)) return false;
     }
     return true;
@@ -246,7 +247,8 @@ int main(int argc, char** argv) {
     };
     std::vector<Output> files = {{"matches.csv", matchesCsv(players, results)},
                                  {"ratings.csv", ratingsCsv(players, standingsTable)}};
-    if (options.dominance) files.push_back({"dominance.csv", dominanceCsv(players, results, dominant)});
+    if (options.dominance)
+        files.push_back({"dominance.csv", dominanceCsv(players, results, dominant)});
     for (const Output& file : files)
         if (!writeWholeFile(dir + "/" + file.name, file.content, error)) return line.failure(error);
 
