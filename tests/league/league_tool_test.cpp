@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/league/scratch_folder.hpp"
-#include "tests/run/tool_process.hpp"
+#include "tests/scratch_folder.hpp"
+#include "tests/tool_process.hpp"
 #include "tools/common/match_play.hpp"
 #include "tools/league/league_clocks.hpp"
 #include "tools/league/league_pictures.hpp"
@@ -26,14 +26,20 @@ namespace fs = std::filesystem;
 
 const std::string genotypes = EVOBALL_GENOTYPES;
 
+// A program run in the test's own folder with its output captured.
+ToolInvocation withArguments(std::vector<std::string> arguments) {
+    ToolInvocation call;
+    call.arguments = std::move(arguments);
+    return call;
+}
+
 class LeagueTool : public testing::Test {
 protected:
-    ScratchFolder folder{"league-tool"};
+    ScratchFolder folder;
     const fs::path& scratch = folder.path();
 
     ToolResult league(std::vector<std::string> arguments) {
-        return runProgram(EVOBALL_LEAGUE, {std::move(arguments), "", std::nullopt},
-                          scratch.string());
+        return runProgram(EVOBALL_LEAGUE, withArguments(std::move(arguments)), scratch.string());
     }
     std::string out(const std::string& name) const { return (scratch / name).string(); }
 };
@@ -84,7 +90,7 @@ TEST_F(LeagueTool, TwoPlayersAreATally) {
             {a, b, "--matches", "12", "--clock-seed", seed, "--out", out("two"), "--jobs", "3"});
         ASSERT_EQ(run.status, 0) << run.err;
         const ToolResult tally = runProgram(
-            EVOBALL_TALLY, {{a, b, "--matches", "12", "--clock-seed", seed}, "", std::nullopt},
+            EVOBALL_TALLY, withArguments({a, b, "--matches", "12", "--clock-seed", seed}),
             scratch.string());
         ASSERT_EQ(tally.status, 0) << tally.err;
         std::istringstream lines(tally.out);

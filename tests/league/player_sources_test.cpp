@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/league/scratch_folder.hpp"
+#include "tests/scratch_folder.hpp"
 
 namespace evoball {
 namespace {
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 class PlayerSources : public testing::Test {
 protected:
-    ScratchFolder scratch{"league-sources"};
+    ScratchFolder scratch;
     const fs::path& folder = scratch.path();
 
     void SetUp() override {

@@ -72,7 +72,8 @@ std::string minutesAndSeconds(double seconds) {
 }
 
 // Reports the matches played on the progress line: live on a terminal,
-// otherwise one line at every tenth of the league.
+// otherwise one line at every tenth of the league that passes while it
+// plays (none for a league over in a quarter of a second).
 class LeagueProgress {
 public:
     explicit LeagueProgress(std::size_t total) : total(total) {}
@@ -86,12 +87,11 @@ public:
             line.keep(text);
         }
     }
+    // After the last match: on a terminal the live line shows the whole
+    // league and ends; a log has had its lines.
     void finished() {
-        const double seconds = elapsed();
-        char text[128];
-        std::snprintf(text, sizeof text, "%s: %zu matches in %.1f s, %.0f matches/s", program,
-                      total, seconds, seconds > 0 ? static_cast<double>(total) / seconds : 0.0);
-        line.keep(text);
+        if (!line.isLive()) return;
+        line.update(describe(total));
         line.close();
     }
 
