@@ -259,6 +259,28 @@ TEST_F(LeagueTool, WithoutGnuplotPicturesAreSkipped) {
     EXPECT_EQ(skippedLines, 1u) << run.err;
 }
 
+// A league in the folder of an earlier one leaves none of the earlier
+// one's files that it does not write itself.
+TEST_F(LeagueTool, LeftoversOfAnEarlierLeagueGo) {
+    const std::vector<std::string> pair = {genotypes + "/red.txt", genotypes + "/blue.txt",
+                                           "--matches", "2", "--out", out("again")};
+    std::vector<std::string> first = pair;
+    first.push_back("--dominance");
+    ASSERT_EQ(league(first).status, 0);
+    for (const char* name : {"dominance.csv", "ciao.gp", "ciao.png", "ratings.png", "scores.png"})
+        ASSERT_TRUE(fs::exists(out(std::string("again/") + name))) << name;
+
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    const ToolResult run = league(pair);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"dominance.csv", "ciao.gp", "ciao.png", "ratings.png", "scores.png"})
+        EXPECT_FALSE(fs::exists(out(std::string("again/") + name))) << name;
+    for (const char* name : {"matches.csv", "ratings.csv", "ratings.gp", "scores.gp"})
+        EXPECT_TRUE(fs::exists(out(std::string("again/") + name))) << name;
+}
+
 // The table on standard output lists the players by rating with their
 // intervals and worst opponents, the same rows as ratings.csv.
 TEST_F(LeagueTool, TableMatchesRatingsCsv) {

@@ -146,6 +146,28 @@ bool drawPicture(const std::string& folder, const std::string& name, const std::
     return result != PlotResult::failed;
 }
 
+// Removes the files of an earlier league in folder that this one did not
+// write, so that no table or picture of other players stays beside the new
+// ones: dominance.csv without --dominance, the CIAO files without --ciao or
+// --dominance, and the pictures when gnuplot was missing.
+bool removeLeftovers(const std::string& folder, bool dominance, bool ciao, bool picturesSkipped,
+                     std::string& error) {
+    std::vector<std::string> names;
+    if (!dominance) names.push_back("dominance.csv");
+    if (!ciao) names.insert(names.end(), {"ciao.gp", "ciao.png"});
+    if (picturesSkipped) names.insert(names.end(), {"ratings.png", "scores.png", "ciao.png"});
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        std::error_code failed;
+        std::filesystem::remove(path, failed);
+        if (failed) {
+            error = "cannot remove '" + path + "' of an earlier league: " + failed.message();
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +280,8 @@ int main(int argc, char** argv) {
                      error) ||
         ((options.ciao || options.dominance) &&
          !drawPicture(dir, "ciao", ciaoScript(players, results, dominant), skipped, error)))
+        return line.failure(error);
+    if (!removeLeftovers(dir, options.dominance, options.ciao || options.dominance, skipped, error))
         return line.failure(error);
 
     printOut(ratingsText(players, standingsTable));
