@@ -16,8 +16,10 @@
 #include "tests/scratch_folder.hpp"
 #include "tests/tool_process.hpp"
 #include "tools/common/match_play.hpp"
+#include "tools/league/bradley_terry.hpp"
 #include "tools/league/league_clocks.hpp"
 #include "tools/league/league_pictures.hpp"
+#include "tools/league/league_results.hpp"
 
 namespace evoball {
 namespace {
@@ -310,6 +312,25 @@ TEST_F(LeagueTool, TableMatchesRatingsCsv) {
         }
     }
     EXPECT_FALSE(std::getline(lines, line)) << line;
+
+    // The ratings are the solver's on the counts of matches.csv, players
+    // numbered in the order of their rows.
+    std::map<std::string, std::size_t> index;
+    const auto matchRows = csvRows(out("t/matches.csv"));
+    for (const auto& row : matchRows) index.emplace(row[0], index.size());
+    ASSERT_EQ(index.size(), 3u);
+    LeagueResults results(3);
+    for (const auto& row : matchRows) {
+        const std::vector<long long> n = numbersOf(row);
+        results.at(index.at(row[0]), index.at(row[1])) = {n[0], n[1], n[2], n[3], n[4]};
+    }
+    const std::vector<Rating> ratings =
+        rateBradleyTerry(results.scores(), leaguePriorDraws, index.at("zero"));
+    for (const auto& row : rows) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.1f", ratings[index.at(row[1])].elo);
+        EXPECT_EQ(row[2], expected) << row[1];
+    }
 }
 
 // An anchor that is not among the SOURCEs joins the league, at 0.
