@@ -3,6 +3,8 @@
 // all-zero player rates last, the pictures are PNG files of the stated
 // sizes, and bad input gets one line and a failing status.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -281,6 +283,28 @@ TEST_F(LeagueTool, LeftoversOfAnEarlierLeagueGo) {
         EXPECT_FALSE(fs::exists(out(std::string("again/") + name))) << name;
     for (const char* name : {"matches.csv", "ratings.csv", "ratings.gp", "scores.gp"})
         EXPECT_TRUE(fs::exists(out(std::string("again/") + name))) << name;
+}
+
+// A picture is drawn under a temporary name and renamed: none is left
+// behind, and one that a killed league left goes with the next league.
+TEST_F(LeagueTool, PicturesAppearWhole) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    fs::create_directories(out("whole"));
+    const std::string leftover =
+        out("whole/ratings.png.partial-" + std::to_string(gone) + "-a1b2c3");
+    std::ofstream(leftover) << "half a picture";
+
+    const ToolResult run = league({genotypes + "/red.txt", genotypes + "/blue.txt", "--matches",
+                                   "2", "--ciao", "--out", out("whole")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(leftover));
+    for (const fs::directory_entry& entry : fs::directory_iterator(out("whole")))
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos)
+            << entry.path();
+    EXPECT_TRUE(pngSize(out("whole/ciao.png")));
 }
 
 // The table on standard output lists the players by rating with their

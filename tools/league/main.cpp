@@ -16,13 +16,13 @@
 #include "tools/common/command_line.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/genotype_source.hpp"
-#include "tools/common/gnuplot.hpp"
 #include "tools/common/match_pool.hpp"
 #include "tools/common/progress_line.hpp"
 #include "tools/league/league_clocks.hpp"
 #include "tools/league/league_pictures.hpp"
 #include "tools/league/league_report.hpp"
 #include "tools/league/league_schedule.hpp"
+#include "tools/league/picture_drawing.hpp"
 
 namespace {
 
@@ -138,7 +138,7 @@ bool loadPlayers(const std::vector<PlayerSource>& players, std::uint64_t clockSe
 bool drawPicture(const std::string& folder, const std::string& name, const std::string& script,
                  bool& skipped, std::string& error) {
     if (skipped) return writeWholeFile(folder + "/" + name + ".gp", script, error);
-    const PlotResult result = drawWithGnuplot(folder, name + ".gp", script, error);
+    const PlotResult result = drawPictureWhole(folder, name, script, error);
     if (result == PlotResult::skipped) {
         skipped = true;
         reportPicturesSkipped(program, folder, "*.gp");
