@@ -11,7 +11,7 @@
 #
 # usage: bench/league_throughput.sh path/to/evoball-league RUN [matches] [repeats]
 #   RUN: the --out folder of an evoball-evolve run, e.g. made by
-#        build/tools/evolve/evoball-evolve --out /tmp/league-run
+#        build/bin/evoball-evolve --out /tmp/league-run
 set -euo pipefail
 
 usage="usage: bench/league_throughput.sh path/to/evoball-league RUN [matches] [repeats]"
