@@ -305,6 +305,22 @@ TEST_F(LeagueTool, PicturesAppearWhole) {
         EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos)
             << entry.path();
     EXPECT_TRUE(pngSize(out("whole/ciao.png")));
+
+    // A new picture has the permissions of any new file the tools write,
+    // and a picture drawn again keeps those it had.
+    const auto permissions = [&](const char* name) {
+        return fs::status(out(std::string("whole/") + name)).permissions();
+    };
+    EXPECT_EQ(permissions("ratings.png"), permissions("matches.csv"));
+    EXPECT_EQ(permissions("ciao.png"), permissions("matches.csv"));
+    fs::permissions(out("whole/scores.png"), fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::group_read);
+    ASSERT_EQ(league({genotypes + "/red.txt", genotypes + "/blue.txt", "--matches", "2", "--out",
+                      out("whole")})
+                  .status,
+              0);
+    EXPECT_EQ(permissions("scores.png"),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 // The table on standard output lists the players by rating with their

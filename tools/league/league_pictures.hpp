@@ -23,8 +23,8 @@ struct PictureSize {
 // so the names stay readable at any number of players up to 400 (8960).
 PictureSize ratingsPictureSize(std::size_t players);
 
-// scores.png and ciao.png, square: 240 + 32 pixels per player, from 640 up
-// to 2400; beyond 68 players the cells shrink instead.
+// scores.png and ciao.png, square: 240 + 32 pixels per player, at least
+// 640 and at most 2416 (68 players); beyond 68 players the cells shrink.
 PictureSize matrixPictureSize(std::size_t players);
 
 // ratings.png: each player's rating with its 95 % interval, in rating order,

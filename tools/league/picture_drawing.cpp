@@ -1,5 +1,6 @@
 #include "tools/league/picture_drawing.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,15 +13,30 @@ namespace evoball {
 
 namespace {
 
+// The permission bits a file written at path gets, as for every file the
+// tools write: those of the file it replaces, or 0666 less the umask.
+mode_t permissionsFor(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 // A new empty file folder/base.partial-<pid>-XXXXXX, the name that the
-// tools' clean-up of a killed process's temporary files knows; its name
-// without the folder, or empty with error set.
+// tools' clean-up of a killed process's temporary files knows, with the
+// permissions that folder/base is to have; its name without the folder, or
+// empty with error set.
 std::string reserveTemporary(const std::string& folder, const std::string& base,
                              std::string& error) {
     std::string path = folder + "/" + base + ".partial-" + std::to_string(getpid()) + "-XXXXXX";
     const int descriptor = mkstemp(path.data());
-    if (descriptor < 0) {
+    if (descriptor < 0 || fchmod(descriptor, permissionsFor(folder + "/" + base)) != 0) {
         error = "cannot write " + folder + "/" + base + ": " + std::strerror(errno);
+        if (descriptor >= 0) {
+            close(descriptor);
+            std::remove(path.c_str());
+        }
         return "";
     }
     close(descriptor);
