@@ -11,8 +11,8 @@ namespace {
 // step before it already left the ratings well within that distance.
 constexpr double stepTolerance = 1e-10 / eloPerLogOdds;
 
-// Newton steps before giving up; well-conditioned tables need fewer than 10,
-// tables with a player far ahead of all others about 20.
+// Newton steps before giving up: a table of close players needs about 5, one
+// where a player wins every match against everyone about 10.
 constexpr int maxNewtonSteps = 200;
 
 // Halvings of one Newton step before it counts as making no progress, which
