@@ -53,6 +53,8 @@ const std::vector<Tool>& tools() {
          {"--population", "4", "--matches", "2", "--steps", "10", "--generations", "1", "--jobs", "1"},
          false, true, "--generations",
          {"--population", "4", "--matches", "2", "--steps", "10", "--jobs", "1"}, "--out", false},
+        {"evoball-league", EVOBALL_LEAGUE, {golden, "random", "--matches", "1", "--steps", "10"},
+         true, false, "--matches", {golden, "random", "--steps", "10"}, "--out", true},
     };
     return all;
 }
