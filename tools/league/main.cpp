@@ -16,7 +16,7 @@
 #include "tools/common/command_line.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/genotype_source.hpp"
-#include "tools/common/match_pool.hpp"
+#include "tools/common/match_ranks.hpp"
 #include "tools/common/progress_line.hpp"
 #include "tools/league/league_clocks.hpp"
 #include "tools/league/league_pictures.hpp"
@@ -171,6 +171,10 @@ bool removeLeftovers(const std::string& folder, bool dominance, bool ciao, bool 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under mpirun, every rank but 0 only plays matches.
+    MatchRanks ranks(argc, argv);
+    if (!ranks.leads()) return ranks.serve();
+
     Options options;
     options.jobs = std::min<unsigned>(coreCount(), mostJobs);
 
@@ -190,10 +194,11 @@ int main(int argc, char** argv) {
     line.wholeNumber("--steps", options.steps, 1, mostSteps, "Frames per match");
     line.wholeNumber("--clock-seed", options.clockSeed, 0, UINT64_MAX,
                      "SEED of the matches' clock seconds (and of random players)", "SEED");
-    line.wholeNumber("--jobs", options.jobs, 1, mostJobs,
-                     "Worker threads (default: the number of cores); the results do not depend "
-                     "on it",
-                     "N", false);
+    const CLI::Option* jobsOption =
+        line.wholeNumber("--jobs", options.jobs, 1, mostJobs,
+                         "Worker threads (default: the number of cores); the results do not "
+                         "depend on it",
+                         "N", false);
     line.wholeNumber("--every", options.every, 1, UINT64_MAX,
                      "Take every K-th file of each folder SOURCE (the 1st, the K+1-th, ...)", "K");
     line.text("--out", options.out, "DIR", "Folder for the tables and pictures");
@@ -247,7 +252,7 @@ int main(int argc, char** argv) {
     std::vector<MatchOutcome> outcomes;
     LeagueProgress progress(jobs.size());
     try {
-        MatchPool pool(static_cast<int>(options.jobs));
+        RankedMatchPool pool(ranks, static_cast<int>(options.jobs), jobsOption->count() > 0);
         pool.start(table, jobs);
         outcomes = pool.finish([&](std::size_t done) { progress.played(done); }, progressInterval);
     } catch (const std::exception& problem) {
