@@ -3,14 +3,15 @@
 # against the threaded tool (a build without MPI) in one process with R
 # threads, for R = 1, 2, 4, 8.
 #
-# Both play the same evolution (population 64, matches 4, steps 3000) and
-# write the same files; the figure is matches played over wall time, start-up
-# and file writes included. Every figure is the best of `repeats` runs
+# Both play the same evolution (population 64 unless given, matches 4,
+# steps 3000) and write the same files; the figure is matches played over
+# wall time, start-up and file writes included. Every figure is the best of `repeats` runs
 # (default 3), since other tenants' load on a shared machine moves a run's
 # time by tens of percent from one minute to the next; the load average
 # before each R is printed beside it.
 #
-# usage: bench/mpi_scaling.sh [MPI evoball-evolve] [threaded evoball-evolve] [generations] [repeats]
+# usage: bench/mpi_scaling.sh [MPI evoball-evolve] [threaded evoball-evolve] [generations]
+#                            [repeats] [population]
 # The first built with -DEVOBALL_MPI=ON, the second without.
 set -euo pipefail
 
@@ -18,7 +19,7 @@ tool=${1:-build/bin/evoball-evolve}
 threads_tool=${2:-build-nompi/bin/evoball-evolve}
 generations=${3:-200}
 repeats=${4:-3}
-population=64
+population=${5:-64}
 matches=4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -81,7 +81,6 @@ TEST(MatchWire, JobsAndOutcomesTravelBitForBit) {
     const std::vector<MatchJob> jobs = {{0, 0, 0, 0},
                                         {4294967295u, 1, 4294967295u, 9223372036854775807},
                                         {12, 4294967294u, 1, -1}};
-    ASSERT_EQ(largestWireTable, std::size_t{1} << 32);
     words.clear();
     for (const MatchJob& j : jobs) appendJob(words, j);
     ASSERT_EQ(words.size(), jobs.size() * wordsPerJob);

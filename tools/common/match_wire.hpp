@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,8 +27,9 @@ PackedGenotype packGenotype(const Genotype& genotype);
 // Unpacks to bytes of 0 and 1; bits past the 570th are ignored.
 Genotype unpackGenotype(const PackedGenotype& packed);
 
-// Most genotypes one batch may play: their indices travel as 32 bits.
-inline constexpr std::size_t largestWireTable = std::size_t{1} << 32;
+// Most genotypes one batch may play: the table travels as one MPI message,
+// whose length in bytes is an int (and the indices as 32 bits).
+inline constexpr std::size_t largestWireTable = INT_MAX / packedGenotypeBytes;
 
 // Words per match on the wire, both ways. A job's indices must be below
 // largestWireTable.

@@ -4,6 +4,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -45,6 +47,21 @@ Words receive(const MPI_Status& probed) {
     MPI_Recv(words.data(), count, MPI_UINT64_T, probed.MPI_SOURCE, probed.MPI_TAG, MPI_COMM_WORLD,
              MPI_STATUS_IGNORE);
     return words;
+}
+
+// The genotype table from rank 0 to every rank, in place. A blocking
+// broadcast would spin each rank's core while it waits for the ranks above
+// it in the broadcast tree to pass the table on, which on a busy machine
+// may take milliseconds; this one sleeps between its checks.
+void broadcast(std::vector<std::uint8_t>& bytes) {
+    MPI_Request request;
+    MPI_Ibcast(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, 0, MPI_COMM_WORLD, &request);
+    for (;;) {
+        int done = 0;
+        MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+        if (done != 0) return;
+        std::this_thread::sleep_for(broadcastPause);
+    }
 }
 
 // The cores this process may run on: mpirun may bind a rank to a few.
@@ -92,14 +109,14 @@ MatchFarm::MatchFarm(const MpiSession& session, int localJobs, int remoteJobs)
 }
 
 MatchFarm::~MatchFarm() {
-    if (dispatcher.joinable()) {
+    if (inPlay) {
         abandon.store(true);
-        dispatcher.join();
+        playOut(nullptr, 0.0);
     }
 }
 
 void MatchFarm::start(std::span<const Genotype> genotypes, std::vector<MatchJob> batchJobs) {
-    if (dispatcher.joinable()) throw std::logic_error("a batch started before the last one finished");
+    if (inPlay) throw std::logic_error("a batch started before the last one finished");
     // Renumber the genotypes the jobs play, in order of first use.
     constexpr std::size_t unused = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> renumbered(genotypes.size(), unused);
@@ -117,39 +134,50 @@ void MatchFarm::start(std::span<const Genotype> genotypes, std::vector<MatchJob>
             *index = renumbered[*index];
         }
     }
-    if (played.size() >= largestWireTable) throw std::out_of_range("too many genotypes for one batch");
+    if (played.size() > largestWireTable) {
+        throw std::out_of_range("a batch of " + std::to_string(played.size()) +
+                                " genotypes, more than one MPI message carries");
+    }
     table = std::move(played);
     jobs = std::move(batchJobs);
     ++batch;
     outcomes.assign(jobs.size(), MatchOutcome{});
     remoteDone.store(0);
     local.setTable(table);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        dispatching = true;
-    }
-    dispatcher = std::thread([this] { dispatch(); });
+    std::lock_guard<std::mutex> lock(handoutMutex);
+    sendBatch();
+    handingOut = true;
+    inPlay = true;
+    bool busy = false;
+    handOut(busy);  // this rank's own first chunk
 }
 
 std::vector<MatchOutcome> MatchFarm::finish(const std::function<void(std::size_t)>& onProgress,
                                             double interval) {
-    if (!dispatcher.joinable()) throw std::logic_error("no batch to finish");
-    const auto period = std::chrono::duration<double>(interval);
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        const auto over = [&] { return !dispatching; };
-        for (;;) {
-            if (onProgress) {
-                if (finished.wait_for(lock, period, over)) break;
-                onProgress(local.played() + remoteDone.load());
-            } else {
-                finished.wait(lock, over);
-                break;
-            }
-        }
-    }
-    dispatcher.join();
+    if (!inPlay) throw std::logic_error("no batch to finish");
+    playOut(onProgress, interval);
     return std::move(outcomes);
+}
+
+void MatchFarm::playOut(const std::function<void(std::size_t)>& onProgress, double interval) {
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(interval));
+    auto nextReport = std::chrono::steady_clock::now() + period;
+    for (;;) {
+        const std::size_t seen = local.changes();
+        bool busy = false;
+        {
+            std::lock_guard<std::mutex> lock(handoutMutex);
+            if (handingOut) handOut(busy);
+            if (!handingOut) break;
+        }
+        if (onProgress && std::chrono::steady_clock::now() >= nextReport) {
+            onProgress(local.played() + remoteDone.load());
+            nextReport += period;
+        }
+        if (!busy) local.waitForChange(seen, idlePause);
+    }
+    inPlay = false;
 }
 
 MatchChunk MatchFarm::claim(std::size_t asking) {
@@ -178,41 +206,24 @@ void MatchFarm::answer(int rank, std::size_t asking) {
     }
 }
 
-void MatchFarm::dispatch() {
-    {
-        std::lock_guard<std::mutex> lock(handoutMutex);
-        next = 0;
-        ranksToTell = ranks - 1;
-        chunksOut = 0;
-        if (ranks > 1) {
-            const Words header{batch, table.size(), static_cast<std::uint64_t>(remoteJobs)};
-            for (int r = 1; r < ranks; ++r) send(header, r, tagBatch);
-            std::vector<std::uint8_t> packed(table.size() * packedGenotypeBytes);
-            for (std::size_t g = 0; g < table.size(); ++g) {
-                const PackedGenotype p = packGenotype(table[g]);
-                std::copy(p.begin(), p.end(),
-                          packed.begin() + static_cast<std::ptrdiff_t>(g * packedGenotypeBytes));
-            }
-            MPI_Bcast(packed.data(), static_cast<int>(packed.size()), MPI_BYTE, 0, MPI_COMM_WORLD);
-            // The batch counts as every rank's first request, which spares a
-            // round trip per rank and batch.
-            for (int r = 1; r < ranks; ++r) {
-                const std::size_t known = threads[static_cast<std::size_t>(r)];
-                answer(r, known != 0 ? known : remoteJobs > 0 ? static_cast<std::size_t>(remoteJobs) : 1);
-            }
-        }
-        handingOut = true;
+void MatchFarm::sendBatch() {
+    next = 0;
+    ranksToTell = ranks - 1;
+    chunksOut = 0;
+    if (ranks == 1) return;
+    const Words header{batch, table.size(), static_cast<std::uint64_t>(remoteJobs)};
+    for (int r = 1; r < ranks; ++r) send(header, r, tagBatch);
+    std::vector<std::uint8_t> packed(table.size() * packedGenotypeBytes);
+    for (std::size_t g = 0; g < table.size(); ++g) {
+        const PackedGenotype p = packGenotype(table[g]);
+        std::copy(p.begin(), p.end(), packed.begin() + static_cast<std::ptrdiff_t>(g * packedGenotypeBytes));
     }
-    for (;;) {
-        const std::size_t seen = local.changes();
-        bool busy = false;
-        {
-            std::lock_guard<std::mutex> lock(handoutMutex);
-            if (!handingOut) return;  // a match thread ended the batch
-            handOut(busy);
-            if (!handingOut) return;
-        }
-        if (!busy) local.waitForChange(seen, idlePause);
+    broadcast(packed);
+    // The batch counts as every rank's first request, which spares a round
+    // trip per rank and batch.
+    for (int r = 1; r < ranks; ++r) {
+        const std::size_t known = threads[static_cast<std::size_t>(r)];
+        answer(r, known != 0 ? known : remoteJobs > 0 ? static_cast<std::size_t>(remoteJobs) : 1);
     }
 }
 
@@ -259,14 +270,7 @@ void MatchFarm::handOut(bool& busy) {
         }
     }
     const bool localOver = abandon.load() || (next == total && local.idle());
-    if (localOver && ranksToTell == 0 && chunksOut == 0) endBatch();
-}
-
-void MatchFarm::endBatch() {
-    handingOut = false;
-    std::lock_guard<std::mutex> lock(mutex);
-    dispatching = false;
-    finished.notify_all();
+    if (localOver && ranksToTell == 0 && chunksOut == 0) handingOut = false;
 }
 
 namespace {
@@ -303,7 +307,7 @@ bool Server::handle(const MPI_Status& status) {
             players = std::make_unique<ChunkPlayers>(threads, [this] { fromPlayer(); });
         }
         std::vector<std::uint8_t> packed(count * packedGenotypeBytes);
-        MPI_Bcast(packed.data(), static_cast<int>(packed.size()), MPI_BYTE, 0, MPI_COMM_WORLD);
+        broadcast(packed);
         std::vector<Genotype> table(count);
         for (std::size_t g = 0; g < count; ++g) {
             PackedGenotype p;

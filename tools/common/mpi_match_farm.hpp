@@ -1,13 +1,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "controller/genotype.hpp"
@@ -52,9 +50,9 @@ public:
 private:
     int ranks;
     int remoteJobs;
-    std::thread dispatcher;  // starts each batch and serves it while the threads are busy
+    bool inPlay = false;  // between start() and finish()
 
-    // The batch in play, written by start() while no dispatcher runs.
+    // The batch in play, written by start() before its hand-out begins.
     std::uint64_t batch = 0;
     std::vector<Genotype> table;  // the genotypes the jobs play, renumbered
     std::vector<MatchJob> jobs;
@@ -63,9 +61,9 @@ private:
     std::atomic<bool> abandon{false};
 
     // Handing out the batch, by whichever thread holds handoutMutex: the
-    // dispatcher, or a match thread of this rank after each match, which is
-    // running when the dispatcher may be waiting for a core. Every MPI call
-    // is made under this lock, one at a time.
+    // one in finish(), or a match thread of this rank after each match,
+    // which is running when the other may be waiting for a core. Every MPI
+    // call is made under this lock, one at a time.
     std::mutex handoutMutex;
     bool handingOut = false;          // the batch has started and is not over
     std::size_t next = 0;             // the first job not handed out
@@ -73,22 +71,21 @@ private:
     std::size_t chunksOut = 0;        // chunks handed to other ranks and not yet back
     std::vector<std::size_t> threads;  // each rank's threads as far as known, 0 if not yet
 
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool dispatching = false;  // guarded by mutex
-
     // Declared last, so its threads, which call back into the farm, stop
     // before anything else of it goes.
     ChunkPlayers local;
 
-    void dispatch();
+    // Sends the batch to the other ranks with their first chunks; under
+    // handoutMutex.
+    void sendBatch();
     // One round of handing out and collecting; under handoutMutex. Sets
-    // busy if anything happened; ends the batch when it is over.
+    // busy if anything happened; ends the hand-out when the batch is over.
     void handOut(bool& busy);
     void handOutFromPlayer();
+    // Hands out until the batch is over, reporting as finish() does.
+    void playOut(const std::function<void(std::size_t)>& onProgress, double interval);
     MatchChunk claim(std::size_t asking);
     void answer(int rank, std::size_t asking);
-    void endBatch();
 };
 
 // The whole life of a rank other than 0: plays what rank 0 hands out until

@@ -9,7 +9,7 @@ namespace evoball {
 // 64-bit words. A batch is one call's set of matches.
 //
 //   tagBatch   0 -> r  [batch, genotypes, threads]; then the packed genotype
-//                      table follows as an MPI_Bcast of bytes from rank 0.
+//                      table follows as a broadcast of bytes from rank 0.
 //                      threads: the rank's worker threads, 0 = its cores.
 //                      The batch is also the rank's first request.
 //   tagRequest r -> 0  [batch, threads]: the rank is about to run out of work.
@@ -45,6 +45,10 @@ inline constexpr std::size_t chunkDivisor = 2;
 // blocking MPI call would spin a core the match threads need; the threads
 // wake the loop at once when it has something to do, so the pause only
 // delays messages from other ranks.
-inline constexpr std::chrono::microseconds idlePause{50};
+inline constexpr std::chrono::microseconds idlePause{250};
+
+// How long a rank sleeps between checks of the genotype table's broadcast.
+// Shorter than idlePause: every rank waits for the table before it can play.
+inline constexpr std::chrono::microseconds broadcastPause{20};
 
 }  // namespace evoball
