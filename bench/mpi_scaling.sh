@@ -4,8 +4,10 @@
 # threads, for R = 1, 2, 4, 8.
 #
 # Both play the same evolution (population 64 unless given, matches 4,
-# steps 3000) and write the same files; the figure is matches played over
-# wall time, start-up and file writes included. Every figure is the best of `repeats` runs
+# steps 3000) and write the same files. Two figures for each: matches played
+# over the whole wall time, start-up included (mpirun takes about 0.6 s to
+# start 8 ranks here), and the rate the tool itself reports in its last
+# progress line, counted from the moment its rank 0 started. Every figure is the best of `repeats` runs
 # (default 3), since other tenants' load on a shared machine moves a run's
 # time by tens of percent from one minute to the next; the load average
 # before each R is printed beside it.
@@ -34,23 +36,33 @@ rate() { awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%.1f", n / (b - a) }
 best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
 
 echo "evoball-evolve $options: $per_run matches per run; $(nproc) cores; best of $repeats runs"
-printf '%6s %16s %16s %8s %12s\n' R "threads m/s" "ranks m/s" ratio "load avg"
+# The matches/s of the last progress line a run wrote to standard error.
+reported() { grep -o '[0-9]* matches/s' "$1" | tail -n 1 | cut -d' ' -f1; }
+
+printf '%4s %12s %12s %6s %14s %14s %6s %9s\n' R "threads m/s" "ranks m/s" ratio \
+    "threads, own" "ranks, own" ratio "load avg"
 for ranks in 1 2 4 8; do
     load=$(cut -d' ' -f1 /proc/loadavg)
     threaded=0
     farmed=0
+    threaded_own=0
+    farmed_own=0
     for repeat in $(seq "$repeats"); do
         rm -rf "$work"/*
         start=$(now)
-        "$threads_tool" $options --jobs "$ranks" --out "$work/threads" 2>/dev/null
+        "$threads_tool" $options --jobs "$ranks" --out "$work/threads" 2>"$work/threads.err"
         threaded=$(best "$threaded" "$(rate "$per_run" "$start" "$(now)")")
+        threaded_own=$(best "$threaded_own" "$(reported "$work/threads.err")")
         start=$(now)
         mpirun --oversubscribe --bind-to none -np "$ranks" "$tool" $options --jobs 1 \
-            --out "$work/ranks" 2>/dev/null
+            --out "$work/ranks" 2>"$work/ranks.err"
         farmed=$(best "$farmed" "$(rate "$per_run" "$start" "$(now)")")
+        farmed_own=$(best "$farmed_own" "$(reported "$work/ranks.err")")
         cmp -s "$work/threads/checkpoint" "$work/ranks/checkpoint" ||
             { echo "error: the runs' checkpoints differ" >&2; exit 1; }
     done
     ratio=$(awk -v a="$farmed" -v b="$threaded" 'BEGIN { printf "%.2f", a / b }')
-    printf '%6s %16s %16s %8s %12s\n' "$ranks" "$threaded" "$farmed" "$ratio" "$load"
+    own_ratio=$(awk -v a="$farmed_own" -v b="$threaded_own" 'BEGIN { printf "%.2f", a / b }')
+    printf '%4s %12s %12s %6s %14s %14s %6s %9s\n' "$ranks" "$threaded" "$farmed" "$ratio" \
+        "$threaded_own" "$farmed_own" "$own_ratio" "$load"
 done
