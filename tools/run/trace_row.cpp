@@ -2,19 +2,36 @@
 
 #include <cstdio>
 
-std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,
-                           const MatchState& match) {
-    const Body& b = match.ball;
-    const Body& r = match.red;
-    const Body& u = match.blue;
+TraceRow traceRowOf(const MatchState& match, std::uint64_t step, StepResult result) {
+    TraceRow row;
+    row.step = step;
+    row.result = static_cast<int>(result);
+    row.ballPosition = match.ball.position;
+    row.ballVelocity = match.ball.velocity;
+    row.redPosition = match.red.position;
+    row.redVelocity = match.red.velocity;
+    row.bluePosition = match.blue.position;
+    row.blueVelocity = match.blue.velocity;
+    row.redForce = match.redForce;
+    row.blueForce = match.blueForce;
+    return row;
+}
+
+std::size_t formatTraceRow(char* out, const TraceRow& row) {
     const int length = std::snprintf(
         out, traceRowCapacity,
         "%llu,%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,"
         "%.17g,%.17g,%.17g,%.17g\n",
-        static_cast<unsigned long long>(step), static_cast<int>(result), b.position.x,
-        b.position.y, b.velocity.x, b.velocity.y, r.position.x, r.position.y, r.velocity.x,
-        r.velocity.y, u.position.x, u.position.y, u.velocity.x, u.velocity.y, match.redForce.x,
-        match.redForce.y, match.blueForce.x, match.blueForce.y);
+        static_cast<unsigned long long>(row.step), row.result, row.ballPosition.x,
+        row.ballPosition.y, row.ballVelocity.x, row.ballVelocity.y, row.redPosition.x,
+        row.redPosition.y, row.redVelocity.x, row.redVelocity.y, row.bluePosition.x,
+        row.bluePosition.y, row.blueVelocity.x, row.blueVelocity.y, row.redForce.x,
+        row.redForce.y, row.blueForce.x, row.blueForce.y);
     // The capacity covers the longest row, so the text is never cut short.
     return static_cast<std::size_t>(length);
+}
+
+std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,
+                           const MatchState& match) {
+    return formatTraceRow(out, traceRowOf(match, step, result));
 }
