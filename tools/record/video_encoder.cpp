@@ -8,7 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "tools/record/gif_palette.hpp"
 
@@ -28,6 +30,40 @@ constexpr int keyframeInterval = 100;
 
 }  // namespace
 
+// The file as it is being written, in memory and seekable, as MP4 needs to
+// go back and fill in sizes: the recording reaches the disk only whole.
+struct MemoryFile {
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+
+extern "C" int writeToMemory(void* opaque, std::uint8_t* data, int size) {
+    MemoryFile& file = *static_cast<MemoryFile*>(opaque);
+    const std::size_t end = file.position + static_cast<std::size_t>(size);
+    if (end > file.bytes.size()) file.bytes.resize(end);
+    std::memcpy(file.bytes.data() + file.position, data, static_cast<std::size_t>(size));
+    file.position = end;
+    return size;
+}
+
+extern "C" std::int64_t seekInMemory(void* opaque, std::int64_t offset, int whence) {
+    MemoryFile& file = *static_cast<MemoryFile*>(opaque);
+    if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(file.bytes.size());
+    std::int64_t base = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET: base = 0; break;
+        case SEEK_CUR: base = static_cast<std::int64_t>(file.position); break;
+        case SEEK_END: base = static_cast<std::int64_t>(file.bytes.size()); break;
+        default: return AVERROR(EINVAL);
+    }
+    if (base + offset < 0) return AVERROR(EINVAL);
+    file.position = static_cast<std::size_t>(base + offset);
+    return base + offset;
+}
+
+// Bytes that FFmpeg collects before each write into the memory file.
+constexpr int ioBufferBytes = 1 << 16;
+
 struct VideoEncoder::Parts {
     VideoKind kind = VideoKind::mp4;
     int width = 0, height = 0;
@@ -39,18 +75,17 @@ struct VideoEncoder::Parts {
     SwsContext* scaler = nullptr;
     PalettePicture palettePicture;
     std::int64_t nextPts = 0;
-    bool headerWritten = false;
-    bool fileOpen = false;
+    MemoryFile file;
+    AVIOContext* io = nullptr;
 
     ~Parts() {
         sws_freeContext(scaler);
         av_packet_free(&packet);
         av_frame_free(&frame);
         avcodec_free_context(&codec);
-        if (format != nullptr) {
-            if (fileOpen) avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
+        if (io != nullptr) av_freep(&io->buffer);
+        avio_context_free(&io);
+        avformat_free_context(format);
     }
 };
 
@@ -61,12 +96,12 @@ void VideoEncoder::fail(const std::string& what, int code) {
     error_ = what + ": " + reason;
 }
 
-VideoEncoder::VideoEncoder(const std::string& path, VideoKind kind, int width, int height)
+VideoEncoder::VideoEncoder(VideoKind kind, int width, int height)
     : parts(std::make_unique<Parts>()) {
-    setUp(path, kind, width, height);
+    setUp(kind, width, height);
 }
 
-void VideoEncoder::setUp(const std::string& path, VideoKind kind, int width, int height) {
+void VideoEncoder::setUp(VideoKind kind, int width, int height) {
     Parts& p = *parts;
     p.kind = kind;
     p.width = width;
@@ -74,7 +109,7 @@ void VideoEncoder::setUp(const std::string& path, VideoKind kind, int width, int
     av_log_set_level(AV_LOG_ERROR);
 
     const char* formatName = kind == VideoKind::mp4 ? "mp4" : "gif";
-    int code = avformat_alloc_output_context2(&p.format, nullptr, formatName, path.c_str());
+    int code = avformat_alloc_output_context2(&p.format, nullptr, formatName, nullptr);
     if (code < 0) return fail("cannot set up the " + std::string(formatName) + " file", code);
 
     const AVCodec* encoder = kind == VideoKind::mp4 ? avcodec_find_encoder_by_name("libx264")
@@ -122,17 +157,18 @@ void VideoEncoder::setUp(const std::string& path, VideoKind kind, int width, int
         if (p.scaler == nullptr) return fail("cannot set up the colour conversion", AVERROR(EINVAL));
     }
 
-    code = avio_open(&p.format->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (code < 0) return fail("cannot write '" + path + "'", code);
-    p.fileOpen = true;
-    AVDictionary* options = nullptr;
-    // The index goes to the front once the file is complete, so a browser
-    // can start playing before the whole file has arrived.
-    if (kind == VideoKind::mp4) av_dict_set(&options, "movflags", "+faststart", 0);
-    code = avformat_write_header(p.format, &options);
-    av_dict_free(&options);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
+    p.io = buffer == nullptr ? nullptr
+                             : avio_alloc_context(buffer, ioBufferBytes, 1, &p.file, nullptr,
+                                                  writeToMemory, seekInMemory);
+    if (p.io == nullptr) {
+        av_free(buffer);
+        return fail("cannot set up the output", AVERROR(ENOMEM));
+    }
+    p.format->pb = p.io;
+    p.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    code = avformat_write_header(p.format, nullptr);
     if (code < 0) return fail("cannot write the file header", code);
-    p.headerWritten = true;
 }
 
 VideoEncoder::~VideoEncoder() = default;
@@ -187,10 +223,9 @@ bool VideoEncoder::finish() {
         const int trailer = av_write_trailer(p.format);
         if (trailer < 0) fail("cannot complete the file", trailer);
     }
-    if (p.fileOpen) {
-        p.fileOpen = false;
-        const int closed = avio_closep(&p.format->pb);
-        if (closed < 0) fail("cannot complete the file", closed);
-    }
+    avio_flush(p.io);
+    if (p.io->error < 0) fail("cannot complete the file", p.io->error);
     return good();
 }
+
+const std::vector<std::uint8_t>& VideoEncoder::bytes() const { return parts->file.bytes; }

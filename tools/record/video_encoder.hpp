@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The kinds of file the recorder writes.
 enum class VideoKind {
@@ -11,11 +12,11 @@ enum class VideoKind {
 };
 
 // Encodes pictures of one size into a video file with FFmpeg's libraries,
-// one picture every frameSeconds (3/100 s). The file at path is written as
-// it goes; the caller renames it into place once finish() succeeds.
+// one picture every 3/100 s. The file is made in memory; once finish()
+// succeeds, bytes() is the whole file, for the caller to write at once.
 class VideoEncoder {
 public:
-    VideoEncoder(const std::string& path, VideoKind kind, int width, int height);
+    VideoEncoder(VideoKind kind, int width, int height);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -28,13 +29,14 @@ public:
     void add(const std::uint8_t* rgba);
     // Encodes what is pending and completes the file.
     bool finish();
+    const std::vector<std::uint8_t>& bytes() const;
 
 private:
     struct Parts;
     std::unique_ptr<Parts> parts;
     std::string error_;
 
-    void setUp(const std::string& path, VideoKind kind, int width, int height);
+    void setUp(VideoKind kind, int width, int height);
     void fail(const std::string& what, int code);
     void drain(bool flushing);
 };

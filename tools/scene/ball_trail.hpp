@@ -8,9 +8,10 @@
 // The ball's latest positions, oldest first, behind the current one. A goal
 // and the kick-off after it break the trail, so it never spans a restart.
 struct BallTrail {
-    // Positions kept: a third of a simulated second at 0.03 s per step.
-    // Longer trails cost a disc each per picture.
-    static constexpr std::size_t capacity = 12;
+    // Positions kept: 0.9 simulated seconds at 0.03 s per step, long enough
+    // to show beyond the ball when it rolls slowly. Each costs a disc per
+    // picture.
+    static constexpr std::size_t capacity = 30;
 
     std::array<Vec2, capacity> points{};
     std::size_t count = 0;

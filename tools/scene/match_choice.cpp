@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "tools/common/genotype_source.hpp"
 #include "tools/scene/trace_reader.hpp"
 
 std::string sourceName(const std::string& source, std::uint32_t clockSeconds) {
@@ -33,11 +34,14 @@ ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error) {
     const std::uint32_t drawnAt = clock.seconds();
     const CalendarClock genotypeClock = CalendarClock::fixed(drawnAt);
     auto generator = std::make_unique<Random>();
-    // Red is built first, so its missing-file message comes first.
-    auto red = std::make_unique<GenotypeController>(choice.redSource.c_str(), *generator,
-                                                    genotypeClock);
-    auto blue = std::make_unique<GenotypeController>(choice.blueSource.c_str(), *generator,
-                                                     genotypeClock);
+    // Red is read first, so an unreadable red file is the one reported.
+    Genotype redGenotype{}, blueGenotype{};
+    if (!evoball::loadGenotype(choice.redSource, redGenotype, *generator, genotypeClock, error) ||
+        !evoball::loadGenotype(choice.blueSource, blueGenotype, *generator, genotypeClock, error)) {
+        return chosen;
+    }
+    auto red = std::make_unique<GenotypeController>(redGenotype);
+    auto blue = std::make_unique<GenotypeController>(blueGenotype);
     chosen.playback = std::make_unique<LivePlayback>(std::move(generator), std::move(red),
                                                      std::move(blue), clock);
     chosen.sides = sourceName(choice.redSource, drawnAt) + " vs " +
