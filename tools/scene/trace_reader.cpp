@@ -30,9 +30,9 @@ bool readWhole(std::string_view field, std::uint64_t& value) {
     return parsed.ec == std::errc{} && parsed.ptr == end;
 }
 
-// Reads one row's text (no newline) into row; an empty text if it is fine,
-// else what is wrong with it.
-std::string readRow(std::string_view line, TraceRow& row) {
+}  // namespace
+
+std::string readTraceRow(std::string_view line, TraceRow& row) {
     std::string_view fields[traceColumns];
     int count = 0;
     std::size_t start = 0;
@@ -71,8 +71,6 @@ std::string readRow(std::string_view line, TraceRow& row) {
     return {};
 }
 
-}  // namespace
-
 std::variant<std::vector<TraceRow>, std::string> parseTrace(const std::string& text,
                                                             const std::string& name) {
     const std::string_view header(traceHeader, sizeof traceHeader - 1);
@@ -89,7 +87,7 @@ std::variant<std::vector<TraceRow>, std::string> parseTrace(const std::string& t
         if (newline == std::string::npos) return where + "the last line has no newline";
         TraceRow row;
         const std::string problem =
-            readRow(std::string_view(text).substr(start, newline - start), row);
+            readTraceRow(std::string_view(text).substr(start, newline - start), row);
         if (!problem.empty()) return where + problem;
         const std::uint64_t expected = rows.empty() ? 0 : rows.back().step + 1;
         if (row.step != expected) {

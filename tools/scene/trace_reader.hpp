@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -15,6 +16,10 @@
 // row, its line number counted from 1.
 std::variant<std::vector<TraceRow>, std::string> readTrace(const std::string& path);
 
-// The same for text already in memory; name is what the error calls it.
+// Reads one row's text (without its newline) into row, whatever its step:
+// an empty text if it is a row, else what is wrong with it.
+std::string readTraceRow(std::string_view line, TraceRow& row);
+
+// The same as readTrace for text already in memory; name is what the error calls it.
 std::variant<std::vector<TraceRow>, std::string> parseTrace(const std::string& text,
                                                             const std::string& name);

@@ -22,6 +22,9 @@ constexpr auto pausedRest = std::chrono::milliseconds(10);
 
 constexpr unsigned char escapeKey = 27;
 
+// Screen pixels between the window and the screen's top-left corner.
+constexpr int windowCorner = 40;
+
 // Takes up to count steps, but no longer than the budget; a replay that
 // reaches its end pauses there. With count 0, steps as many as the budget
 // allows (as fast as possible).
@@ -131,6 +134,9 @@ void runWatchWindow(WatchSession& shown, const char* programPath, int width, int
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(width, height);
+    // A place of its own rather than GLUT's default, which an X server
+    // without a window manager puts partly off the screen.
+    glutInitWindowPosition(windowCorner, windowCorner);
     glutCreateWindow("evoball-watch");
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
     glutDisplayFunc(display);
