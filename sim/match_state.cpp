@@ -33,12 +33,15 @@ StepResult MatchState::stepMatch(double dt) {
     } else {
         redForce.zero();
     }
-    normaliseForce(redForce, maxForce);
     if (blueController) {
         blueController->decide(blueForce, blue, ball, red, fieldSize, false);
     } else {
         blueForce.zero();
     }
+    // Blue's decision reads no force, so red's force may be normalised after
+    // it: the same bits, and the two normalisations overlap instead of red's
+    // square root and divisions holding up blue's decision.
+    normaliseForce(redForce, maxForce);
     normaliseForce(blueForce, maxForce);
 
     const double w = fieldSize.x;
@@ -53,18 +56,18 @@ StepResult MatchState::stepMatch(double dt) {
     const double blueWallX = wallForce(blue.position.x, playerRadius, w, k);
     const double blueWallY = wallForce(blue.position.y, playerRadius, h, k);
 
-    const Vec2 players = difference(blue.position, red.position);
+    // Pushes from the positions at the start of the step; red.position −
+    // blue.position squares to the same bits as blue.position − red.position.
+    const double playerSum = playerRadius + playerRadius;
+    const double ballSum = ballRadius + playerRadius;
+    const double ballApart = noContactFrom(ballSum);
+    const Vec2 redFromBlue = difference(red.position, blue.position);
     const Vec2 pushRedByBlue =
-        contactPush(red.position.x - blue.position.x, red.position.y - blue.position.y,
-                    contactRatio(players.x, players.y, playerRadius + playerRadius));
+        contactPush(redFromBlue.x, redFromBlue.y, playerSum, noContactFrom(playerSum));
     const Vec2 redFromBall = difference(red.position, ball.position);
-    const Vec2 pushRedByBall =
-        contactPush(redFromBall.x, redFromBall.y,
-                    contactRatio(redFromBall.x, redFromBall.y, ballRadius + playerRadius));
+    const Vec2 pushRedByBall = contactPush(redFromBall.x, redFromBall.y, ballSum, ballApart);
     const Vec2 blueFromBall = difference(blue.position, ball.position);
-    const Vec2 pushBlueByBall =
-        contactPush(blueFromBall.x, blueFromBall.y,
-                    contactRatio(blueFromBall.x, blueFromBall.y, ballRadius + playerRadius));
+    const Vec2 pushBlueByBall = contactPush(blueFromBall.x, blueFromBall.y, ballSum, ballApart);
 
     const double c = damping;
     const Vec2& pbr = pushRedByBall;

@@ -155,7 +155,7 @@ TEST(DefaultMatch, ReadsTheTwoFixedRelativePaths) {
     EXPECT_EQ(out, "");
     auto& red = static_cast<GenotypeController&>(*match.redController);
     auto& blue = static_cast<GenotypeController&>(*match.blueController);
-    EXPECT_EQ(countOnes(red.genotype), 570);
-    EXPECT_EQ(countOnes(blue.genotype), 1);
-    EXPECT_EQ(blue.genotype[1], 1);
+    EXPECT_EQ(countOnes(red.genotype()), 570);
+    EXPECT_EQ(countOnes(blue.genotype()), 1);
+    EXPECT_EQ(blue.genotype()[1], 1);
 }

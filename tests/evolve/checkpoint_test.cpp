@@ -14,7 +14,7 @@ EvolutionState twoGenerations() {
     EvolutionState state;
     state.options = RunOptions{4, 2, 150, 0.01, 77};
     state.population = randomPopulation(4, 77);
-    MatchPool pool(2);
+    evoball::MatchPool pool(2);
     runGeneration(state, pool);
     runGeneration(state, pool);
     return state;

@@ -17,9 +17,11 @@
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/breeding_random.hpp"
 #include "tools/evolve/fitness.hpp"
-#include "tools/evolve/match_play.hpp"
-#include "tools/evolve/parallel_matches.hpp"
+#include "tools/common/match_play.hpp"
+#include "tools/common/match_pool.hpp"
 #include "tools/evolve/schedule.hpp"
+
+using namespace evoball;
 
 namespace {
 
@@ -196,11 +198,11 @@ TEST(Fitness, ScoringIsPositiveOnBothSides) {
     state.options.matches = 2;
     state.options.steps = 3000;
     state.population = {chaser(), Genotype{}, Genotype{}, Genotype{}};
-    const std::vector<MatchPlan> plans = planGeneration(state);
-    ASSERT_EQ(plans[0].red, &state.population[0]);
-    ASSERT_EQ(plans[1].blue, &state.population[0]);
+    const GenerationPlan plan = planGeneration(state);
+    ASSERT_EQ(plan.jobs[0].red, 0u);
+    ASSERT_EQ(plan.jobs[1].blue, 0u);
 
-    const std::vector<MatchOutcome> outcomes = playAll(plans, state.options.steps, 2);
+    const std::vector<MatchOutcome> outcomes = playMatches(plan.players, plan.jobs, 2);
     EXPECT_GT(outcomes[0].redGoals, 0) << "left-edge goals are red's";
     EXPECT_EQ(outcomes[0].blueGoals, 0);
     EXPECT_GT(outcomes[1].blueGoals, 0) << "right-edge goals are blue's";
@@ -234,21 +236,23 @@ TEST(Fitness, SumsEachMatchFromTheIndividualsSide) {
     EXPECT_EQ(championIndex({e[0], e[0]}), 0u) << "the first of equals";
 }
 
-// One pool plays batches of every size, fewer plans than workers and none
+// One pool plays batches of every size, fewer jobs than workers and none
 // included, with the outcomes a single thread gets.
 TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
     const std::vector<Genotype> players = randomPopulation(6, 11);
     MatchPool pool(4);
     for (const std::size_t count : {std::size_t{9}, std::size_t{2}, std::size_t{0}, std::size_t{13}}) {
-        std::vector<MatchPlan> plans(count);
+        std::vector<MatchJob> jobs(count);
         for (std::size_t m = 0; m < count; ++m) {
-            plans[m] = {&players[m % 6], &players[(m + 1) % 6], static_cast<std::uint32_t>(100 + m)};
+            jobs[m] = {m % 6, (m + 1) % 6, static_cast<std::uint32_t>(100 + m),
+                       static_cast<std::int64_t>(300 + 10 * m)};
         }
-        pool.start(plans, 400);
+        pool.start(players, jobs);
         const std::vector<MatchOutcome> outcomes = pool.finish(nullptr, 0.0);
         ASSERT_EQ(outcomes.size(), count);
         for (std::size_t m = 0; m < count; ++m) {
-            const MatchOutcome alone = playMatch(*plans[m].red, *plans[m].blue, plans[m].clockSecond, 400);
+            const MatchOutcome alone =
+                playMatch(players[jobs[m].red], players[jobs[m].blue], jobs[m].clockSecond, jobs[m].steps);
             EXPECT_EQ(outcomes[m].redGoals, alone.redGoals);
             EXPECT_EQ(outcomes[m].blueGoals, alone.blueGoals);
             EXPECT_EQ(bitsOf(outcomes[m].redProgress), bitsOf(alone.redProgress));
@@ -261,11 +265,11 @@ TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
 // abandons the matches nobody has started: it does not play the batch out.
 TEST(MatchPool, DestroyedMidBatchStopsSoon) {
     const std::vector<Genotype> players = randomPopulation(2, 12);
-    const std::vector<MatchPlan> plans(4000, MatchPlan{&players[0], &players[1], 7});
+    const std::vector<MatchJob> jobs(4000, MatchJob{0, 1, 7, 3000});
     const auto begin = std::chrono::steady_clock::now();
     {
         MatchPool pool(2);
-        pool.start(plans, 3000);
+        pool.start(players, jobs);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both workers are playing
     }
     const double seconds =
@@ -279,26 +283,27 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
     state.options.matches = 4;
     state.population = randomPopulation(16, 5);
     state.hallOfFame = randomPopulation(12, 6);
-    const std::vector<MatchPlan> plans = planGeneration(state);
-    ASSERT_EQ(plans.size(), 64u);
+    const GenerationPlan plan = planGeneration(state);
+    ASSERT_EQ(plan.jobs.size(), 64u);
+    // The players: the population, then the 8 latest champions, newest first.
+    ASSERT_EQ(plan.players.size(), 24u);
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(plan.players[i], state.population[i]);
+    for (std::size_t r = 0; r < 8; ++r) EXPECT_EQ(plan.players[16 + r], state.hallOfFame[11 - r]);
     int fromFame = 0;
-    std::set<const Genotype*> champions;
+    std::set<std::size_t> champions;
     std::set<std::uint32_t> clocks;
     for (std::size_t i = 0; i < 16; ++i) {
         for (std::size_t k = 0; k < 4; ++k) {
-            const MatchPlan& p = plans[i * 4 + k];
-            const Genotype* self = k % 2 == 0 ? p.red : p.blue;
-            const Genotype* other = k % 2 == 0 ? p.blue : p.red;
-            EXPECT_EQ(self, &state.population[i]);
+            const MatchJob& p = plan.jobs[i * 4 + k];
+            const std::size_t self = k % 2 == 0 ? p.red : p.blue;
+            const std::size_t other = k % 2 == 0 ? p.blue : p.red;
+            EXPECT_EQ(self, i);
             EXPECT_NE(other, self);
-            const bool inFame = other >= &state.hallOfFame.front() && other <= &state.hallOfFame.back();
-            const bool inPopulation =
-                other >= &state.population.front() && other <= &state.population.back();
-            EXPECT_TRUE(inFame != inPopulation);
-            if (inFame) {
+            EXPECT_LT(other, plan.players.size());
+            EXPECT_EQ(p.steps, state.options.steps);
+            if (other >= 16) {
                 ++fromFame;
                 champions.insert(other);
-                EXPECT_GE(other, &state.hallOfFame[4]) << "only the 8 latest champions play";
             }
             clocks.insert(p.clockSecond);
         }
@@ -310,18 +315,20 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
     EXPECT_GT(champions.size(), 4u);
     EXPECT_EQ(clocks.size(), 64u) << "every match kicks off on its own clock";
 
-    const std::vector<MatchPlan> again = planGeneration(state);
-    for (std::size_t m = 0; m < plans.size(); ++m) {
-        EXPECT_EQ(again[m].red, plans[m].red);
-        EXPECT_EQ(again[m].blue, plans[m].blue);
-        EXPECT_EQ(again[m].clockSecond, plans[m].clockSecond);
+    const GenerationPlan again = planGeneration(state);
+    for (std::size_t m = 0; m < plan.jobs.size(); ++m) {
+        EXPECT_EQ(again.jobs[m].red, plan.jobs[m].red);
+        EXPECT_EQ(again.jobs[m].blue, plan.jobs[m].blue);
+        EXPECT_EQ(again.jobs[m].clockSecond, plan.jobs[m].clockSecond);
     }
 
     // Generation 0 has no champions: every opponent is another member.
     state.hallOfFame.clear();
-    for (const MatchPlan& p : planGeneration(state)) {
-        EXPECT_TRUE(p.red >= &state.population.front() && p.red <= &state.population.back());
-        EXPECT_TRUE(p.blue >= &state.population.front() && p.blue <= &state.population.back());
+    const GenerationPlan first = planGeneration(state);
+    EXPECT_EQ(first.players.size(), 16u);
+    for (const MatchJob& p : first.jobs) {
+        EXPECT_LT(p.red, 16u);
+        EXPECT_LT(p.blue, 16u);
         EXPECT_NE(p.red, p.blue);
     }
 }

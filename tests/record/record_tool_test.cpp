@@ -13,7 +13,8 @@
 #include <variant>
 
 #include "tests/record/decoded_video.hpp"
-#include "tests/run/tool_process.hpp"
+#include "tests/scratch_folder.hpp"
+#include "tests/tool_process.hpp"
 #include "tests/scene/drawn_bodies.hpp"
 #include "tools/scene/trace_reader.hpp"
 
@@ -33,25 +34,22 @@ const std::string blue = std::string(EVOBALL_TEST_DATA) + "/golden-blue.txt";
 const std::string fixtureClock = "3";
 constexpr double bodyRadius = 2.0;  // field units, ball and players alike
 
+// Each test runs the recorder in an empty folder of its own.
 class RecordTool : public ::testing::Test {
 protected:
-    fs::path folder;
-    fs::path scratch;
+    ScratchFolder base;
+    fs::path folder = base.path() / "work";
+    fs::path scratch = base.path() / "capture";
 
     void SetUp() override {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const fs::path base =
-            fs::temp_directory_path() / ("evoball-record-test-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(base);
-        folder = base / "work";
-        scratch = base / "capture";
         fs::create_directories(folder);
         fs::create_directories(scratch);
     }
-    void TearDown() override { fs::remove_all(folder.parent_path()); }
 
     ToolResult record(const std::vector<std::string>& arguments) {
-        return runProgram(recorder, {arguments, folder.string(), std::nullopt}, scratch.string());
+        return runProgram(recorder,
+                          {arguments, folder.string(), std::nullopt, StandardOutput::captured, ""},
+                          scratch.string());
     }
 
     // evoball-run's trace of the fixture match, and its rows.
@@ -59,7 +57,7 @@ protected:
         const ToolResult run = runProgram(runner,
                                           {{"--red", red, "--blue", blue, "--clock", fixtureClock,
                                             "--steps", std::to_string(steps), "--trace", name},
-                                           folder.string(), std::nullopt},
+                                           folder.string(), std::nullopt, StandardOutput::captured, ""},
                                           scratch.string());
         EXPECT_EQ(run.status, 0) << run.err;
         auto read = readTrace((folder / name).string());

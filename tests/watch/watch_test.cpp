@@ -13,7 +13,7 @@
 #include <thread>
 #include <variant>
 
-#include "tests/run/tool_process.hpp"
+#include "tests/tool_process.hpp"
 #include "tests/scene/drawn_bodies.hpp"
 #include "tests/viewer/viewer_process.hpp"
 #include "tests/viewer/window_image.hpp"
@@ -118,7 +118,7 @@ protected:
         const ToolResult run = runProgram(runner,
                                           {{"--red", red, "--blue", blue, "--clock", fixtureClock,
                                             "--steps", std::to_string(steps), "--trace", path},
-                                           "", std::nullopt},
+                                           "", std::nullopt, StandardOutput::captured, ""},
                                           folder.path().string());
         EXPECT_EQ(run.status, 0) << run.err;
         auto read = readTrace(path);
@@ -316,7 +316,7 @@ TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
         // No display at all: a program that opened a window would fail on that instead.
         const ToolResult result = runProgram(
             "/usr/bin/env", {{"-u", "DISPLAY", watcher, "--trace", "t.csv"}, folder.path().string(),
-                             std::nullopt},
+                             std::nullopt, StandardOutput::captured, ""},
             folder.path().string());
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "evoball-watch: t.csv: " + c.error + "\n");

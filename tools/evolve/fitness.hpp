@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/evolve/match_play.hpp"
+#include "tools/common/match_play.hpp"
+
+using evoball::MatchOutcome;
 
 // The factor on an individual's mean ball progress (in [−1/2, 1/2]) that
 // makes its tie-break: at most 0.45 either way, so the whole tie-break spans

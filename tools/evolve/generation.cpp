@@ -32,8 +32,8 @@ const GenerationRecord& concludeGeneration(EvolutionState& state,
     return state.records.back();
 }
 
-const GenerationRecord& runGeneration(EvolutionState& state, MatchPool& pool) {
-    const std::vector<MatchPlan> plans = planGeneration(state);
-    pool.start(plans, state.options.steps);
+const GenerationRecord& runGeneration(EvolutionState& state, evoball::MatchPool& pool) {
+    const GenerationPlan plan = planGeneration(state);
+    pool.start(plan.players, plan.jobs);
     return concludeGeneration(state, pool.finish(nullptr, 0.0));
 }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "tools/evolve/evolution_state.hpp"
-#include "tools/evolve/match_play.hpp"
-#include "tools/evolve/parallel_matches.hpp"
+#include "tools/common/match_pool.hpp"
+#include "tools/evolve/fitness.hpp"
 
 // Ends the generation whose matches, planned by planGeneration(state), gave
 // these outcomes: evaluates the individuals, appends the champion to the
@@ -14,4 +14,4 @@ const GenerationRecord& concludeGeneration(EvolutionState& state,
                                            const std::vector<MatchOutcome>& outcomes);
 
 // Plans, plays (on the pool) and concludes one generation.
-const GenerationRecord& runGeneration(EvolutionState& state, MatchPool& pool);
+const GenerationRecord& runGeneration(EvolutionState& state, evoball::MatchPool& pool);

@@ -1,7 +1,5 @@
 // evoball-evolve: breeds genotypes by co-evolution, on all cores and
 // reproducibly; see the README section "evoball-evolve".
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -11,9 +9,9 @@
 #include <unistd.h>
 
 #include "tools/evolve/breeding.hpp"
-#include "tools/evolve/decimal_option.hpp"
 #include "tools/evolve/generation.hpp"
-#include "tools/evolve/parallel_matches.hpp"
+#include "tools/common/command_line.hpp"
+#include "tools/common/match_pool.hpp"
 #include "tools/evolve/progress.hpp"
 #include "tools/evolve/run_files.hpp"
 #include "tools/evolve/run_folder.hpp"
@@ -29,12 +27,6 @@ constexpr double progressInterval = 0.25;
 int fail(const std::string& message) {
     std::fprintf(stderr, "evoball-evolve: %s\n", message.c_str());
     return 1;
-}
-
-// A bad option or value: nothing is touched.
-int usage(const std::string& message) {
-    std::fprintf(stderr, "evoball-evolve: %s\n", message.c_str());
-    return 2;
 }
 
 int defaultJobs() {
@@ -54,38 +46,25 @@ int main(int argc, char** argv) {
     std::string out = "evolved";
     bool resume = false;
 
-    CLI::App app("Co-evolves evoball genotypes and writes the champions to a folder.",
-                 "evoball-evolve");
-    app.add_option("--population", options.population, "Individuals per generation (at least 4)")
-        ->capture_default_str();
-    app.add_option("--generations", generations, "Generations to run in all")->capture_default_str();
-    app.add_option("--matches", options.matches,
-                   "Matches per individual per generation, half as red, half as blue")
-        ->capture_default_str();
-    app.add_option("--steps", options.steps, "Frames per match")->capture_default_str();
-    app.add_option("--mutation", options.mutation,
-                   "Probability of flipping each bit of a bred genotype (default 1/570)");
-    app.add_option("--seed", options.seed, "Seed of every random choice")
-        ->check(decimalUint64())
-        ->capture_default_str();
-    app.add_option("--jobs", jobs, "Worker threads (default: the number of cores)");
-    app.add_option("--out", out, "Output folder")->capture_default_str();
-    app.add_flag("--resume", resume, "Continue the run in the output folder from its checkpoint");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return usage(e.what());
-    }
+    constexpr auto most = static_cast<std::uint64_t>(INT64_MAX);
+    evoball::ToolCommandLine line("evoball-evolve",
+                                  "Co-evolves evoball genotypes and writes the champions to a folder.");
+    line.wholeNumber("--population", options.population, 4, most, "Individuals per generation");
+    line.wholeNumber("--generations", generations, 1, most, "Generations to run in all");
+    line.wholeNumber("--matches", options.matches, 1, most,
+                     "Matches per individual per generation, half as red, half as blue");
+    line.wholeNumber("--steps", options.steps, 1, most, "Frames per match");
+    line.real("--mutation", options.mutation, 0.0, 1.0,
+              "Probability of flipping each bit of a bred genotype, about one bit per genotype", "P");
+    line.wholeNumber("--seed", options.seed, 0, UINT64_MAX, "Seed of every random choice");
+    line.wholeNumber("--jobs", jobs, 1, static_cast<std::uint64_t>(INT_MAX),
+                     "Worker threads (default: the number of cores)", "N", false);
+    line.text("--out", out, "FOLDER", "Output folder");
+    line.flag("--resume", resume, "Continue the run in the output folder from its checkpoint");
+    if (const std::optional<int> status = line.parse(argc, argv)) return *status;
 
     const std::string invalid = invalidOption(options);
-    if (!invalid.empty()) return usage(invalid);
-    if (generations < 1) {
-        return usage("--generations must be at least 1, not " + std::to_string(generations));
-    }
-    if (jobs < 1) return usage("--jobs must be at least 1, not " + std::to_string(jobs));
-    if (out.empty()) return usage("--out must name a folder");
+    if (!invalid.empty()) return line.usageError(invalid);
 
     try {
         EvolutionState state;
@@ -110,7 +89,7 @@ int main(int argc, char** argv) {
         Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
                           options.population * options.matches);
         const std::int64_t matchesPerGeneration = options.population * options.matches;
-        MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
+        evoball::MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
         // A generation's checkpoint and the result files it implies are
         // written while the next generation plays, so the cores never wait
         // for the disk. The next generation only reads the state they are
@@ -120,8 +99,8 @@ int main(int argc, char** argv) {
         bool savePending = false;
         while (state.generationsDone() < generations) {
             const std::int64_t g = state.generationsDone();
-            const std::vector<MatchPlan> plans = planGeneration(state);
-            pool.start(plans, options.steps);
+            const GenerationPlan plan = planGeneration(state);
+            pool.start(plan.players, plan.jobs);
             const bool written = !savePending || (writeCheckpoint(out, state, error) &&
                                                   writeResults(out, state, g - 1, error));
             const std::vector<MatchOutcome> outcomes =

@@ -22,38 +22,43 @@ constexpr std::size_t recentChampions = 8;
 }  // namespace
 
 std::uint64_t generationKey(std::uint64_t seed, std::int64_t generation) {
-    return mix64(seed, static_cast<std::uint64_t>(generation));
+    return evoball::mix64(seed, static_cast<std::uint64_t>(generation));
 }
 
 std::uint32_t matchClockSecond(std::uint64_t key, std::int64_t match) {
-    return static_cast<std::uint32_t>(mix64(mix64(key, clockStream), static_cast<std::uint64_t>(match)));
+    return static_cast<std::uint32_t>(
+        evoball::mix64(evoball::mix64(key, clockStream), static_cast<std::uint64_t>(match)));
 }
 
-std::vector<MatchPlan> planGeneration(const EvolutionState& state) {
+GenerationPlan planGeneration(const EvolutionState& state) {
     const std::int64_t n = static_cast<std::int64_t>(state.population.size());
     const std::int64_t m = state.options.matches;
     const std::uint64_t key = generationKey(state.options.seed, state.generationsDone());
-    BreedingRandom random(mix64(key, opponentStream));
+    BreedingRandom random(evoball::mix64(key, opponentStream));
     const auto& fame = state.hallOfFame;
+    const std::size_t choices = std::min(fame.size(), recentChampions);
 
-    std::vector<MatchPlan> plans(static_cast<std::size_t>(n * m));
+    GenerationPlan plan;
+    plan.players = state.population;
+    for (std::size_t r = 0; r < choices; ++r) plan.players.push_back(fame[fame.size() - 1 - r]);
+    plan.jobs.resize(static_cast<std::size_t>(n * m));
     for (std::int64_t i = 0; i < n; ++i) {
         for (std::int64_t k = 0; k < m; ++k) {
-            const Genotype* opponent;
+            std::size_t opponent;
             if (!fame.empty() && random.below(4) < fameMatchesInFour) {
-                const std::size_t choices = std::min(fame.size(), recentChampions);
-                opponent = &fame[fame.size() - 1 - random.below(choices)];
+                opponent = static_cast<std::size_t>(n) + random.below(choices);
             } else {
                 std::uint64_t j = random.below(static_cast<std::uint64_t>(n - 1));
                 if (j >= static_cast<std::uint64_t>(i)) ++j;
-                opponent = &state.population[j];
+                opponent = j;
             }
-            const Genotype* self = &state.population[static_cast<std::size_t>(i)];
-            MatchPlan& plan = plans[static_cast<std::size_t>(i * m + k)];
-            plan.red = playsRed(k) ? self : opponent;
-            plan.blue = playsRed(k) ? opponent : self;
-            plan.clockSecond = matchClockSecond(key, i * m + k);
+            const auto self = static_cast<std::size_t>(i);
+            evoball::MatchJob& job = plan.jobs[static_cast<std::size_t>(i * m + k)];
+            job.red = playsRed(k) ? self : opponent;
+            job.blue = playsRed(k) ? opponent : self;
+            job.clockSecond = matchClockSecond(key, i * m + k);
+            job.steps = state.options.steps;
         }
     }
-    return plans;
+    return plan;
 }

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/common/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
-// One match of a generation, chosen before any is played.
-struct MatchPlan {
-    const Genotype* red = nullptr;
-    const Genotype* blue = nullptr;
-    std::uint32_t clockSecond = 0;  // the match's fixed clock: its kick-off positions
+// The matches of one generation, chosen before any is played: the players
+// are the population (indices 0 to N - 1) followed by the latest champions
+// of the hall of fame, newest first (index N + r is the r-th newest).
+struct GenerationPlan {
+    std::vector<Genotype> players;
+    std::vector<evoball::MatchJob> jobs;
 };
 
 // The generation's key, from which every random choice of that generation is
@@ -26,9 +28,8 @@ std::uint32_t matchClockSecond(std::uint64_t generationKey, std::int64_t match);
 // when odd. Once the hall of fame is not empty, each opponent is with
 // probability 3/4 one of its 8 latest champions, uniformly chosen;
 // otherwise, and always in generation 0, a uniformly chosen other member of
-// the population. The plans point into state's population
-// and hall of fame, which must stay unchanged while they are played.
-std::vector<MatchPlan> planGeneration(const EvolutionState& state);
+// the population. Every match has `steps` frames of the run's options.
+GenerationPlan planGeneration(const EvolutionState& state);
 
 // Whether individual i plays its k-th match as red.
 inline bool playsRed(std::int64_t k) { return k % 2 == 0; }
