@@ -59,3 +59,29 @@ TEST(GifPalette, KeepsTheMostFrequentColoursAndMapsTheRestToTheNearest) {
             << "rare colour " << rare;
     }
 }
+
+TEST(GifPalette, ColoursSharedWithThePreviousPictureKeepTheirIndexes) {
+    // Four colours, then the same picture with one of them gone and two new.
+    const std::vector<std::uint8_t> first = {10, 0, 0, 255, 20, 0, 0, 255, 30, 0, 0, 255,
+                                             40, 0, 0, 255, 40, 0, 0, 255, 40, 0, 0, 255};
+    const std::vector<std::uint8_t> second = {40, 0, 0, 255, 50, 0, 0, 255, 30, 0, 0, 255,
+                                              10, 0, 0, 255, 60, 0, 0, 255, 10, 0, 0, 255};
+    PalettePicture out;
+    fitPalette(first.data(), 6, 1, out);
+    ASSERT_EQ(out.colours, 4);
+    std::array<std::uint8_t, 6> before{};
+    std::copy(out.indexes.begin(), out.indexes.end(), before.begin());
+    const auto earlier = out.palette;
+    fitPalette(second.data(), 6, 1, out);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(out.palette[out.indexes[i]], colourOf(second, i)) << "pixel " << i;
+    }
+    EXPECT_EQ(out.indexes[0], before[3]);  // 40 kept its place
+    EXPECT_EQ(out.indexes[2], before[2]);  // 30 too
+    EXPECT_EQ(out.indexes[3], before[0]);  // 10 too
+    // 20 went: the first newcomer (50) takes its place, the next (60) a new one.
+    EXPECT_EQ(out.indexes[1], before[1]);
+    EXPECT_EQ(out.indexes[4], 4);
+    EXPECT_EQ(out.colours, 5);
+    EXPECT_NE(out.palette[before[1]], earlier[before[1]]);
+}

@@ -261,6 +261,37 @@ TEST_F(WatchTool, ReplayDrawsTheTracesPositionsForwardsAndBack) {
     EXPECT_EQ(lastDrawnStep(), 3000u);
 }
 
+TEST_F(WatchTool, TheWindowsCloseButtonEndsWithStatusZero) {
+    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock}));
+    ASSERT_TRUE(x->requestClose(window));
+    const auto status = watch->waitForExit(changeTimeout);
+    ASSERT_TRUE(status.has_value()) << "closing the window did not end the program";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+TEST_F(WatchTool, ABadCommandLineIsRefusedWithStatusTwoBeforeAWindowOpens) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--speed", "-1"},       {"--speed", "65"},      {"--speed", "0.01"},
+        {"--speed", "1e"},       {"--speed", ""},        {"--clock", "x"},
+        {"--clock", "-3"},       {"--trace", ""},        {"--trace", "t.csv", "--red", "random"},
+        {"--trace", "t.csv", "--clock", "3"},            {"--bogus"},
+        {"surplus"},
+    };
+    for (const auto& arguments : cases) {
+        std::vector<std::string> call{"-u", "DISPLAY", watcher};
+        call.insert(call.end(), arguments.begin(), arguments.end());
+        const ToolResult result = runProgram(
+            "/usr/bin/env",
+            {call, folder.path().string(), std::nullopt, StandardOutput::captured, ""},
+            folder.path().string());
+        std::string shown;
+        for (const std::string& a : arguments) shown += " [" + a + "]";
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_EQ(result.err.rfind("evoball-watch: ", 0), 0u) << shown << result.err;
+        EXPECT_NE(result.err.find("\nTry 'evoball-watch --help'.\n"), std::string::npos) << shown;
+    }
+}
+
 TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
     ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--paused"}));
     for (const auto& [w, h] : {std::pair{900, 500}, {400, 800}, {600, 600}}) {
