@@ -22,7 +22,10 @@ OffscreenContext::OffscreenContext(int width, int height)
 }
 
 OffscreenContext::~OffscreenContext() {
-    if (context != nullptr) OSMesaDestroyContext(static_cast<OSMesaContext>(context));
+    if (context == nullptr) return;
+    // Released first, so the context takes its framebuffer with it.
+    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+    OSMesaDestroyContext(static_cast<OSMesaContext>(context));
 }
 
 const std::uint8_t* OffscreenContext::finishedPixels() {
