@@ -4,10 +4,10 @@
 # 1000 steps, a picture after every step (1001 pictures). Real time is 1 /
 # 0.03 s, about 34 pictures per second.
 #   bench/record_fps.sh [TOOL] [RUNS] [CORE]
-# TOOL defaults to build/tools/record/evoball-record, RUNS to 3, CORE to 0.
+# TOOL defaults to build/bin/evoball-record, RUNS to 3, CORE to 0.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-tool=${1:-$root/build/tools/record/evoball-record}
+tool=${1:-$root/build/bin/evoball-record}
 runs=${2:-3}
 core=${3:-0}
 [ -x "$tool" ] || { echo "error: no tool at $tool (build it first)" >&2; exit 1; }

@@ -70,3 +70,9 @@ inline Vec2 contactPush(double dx, double dy, double radiusSum, double noContact
     if (!(q < 1.0) || q == 0.0) return Vec2{};
     return Vec2{((dx * contactStiffness) / q) * q, ((dy * contactStiffness) / q) * q};
 }
+
+// One component of a semi-implicit Euler velocity update: the total force
+// less damping × v, over the mass, times dt, added to the old velocity v.
+inline double eulerVelocity(double totalForce, double v, double damping, double mass, double dt) {
+    return ((totalForce - damping * v) / mass) * dt + v;
+}
