@@ -31,10 +31,9 @@ void keep(Reader& r, DecodedVideo& video, std::int64_t& firstPts, std::int64_t& 
     picture.width = r.frame->width;
     picture.height = r.frame->height;
     picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-    r.scaler = sws_getCachedContext(r.scaler, r.frame->width, r.frame->height,
-                                    static_cast<AVPixelFormat>(r.frame->format), r.frame->width,
-                                    r.frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr,
-                                    nullptr, nullptr);
+    r.scaler = sws_getCachedContext(
+        r.scaler, r.frame->width, r.frame->height, static_cast<AVPixelFormat>(r.frame->format),
+        r.frame->width, r.frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     std::uint8_t* target[1] = {picture.rgb.data()};
     const int stride[1] = {picture.width * 3};
     sws_scale(r.scaler, r.frame->data, r.frame->linesize, 0, r.frame->height, target, stride);

@@ -18,10 +18,10 @@ struct DecodedPicture {
 // A video file read back with FFmpeg's libraries: its codec and pixel
 // format as the file declares them, and every picture converted to RGB.
 struct DecodedVideo {
-    std::string error;      // empty when the file was read whole
-    std::string container;  // the format's short names ("mov,mp4,m4a,3gp,3g2,mj2", "gif")
-    std::string codec;      // "h264", "gif"
-    std::string pixelFormat;  // the stream's: "yuv420p", "bgra", "pal8"
+    std::string error;          // empty when the file was read whole
+    std::string container;      // the format's short names ("mov,mp4,m4a,3gp,3g2,mj2", "gif")
+    std::string codec;          // "h264", "gif"
+    std::string pixelFormat;    // the stream's: "yuv420p", "bgra", "pal8"
     double frameSeconds = 0.0;  // the stream's time between the first two pictures
     int width = 0;
     int height = 0;

@@ -1,16 +1,16 @@
 // A GIF palette fitted to the picture keeps a picture of up to 256 colours
 // exactly and maps the rest of a richer one to the nearest kept colour.
+#include "tools/record/gif_palette.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "tools/record/gif_palette.hpp"
-
 namespace {
 
 std::uint32_t colourOf(const std::vector<std::uint8_t>& rgba, std::size_t i) {
-    return 0xFF000000u | (std::uint32_t{rgba[4 * i]} << 16) | (std::uint32_t{rgba[4 * i + 1]} << 8) |
-           rgba[4 * i + 2];
+    return 0xFF000000u | (std::uint32_t{rgba[4 * i]} << 16) |
+           (std::uint32_t{rgba[4 * i + 1]} << 8) | rgba[4 * i + 2];
 }
 
 }  // namespace
@@ -55,7 +55,8 @@ TEST(GifPalette, KeepsTheMostFrequentColoursAndMapsTheRestToTheNearest) {
     for (int rare = 0; rare < 44; ++rare) {
         // Nearest of the greys to (5r + 3, 5r, 5r) is 5r + 1.
         const std::uint32_t grey = static_cast<std::uint32_t>(rare * 5 + 1);
-        EXPECT_EQ(out.palette[out.indexes[1024 + rare]], 0xFF000000u | grey << 16 | grey << 8 | grey)
+        EXPECT_EQ(out.palette[out.indexes[1024 + rare]],
+                  0xFF000000u | grey << 16 | grey << 8 | grey)
             << "rare colour " << rare;
     }
 }

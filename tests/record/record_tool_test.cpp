@@ -13,9 +13,9 @@
 #include <variant>
 
 #include "tests/record/decoded_video.hpp"
+#include "tests/scene/drawn_bodies.hpp"
 #include "tests/scratch_folder.hpp"
 #include "tests/tool_process.hpp"
-#include "tests/scene/drawn_bodies.hpp"
 #include "tools/scene/trace_reader.hpp"
 
 #ifndef EVOBALL_RECORD_TOOL
@@ -57,7 +57,10 @@ protected:
         const ToolResult run = runProgram(runner,
                                           {{"--red", red, "--blue", blue, "--clock", fixtureClock,
                                             "--steps", std::to_string(steps), "--trace", name},
-                                           folder.string(), std::nullopt, StandardOutput::captured, ""},
+                                           folder.string(),
+                                           std::nullopt,
+                                           StandardOutput::captured,
+                                           ""},
                                           scratch.string());
         EXPECT_EQ(run.status, 0) << run.err;
         auto read = readTrace((folder / name).string());
@@ -152,8 +155,10 @@ TEST_F(RecordTool, DrawsTheBodiesWhereTheTraceRowOfEachRecordedStepPutsThem) {
     };
     const Case cases[] = {
         {{"--trace", "fixture.csv", "--every", "60"}, "replay.mp4", 1.5},
-        {{"--red", red, "--blue", blue, "--clock", fixtureClock, "--steps", "3000", "--every", "60"},
-         "live.mp4", 1.5},
+        {{"--red", red, "--blue", blue, "--clock", fixtureClock, "--steps", "3000", "--every",
+          "60"},
+         "live.mp4",
+         1.5},
         {{"--trace", "fixture.csv", "--every", "150", "--size", "300x500"}, "replay.gif", 0.75},
     };
     for (const Case& c : cases) {

@@ -26,9 +26,12 @@ enum class DrawnBody { red, blue, ball };
 // walls (darker than the ball's white) and the grass.
 inline bool looksLike(DrawnBody body, const std::uint8_t* p) {
     switch (body) {
-        case DrawnBody::red: return p[0] > 170 && p[1] < 90 && p[2] < 90;
-        case DrawnBody::blue: return p[2] > 180 && p[0] < 100 && p[1] < 150;
-        case DrawnBody::ball: return p[0] > 232 && p[1] > 232 && p[2] > 232;
+        case DrawnBody::red:
+            return p[0] > 170 && p[1] < 90 && p[2] < 90;
+        case DrawnBody::blue:
+            return p[2] > 180 && p[0] < 100 && p[1] < 150;
+        case DrawnBody::ball:
+            return p[0] > 232 && p[1] > 232 && p[2] > 232;
     }
     return false;
 }

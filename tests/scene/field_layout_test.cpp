@@ -1,10 +1,10 @@
 // The field fills the window below the caption, inside its margin, as large
 // as fits and with its aspect kept.
+#include "tools/scene/field_layout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include "tools/scene/field_layout.hpp"
 
 TEST(FieldLayout, FillsTheRoomBelowTheCaptionWithItsAspectKept) {
     struct Case {
@@ -13,9 +13,9 @@ TEST(FieldLayout, FillsTheRoomBelowTheCaptionWithItsAspectKept) {
         bool widthBound;  // whether the width rather than the height limits the field
     };
     const Case cases[] = {
-        {720, 720, {100, 100}, false}, {600, 600, {100, 100}, false},
+        {720, 720, {100, 100}, false},  {600, 600, {100, 100}, false},
         {1000, 400, {100, 100}, false}, {400, 1000, {100, 100}, true},
-        {720, 720, {200, 100}, true},  {321, 987, {100, 100}, true},
+        {720, 720, {200, 100}, true},   {321, 987, {100, 100}, true},
         {64, 64, {100, 100}, false},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,13 @@
 // Live and replayed playback show exactly the states that the frame
 // function gives, with the score and the ball's trail that go with them.
+#include "tools/scene/playback.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "tests/scene/played_match.hpp"
 #include "tests/test_support.hpp"
-#include "tools/scene/playback.hpp"
 
 namespace {
 
@@ -17,7 +18,8 @@ std::unique_ptr<LivePlayback> livePlayback() {
     const CalendarClock clock = CalendarClock::fixed(fixtureSecond);
     auto red = std::make_unique<GenotypeController>(fixtureRed, *random, clock);
     auto blue = std::make_unique<GenotypeController>(fixtureBlue, *random, clock);
-    return std::make_unique<LivePlayback>(std::move(random), std::move(red), std::move(blue), clock);
+    return std::make_unique<LivePlayback>(std::move(random), std::move(red), std::move(blue),
+                                          clock);
 }
 
 bool sameTrail(const BallTrail& a, const BallTrail& b) {
@@ -48,8 +50,8 @@ TEST(Playback, LiveAndReplayShowTheFrameFunctionsStatesWithScoreAndTrail) {
         const TraceRow& expected = reference[i];
         red += expected.result == static_cast<int>(StepResult::leftGoal);
         blue += expected.result == static_cast<int>(StepResult::rightGoal);
-        for (const Playback* p : {static_cast<const Playback*>(live.get()),
-                                  static_cast<const Playback*>(&replay)}) {
+        for (const Playback* p :
+             {static_cast<const Playback*>(live.get()), static_cast<const Playback*>(&replay)}) {
             const SceneFrame& f = p->frame();
             ASSERT_EQ(rowText(f.state), rowText(expected)) << "step " << i;
             ASSERT_EQ(f.redGoals, red);

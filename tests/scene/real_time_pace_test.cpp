@@ -1,8 +1,8 @@
 // The watcher's pace: steps due from the monotonic clock, whatever the
 // frame rate, with pause, halving and doubling.
-#include <gtest/gtest.h>
-
 #include "tools/watch/real_time_pace.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,10 +19,17 @@ TEST(RealTimePace, StepsDueFollowWallTimeAndSpeed) {
         std::uint64_t due;
     };
     const Case cases[] = {
-        {1.0, 0us, 0, 0},          {1.0, 29999us, 0, 0},      {1.0, 30000us, 0, 1},
-        {1.0, 3000000us, 0, 100},  {1.0, 3000000us, 60, 40},  {1.0, 3000000us, 150, 0},
-        {2.0, 3000000us, 0, 200},  {0.5, 3000000us, 0, 50},   {64.0, 1000000us, 0, 2133},
-        {0.015625, 1920000us, 0, 1}, {0.015625, 1919999us, 0, 0},
+        {1.0, 0us, 0, 0},
+        {1.0, 29999us, 0, 0},
+        {1.0, 30000us, 0, 1},
+        {1.0, 3000000us, 0, 100},
+        {1.0, 3000000us, 60, 40},
+        {1.0, 3000000us, 150, 0},
+        {2.0, 3000000us, 0, 200},
+        {0.5, 3000000us, 0, 50},
+        {64.0, 1000000us, 0, 2133},
+        {0.015625, 1920000us, 0, 1},
+        {0.015625, 1919999us, 0, 0},
         {0.0, 3000000us, 0, 0},  // as fast as possible: the caller steps as time allows
     };
     for (const Case& c : cases) {

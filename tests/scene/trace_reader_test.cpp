@@ -1,5 +1,7 @@
 // The trace reader takes back exactly what evoball-run writes and refuses
 // everything else, naming the line.
+#include "tools/scene/trace_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 
 #include "tests/scene/played_match.hpp"
 #include "tests/test_support.hpp"
-#include "tools/scene/trace_reader.hpp"
 
 namespace {
 
@@ -76,7 +77,8 @@ TEST(TraceReader, RefusesWhatEvoballRunDoesNotWrite) {
         {header + "0,0,0x1" + tail.substr(4), "t.csv: line 2: column 3, '0x1', is not a number"},
         {header + "0,0,1.5z" + tail.substr(4), "t.csv: line 2: column 3, '1.5z', is not a number"},
         {header + "0,0," + tail.substr(4), "t.csv: line 2: column 3, '', is not a number"},
-        {header + good0 + good1.substr(0, good1.size() - 1), "t.csv: line 3: the last line has no newline"},
+        {header + good0 + good1.substr(0, good1.size() - 1),
+         "t.csv: line 3: the last line has no newline"},
         {header + good0 + "\n", "t.csv: line 3: 1 columns where a trace row has 18"},
     };
     for (const Case& c : cases) EXPECT_EQ(problemOf(c.text), c.problem) << c.text;

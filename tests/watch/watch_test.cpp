@@ -13,8 +13,8 @@
 #include <thread>
 #include <variant>
 
-#include "tests/tool_process.hpp"
 #include "tests/scene/drawn_bodies.hpp"
+#include "tests/tool_process.hpp"
 #include "tests/viewer/viewer_process.hpp"
 #include "tests/viewer/window_image.hpp"
 #include "tests/viewer/x_server.hpp"
@@ -77,7 +77,8 @@ protected:
         for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
              start = end + 1) {
             TraceRow row;
-            const std::string problem = readTraceRow(std::string_view(text).substr(start, end - start), row);
+            const std::string problem =
+                readTraceRow(std::string_view(text).substr(start, end - start), row);
             EXPECT_EQ(problem, "");
             rows.push_back(row);
         }
@@ -118,7 +119,10 @@ protected:
         const ToolResult run = runProgram(runner,
                                           {{"--red", red, "--blue", blue, "--clock", fixtureClock,
                                             "--steps", std::to_string(steps), "--trace", path},
-                                           "", std::nullopt, StandardOutput::captured, ""},
+                                           "",
+                                           std::nullopt,
+                                           StandardOutput::captured,
+                                           ""},
                                           folder.path().string());
         EXPECT_EQ(run.status, 0) << run.err;
         auto read = readTrace(path);
@@ -173,6 +177,11 @@ TEST_F(WatchTool, RunsAtTheSetSpeedFromTheMonotonicClock) {
             << (s1 - s0) << " steps in " << seconds << " s";
         watch.reset();
     }
+    // Speed 0 steps as fast as it can: far beyond the fastest set speed.
+    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed", "0"}));
+    const std::uint64_t s0 = lastDrawnStep();
+    std::this_thread::sleep_for(1s);
+    EXPECT_GT(lastDrawnStep() - s0, 2 * 64 * stepsPerSecond);
 }
 
 TEST_F(WatchTool, SpaceFreezesDotStepsOnceRRestartsAndQEnds) {
@@ -229,7 +238,8 @@ TEST_F(WatchTool, LiveWithAFixedClockDrawsEvoballRunsTraceStepForStep) {
         ASSERT_EQ(rowText(row), rowText(trace[row.step])) << "step " << row.step;
     }
     int goals = 0;
-    for (std::uint64_t s = 0; s <= std::min<std::uint64_t>(previous, 6000); ++s) goals += trace[s].result != 0;
+    for (std::uint64_t s = 0; s <= std::min<std::uint64_t>(previous, 6000); ++s)
+        goals += trace[s].result != 0;
     EXPECT_GT(goals, 0) << "the compared stretch should hold a goal";
 }
 
@@ -271,19 +281,26 @@ TEST_F(WatchTool, TheWindowsCloseButtonEndsWithStatusZero) {
 
 TEST_F(WatchTool, ABadCommandLineIsRefusedWithStatusTwoBeforeAWindowOpens) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--speed", "-1"},       {"--speed", "65"},      {"--speed", "0.01"},
-        {"--speed", "1e"},       {"--speed", ""},        {"--clock", "x"},
-        {"--clock", "-3"},       {"--trace", ""},        {"--trace", "t.csv", "--red", "random"},
-        {"--trace", "t.csv", "--clock", "3"},            {"--bogus"},
+        {"--speed", "-1"},
+        {"--speed", "65"},
+        {"--speed", "0.01"},
+        {"--speed", "1e"},
+        {"--speed", ""},
+        {"--clock", "x"},
+        {"--clock", "-3"},
+        {"--trace", ""},
+        {"--trace", "t.csv", "--red", "random"},
+        {"--trace", "t.csv", "--clock", "3"},
+        {"--bogus"},
         {"surplus"},
     };
     for (const auto& arguments : cases) {
         std::vector<std::string> call{"-u", "DISPLAY", watcher};
         call.insert(call.end(), arguments.begin(), arguments.end());
-        const ToolResult result = runProgram(
-            "/usr/bin/env",
-            {call, folder.path().string(), std::nullopt, StandardOutput::captured, ""},
-            folder.path().string());
+        const ToolResult result =
+            runProgram("/usr/bin/env",
+                       {call, folder.path().string(), std::nullopt, StandardOutput::captured, ""},
+                       folder.path().string());
         std::string shown;
         for (const std::string& a : arguments) shown += " [" + a + "]";
         EXPECT_EQ(result.status, 2) << shown;
@@ -322,7 +339,8 @@ TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
         }
         const int fieldWidth = right - left + 1, fieldHeight = bottom - top + 1;
         EXPECT_NEAR(fieldWidth, fieldHeight, 2) << w << " x " << h;
-        EXPECT_GT(std::min(fieldWidth, fieldHeight), 0.7 * std::min(w, h)) << "the field fills the window";
+        EXPECT_GT(std::min(fieldWidth, fieldHeight), 0.7 * std::min(w, h))
+            << "the field fills the window";
         EXPECT_NEAR(left, w - 1 - right, 2) << "centred across";
     }
 }
@@ -345,10 +363,13 @@ TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
     for (const Case& c : cases) {
         std::ofstream(folder.path() / "t.csv") << c.content;
         // No display at all: a program that opened a window would fail on that instead.
-        const ToolResult result = runProgram(
-            "/usr/bin/env", {{"-u", "DISPLAY", watcher, "--trace", "t.csv"}, folder.path().string(),
-                             std::nullopt, StandardOutput::captured, ""},
-            folder.path().string());
+        const ToolResult result = runProgram("/usr/bin/env",
+                                             {{"-u", "DISPLAY", watcher, "--trace", "t.csv"},
+                                              folder.path().string(),
+                                              std::nullopt,
+                                              StandardOutput::captured,
+                                              ""},
+                                             folder.path().string());
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "evoball-watch: t.csv: " + c.error + "\n");
     }

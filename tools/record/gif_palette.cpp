@@ -92,7 +92,8 @@ void keepMostFrequent(std::unordered_map<std::uint32_t, std::uint32_t>& indexOf,
 }  // namespace
 
 void fitPalette(const std::uint8_t* rgba, int width, int height, PalettePicture& out) {
-    const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t pixelCount =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // Colour -> pixels of it, then colour -> palette index.
     std::unordered_map<std::uint32_t, std::uint32_t> counts;
     for (std::size_t i = 0; i < pixelCount; ++i) ++counts[packed(rgba + 4 * i)];

@@ -3,7 +3,8 @@
 #include <GL/osmesa.h>
 
 OffscreenContext::OffscreenContext(int width, int height)
-    : width_(width), height_(height),
+    : width_(width),
+      height_(height),
       pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
     // No depth, stencil or accumulation buffer: the scene is flat and drawn
     // in order.

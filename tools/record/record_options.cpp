@@ -60,8 +60,7 @@ std::variant<RecordOptions, int> parseRecordOptions(int argc, const char* const*
     const auto sides = parseSize(size, smallestSide, largestSide);
     if (!sides) {
         return line.usageError("--size: '" + size + "' is not WxH with each side from " +
-                               std::to_string(smallestSide) + " to " +
-                               std::to_string(largestSide));
+                               std::to_string(smallestSide) + " to " + std::to_string(largestSide));
     }
     options.width = sides->first;
     options.height = sides->second;

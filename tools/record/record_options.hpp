@@ -16,7 +16,7 @@ struct RecordOptions {
     int width = 720;                     // pixels
     int height = 720;                    // pixels
     std::string outPath;
-    VideoKind kind = VideoKind::mp4;     // from the ending of outPath
+    VideoKind kind = VideoKind::mp4;  // from the ending of outPath
 };
 
 // Steps recorded of a live match when --steps is not given: 30 simulated seconds.

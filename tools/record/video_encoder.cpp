@@ -51,10 +51,17 @@ extern "C" std::int64_t seekInMemory(void* opaque, std::int64_t offset, int when
     if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(file.bytes.size());
     std::int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET: base = 0; break;
-        case SEEK_CUR: base = static_cast<std::int64_t>(file.position); break;
-        case SEEK_END: base = static_cast<std::int64_t>(file.bytes.size()); break;
-        default: return AVERROR(EINVAL);
+        case SEEK_SET:
+            base = 0;
+            break;
+        case SEEK_CUR:
+            base = static_cast<std::int64_t>(file.position);
+            break;
+        case SEEK_END:
+            base = static_cast<std::int64_t>(file.bytes.size());
+            break;
+        default:
+            return AVERROR(EINVAL);
     }
     if (base + offset < 0) return AVERROR(EINVAL);
     file.position = static_cast<std::size_t>(base + offset);
@@ -114,7 +121,8 @@ void VideoEncoder::setUp(VideoKind kind, int width, int height) {
 
     const AVCodec* encoder = kind == VideoKind::mp4 ? avcodec_find_encoder_by_name("libx264")
                                                     : avcodec_find_encoder(AV_CODEC_ID_GIF);
-    if (encoder == nullptr && kind == VideoKind::mp4) encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (encoder == nullptr && kind == VideoKind::mp4)
+        encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (encoder == nullptr) {
         error_ = kind == VideoKind::mp4 ? "this FFmpeg has no H.264 encoder"
                                         : "this FFmpeg has no GIF encoder";
@@ -154,7 +162,8 @@ void VideoEncoder::setUp(VideoKind kind, int width, int height) {
     if (kind == VideoKind::mp4) {
         p.scaler = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_YUV420P,
                                   SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (p.scaler == nullptr) return fail("cannot set up the colour conversion", AVERROR(EINVAL));
+        if (p.scaler == nullptr)
+            return fail("cannot set up the colour conversion", AVERROR(EINVAL));
     }
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));

@@ -21,9 +21,8 @@ std::string statusText(const SceneFrame& frame, const SceneCaption& caption) {
     const double seconds = static_cast<double>(frame.state.step) * frameTimeStep;
     char time[48];
     std::snprintf(time, sizeof time, "%.2f s", seconds);
-    std::string text = caption.sides + "   step " +
-                       std::to_string(frame.state.step) + "   " + time + "   " +
-                       speedText(caption.speed);
+    std::string text = caption.sides + "   step " + std::to_string(frame.state.step) + "   " +
+                       time + "   " + speedText(caption.speed);
     if (caption.paused) text += "   paused";
     return text;
 }

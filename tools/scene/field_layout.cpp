@@ -18,8 +18,8 @@ constexpr double marginShare = 0.04;  // of the smaller window side
 
 FieldLayout layoutField(int width, int height, Vec2 fieldSize) {
     FieldLayout layout;
-    layout.captionHeight = std::clamp(static_cast<int>(height * captionShare), captionMinimum,
-                                      captionMaximum);
+    layout.captionHeight =
+        std::clamp(static_cast<int>(height * captionShare), captionMinimum, captionMaximum);
     const double margin = marginShare * std::min(width, height);
     const double roomX = std::max(1.0, width - 2.0 * margin);
     const double roomY = std::max(1.0, height - layout.captionHeight - 2.0 * margin);

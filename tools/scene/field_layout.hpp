@@ -8,9 +8,9 @@
 // as OpenGL does; field unit (x, y) lands at
 // (originX + scale * x, originY + scale * y).
 struct FieldLayout {
-    double scale = 1.0;    // pixels per field unit, the same on both axes
-    double originX = 0.0;  // pixel of field x = 0
-    double originY = 0.0;  // pixel of field y = 0
+    double scale = 1.0;     // pixels per field unit, the same on both axes
+    double originX = 0.0;   // pixel of field x = 0
+    double originY = 0.0;   // pixel of field y = 0
     int captionHeight = 0;  // pixels of the caption band at the top
 };
 

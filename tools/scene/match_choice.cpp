@@ -29,8 +29,8 @@ ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error) {
     }
     // The second that a random genotype draws from is read once, so the
     // caption names exactly the genotype that plays.
-    const CalendarClock clock = choice.clockSeconds ? CalendarClock::fixed(*choice.clockSeconds)
-                                                    : CalendarClock::real();
+    const CalendarClock clock =
+        choice.clockSeconds ? CalendarClock::fixed(*choice.clockSeconds) : CalendarClock::real();
     const std::uint32_t drawnAt = clock.seconds();
     const CalendarClock genotypeClock = CalendarClock::fixed(drawnAt);
     auto generator = std::make_unique<Random>();
@@ -44,7 +44,7 @@ ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error) {
     auto blue = std::make_unique<GenotypeController>(blueGenotype);
     chosen.playback = std::make_unique<LivePlayback>(std::move(generator), std::move(red),
                                                      std::move(blue), clock);
-    chosen.sides = sourceName(choice.redSource, drawnAt) + " vs " +
-                   sourceName(choice.blueSource, drawnAt);
+    chosen.sides =
+        sourceName(choice.redSource, drawnAt) + " vs " + sourceName(choice.blueSource, drawnAt);
     return chosen;
 }

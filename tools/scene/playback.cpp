@@ -78,7 +78,7 @@ void ReplayPlayback::show(std::size_t row) {
     // picture as arriving there forwards.
     shown.trail.clear();
     std::size_t first = row;
-    while (first > 0 && row - first < BallTrail::capacity && 
+    while (first > 0 && row - first < BallTrail::capacity &&
            rows[first - 1].result == static_cast<int>(StepResult::playOn)) {
         --first;
     }

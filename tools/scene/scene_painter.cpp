@@ -23,7 +23,7 @@ constexpr float arrowLineWidth = 3.0f;   // pixels
 
 // Width of the coloured goal marks just outside each goal line, field units.
 constexpr float goalMarkWidth = 1.0f;
-constexpr float wallLineWidth = 2.0f;  // pixels
+constexpr float wallLineWidth = 2.0f;        // pixels
 constexpr float centreCircleRadius = 12.0f;  // field units
 
 // The oldest trail disc has this share of the ball's radius, the newest
@@ -154,8 +154,10 @@ void ScenePainter::makeFonts(int captionHeight) {
     // The score takes two fifths of the band and the status line a quarter.
     scoreFace = std::make_unique<TextFace>(sceneFontFile(), captionHeight * 2 / 5);
     statusFace = std::make_unique<TextFace>(sceneFontFile(), captionHeight / 4);
-    if (!scoreFace->loaded()) error_ = scoreFace->error();
-    else if (!statusFace->loaded()) error_ = statusFace->error();
+    if (!scoreFace->loaded())
+        error_ = scoreFace->error();
+    else if (!statusFace->loaded())
+        error_ = statusFace->error();
 }
 
 void ScenePainter::drawCaption(const SceneFrame& frame, const SceneCaption& caption, int width,
@@ -167,7 +169,8 @@ void ScenePainter::drawCaption(const SceneFrame& frame, const SceneCaption& capt
     const std::string red = "red " + std::to_string(frame.redGoals);
     const std::string middle = " : ";
     const std::string blue = std::to_string(frame.blueGoals) + " blue";
-    const int scoreWidth = scoreFace->width(red) + scoreFace->width(middle) + scoreFace->width(blue);
+    const int scoreWidth =
+        scoreFace->width(red) + scoreFace->width(middle) + scoreFace->width(blue);
     int x = std::max(0, (width - scoreWidth) / 2);
     const int scoreBaseline = height - captionHeight / 2;
     setColour(redColour);

@@ -30,9 +30,9 @@ public:
 
 private:
     struct Glyph {
-        int width = 0, rows = 0;   // bitmap size in pixels
-        int left = 0, top = 0;     // bitmap offset from the pen, y up
-        int advance = 0;           // pixels to the next pen position
+        int width = 0, rows = 0;          // bitmap size in pixels
+        int left = 0, top = 0;            // bitmap offset from the pen, y up
+        int advance = 0;                  // pixels to the next pen position
         std::vector<unsigned char> bits;  // rows bottom first, one bit per pixel, MSB left
     };
     static constexpr int firstCode = 32;

@@ -1,10 +1,10 @@
 // evoball-watch: shows a live match or a trace in a window at real speed,
 // with pause, single steps, steps back in a replay and restart.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
 #include <variant>
 
 #include "tools/common/exit_status.hpp"

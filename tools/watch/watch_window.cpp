@@ -96,29 +96,46 @@ void keyboard(unsigned char key, int, int) {
     RealTimePace& pace = session->pace;
     const Clock::time_point now = Clock::now();
     switch (key) {
-        case ' ': pace.setPaused(!pace.paused(), now, session->stepsTaken); break;
+        case ' ':
+            pace.setPaused(!pace.paused(), now, session->stepsTaken);
+            break;
         case '+':
-        case '=': pace.faster(now, session->stepsTaken); break;
+        case '=':
+            pace.faster(now, session->stepsTaken);
+            break;
         case '-':
-        case '_': pace.slower(now, session->stepsTaken); break;
-        case '.': stepForward(); break;
-        case ',': stepBack(); break;
+        case '_':
+            pace.slower(now, session->stepsTaken);
+            break;
+        case '.':
+            stepForward();
+            break;
+        case ',':
+            stepBack();
+            break;
         case 'r':
             session->playback->restart();
             pace.rebase(now, session->stepsTaken);
             break;
-        case 't': session->caption.showTrail = !session->caption.showTrail; break;
+        case 't':
+            session->caption.showTrail = !session->caption.showTrail;
+            break;
         case 'q':
-        case escapeKey: std::exit(0);
-        default: return;
+        case escapeKey:
+            std::exit(0);
+        default:
+            return;
     }
     glutPostRedisplay();
 }
 
 void special(int key, int, int) {
-    if (key == GLUT_KEY_RIGHT) stepForward();
-    else if (key == GLUT_KEY_LEFT) stepBack();
-    else return;
+    if (key == GLUT_KEY_RIGHT)
+        stepForward();
+    else if (key == GLUT_KEY_LEFT)
+        stepBack();
+    else
+        return;
     glutPostRedisplay();
 }
 
