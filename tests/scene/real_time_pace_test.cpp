@@ -58,6 +58,10 @@ TEST(RealTimePace, DoublingAndHalvingStayWithinTheirBounds) {
     for (int i = 0; i < 20; ++i) pace.slower(start, 0);
     EXPECT_EQ(pace.speed(), RealTimePace::slowest);
 
+    pace.setSpeed(0.0, start, 0);
+    EXPECT_EQ(pace.speed(), 0.0);
+    EXPECT_EQ(pace.due(start + 1s, 0), 0u) << "the caller steps as time allows";
+
     RealTimePace fastest(0.0, false, start);
     fastest.faster(start, 0);
     EXPECT_EQ(fastest.speed(), 0.0);

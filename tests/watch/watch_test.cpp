@@ -177,9 +177,20 @@ TEST_F(WatchTool, RunsAtTheSetSpeedFromTheMonotonicClock) {
             << (s1 - s0) << " steps in " << seconds << " s";
         watch.reset();
     }
-    // Speed 0 steps as fast as it can: far beyond the fastest set speed.
+    // Speed 0 (the option, or the key 0) steps as fast as it can: far
+    // beyond the fastest set speed; the key 1 brings back real time.
     ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed", "0"}));
-    const std::uint64_t s0 = lastDrawnStep();
+    std::uint64_t s0 = lastDrawnStep();
+    std::this_thread::sleep_for(1s);
+    EXPECT_GT(lastDrawnStep() - s0, 2 * 64 * stepsPerSecond);
+    ASSERT_TRUE(key("1"));
+    std::this_thread::sleep_for(300ms);
+    s0 = lastDrawnStep();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(lastDrawnStep() - s0, 2 * stepsPerSecond);
+    ASSERT_TRUE(key("0"));
+    std::this_thread::sleep_for(300ms);
+    s0 = lastDrawnStep();
     std::this_thread::sleep_for(1s);
     EXPECT_GT(lastDrawnStep() - s0, 2 * 64 * stepsPerSecond);
 }
@@ -343,6 +354,20 @@ TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
             << "the field fills the window";
         EXPECT_NEAR(left, w - 1 - right, 2) << "centred across";
     }
+}
+
+TEST_F(WatchTool, AnUnreadableGenotypeIsRefusedBeforeAWindowOpens) {
+    const ToolResult result =
+        runProgram("/usr/bin/env",
+                   {{"-u", "DISPLAY", watcher, "--red", red, "--blue", "none.txt"},
+                    folder.path().string(),
+                    std::nullopt,
+                    StandardOutput::captured,
+                    ""},
+                   folder.path().string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "evoball-watch: cannot read genotype file 'none.txt': No such file or directory\n");
 }
 
 TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {

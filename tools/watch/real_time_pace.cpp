@@ -50,3 +50,8 @@ void RealTimePace::slower(Clock::time_point now, std::uint64_t stepsTaken) {
     }
     rebase(now, stepsTaken);
 }
+
+void RealTimePace::setSpeed(double speed, Clock::time_point now, std::uint64_t stepsTaken) {
+    speed_ = speed;
+    rebase(now, stepsTaken);
+}

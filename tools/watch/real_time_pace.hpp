@@ -31,6 +31,8 @@ public:
     void faster(Clock::time_point now, std::uint64_t stepsTaken);
     // Halves the speed, down to slowest; from 0 back to fastest.
     void slower(Clock::time_point now, std::uint64_t stepsTaken);
+    // Sets the speed: 0 (as fast as possible) or from slowest to fastest.
+    void setSpeed(double speed, Clock::time_point now, std::uint64_t stepsTaken);
     // Starts counting afresh from now: the steps that a slow frame left
     // undone are given up rather than caught up later.
     void rebase(Clock::time_point now, std::uint64_t stepsTaken);

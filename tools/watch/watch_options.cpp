@@ -10,7 +10,8 @@ std::variant<WatchOptions, int> parseWatchOptions(int argc, const char* const* a
         "evoball-watch",
         "Shows a match in a window at real speed: a live match built as evoball-run builds "
         "it, or a trace of evoball-run --trace. Keys: space pauses and resumes, + and - double "
-        "and halve the speed, right arrow or . steps one step, left arrow or , steps one step "
+        "and halve the speed, 0 runs as fast as possible and 1 at real time, right arrow or . "
+        "steps one step, left arrow or , steps one step "
         "back in a replay, r restarts, t shows or hides the ball's trail, q or Escape ends.");
     addMatchOptions(line, options.choice);
     line.real("--speed", options.speed, 0.0, RealTimePace::fastest,

@@ -107,6 +107,12 @@ void keyboard(unsigned char key, int, int) {
         case '_':
             pace.slower(now, session->stepsTaken);
             break;
+        case '0':
+            pace.setSpeed(0.0, now, session->stepsTaken);
+            break;
+        case '1':
+            pace.setSpeed(1.0, now, session->stepsTaken);
+            break;
         case '.':
             stepForward();
             break;
