@@ -65,12 +65,27 @@ TEST(Decoders, OutcomeBitIsATruthTable) {
     EXPECT_FALSE(c.outcomeBit(true, true, 34));
 }
 
-TEST(Controller, NonOneBytesOfAGenotypeCountAsSet) {
-    Genotype bits{};
-    bits[1] = 5;
-    const GenotypeController c(bits);
-    EXPECT_EQ(c.genotype()[1], 1);
-    EXPECT_EQ(c.weightAt(0), 0.5);
+// Bytes other than 0 and 1 in the array a controller is built from are set
+// bits: the controller holds ones in their place and decides exactly as the
+// controller of the same genotype written with ones.
+TEST(Controller, NonZeroBytesAreSetBits) {
+    Genotype ones;
+    Genotype bytes;
+    for (int k = 0; k < genotypeBits; ++k) {
+        ones[k] = k % 3 != 0 ? 1 : 0;
+        bytes[k] = ones[k] != 0 ? static_cast<std::uint8_t>(2 + k % 254) : 0;
+    }
+    GenotypeController fromOnes(ones);
+    GenotypeController fromBytes(bytes);
+    EXPECT_EQ(fromBytes.genotype(), ones);
+    for (bool isRed : {true, false}) {
+        const Body self = body(30, 40, 1, 2), ball = body(50, 50, -1, 0), opponent = body(80, 20);
+        const Vec2 a = decideOnce(fromOnes, self, ball, opponent, isRed);
+        const Vec2 b = decideOnce(fromBytes, self, ball, opponent, isRed);
+        EXPECT_EQ(bitsOf(a.x), bitsOf(b.x));
+        EXPECT_EQ(bitsOf(a.y), bitsOf(b.y));
+        EXPECT_NE(a.x, 0.0) << "the genotype should fire";
+    }
 }
 
 TEST(Controller, AllZeroGenotypeNeverFires) {

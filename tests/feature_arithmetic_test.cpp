@@ -107,3 +107,17 @@ TEST(FeatureArithmetic, EveryDirectionAndFeatureToTheLastBit) {
         }
     }
 }
+
+// No product is fused with the sum it goes into: in the first situation, for
+// red, a fused multiply-add in either order would change these three
+// features. Their bits come from a model that rounds every operation on its
+// own, computed outside this code.
+TEST(FeatureArithmetic, NoProductIsFusedWithItsSum) {
+    const Situation& s = situations[0];
+    DirectionTable directions{};
+    FeatureVector features{};
+    computeFeatures(features, directions, s.self, s.ball, s.opponent, field, true);
+    EXPECT_EQ(bitsOf(features[10]), bitsOf(0x1.4dc87d61451dap+2));  // |d14|
+    EXPECT_EQ(bitsOf(features[29]), bitsOf(-0x1.6d00000000000p+6));  // d4·d10
+    EXPECT_EQ(bitsOf(features[38]), bitsOf(0x1.4bbe666666666p+11));  // d5·d9
+}

@@ -179,3 +179,33 @@ TEST(StepArithmetic, ContactRatioIsTheRootOfTheRoundedSquaresOverTheRadii) {
         EXPECT_EQ(bitsOf(push.y), bitsOf(((d.y * 100) / q) * q)) << d.x << ", " << d.y;
     }
 }
+
+// No product is fused with the sum it goes into. These bits come from a model
+// of the step that rounds every operation on its own, computed outside this
+// code; a build that lets the compiler contract a × b + c into one fused
+// multiply-add (-ffp-contract=fast on a processor with FMA) changes them,
+// while the reference above, compiled with the same flags, might change along.
+TEST(StepArithmetic, NoProductIsFusedWithItsSum) {
+    const Situation& s = situations[2];
+    ASSERT_STREQ(s.name, "bottom-left corner, moving, small ball");
+    Random random;
+    MatchState match = matchIn(s, random);
+    ASSERT_EQ(match.stepMatch(s.dt), StepResult::playOn);
+    const double expected[] = {
+        0x1.49990b94559bcp+3,  0x1.1a355e7f283f9p+6,  -0x1.1f7704e6bc51cp+3,
+        -0x1.1aed62dbaab64p+6,  // control forces, red then blue
+        -0x1.9c2afcf262c29p+3, 0x1.c1d49772ad4fdp+4,  0x1.4f172f95f441bp+4,
+        -0x1.1a0522318a413p+2, 0x1.6a81a67a9e1c1p+5,  -0x1.cba979b14ce5ep+3,  // velocities
+        0x1.a128e5af845acp-2,  0x1.e9d7798d2339bp-1,  0x1.6e2486409aed2p+0,
+        0x1.8ae0c82effe93p-2,  0x1.723490ca615b0p+1,  0x1.baddcc2f1181fp+0,  // positions
+    };
+    const double actual[] = {
+        match.redForce.x,       match.redForce.y,       match.blueForce.x,
+        match.blueForce.y,      match.ball.velocity.x,  match.ball.velocity.y,
+        match.red.velocity.x,   match.red.velocity.y,   match.blue.velocity.x,
+        match.blue.velocity.y,  match.ball.position.x,  match.ball.position.y,
+        match.red.position.x,   match.red.position.y,   match.blue.position.x,
+        match.blue.position.y,
+    };
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(bitsOf(actual[i]), bitsOf(expected[i])) << i;
+}

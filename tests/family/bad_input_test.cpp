@@ -220,3 +220,57 @@ TEST(EveryTool, FailsWhenStandardOutputCannotBeWritten) {
         }
     }
 }
+
+namespace {
+
+// One option as --help describes it.
+struct HelpEntry {
+    std::string name;
+    std::string placeholder;  // empty for a flag
+    std::string description;  // the wrapped lines joined
+};
+
+std::vector<HelpEntry> optionsInHelp(const std::string& help) {
+    std::vector<HelpEntry> entries;
+    bool inOptions = false;
+    const std::regex entry("  (-h,)?(--[a-z-]+)( ([A-Z]+))? *(.*)");
+    for (const std::string& line : linesOf(help)) {
+        if (line == "Options:") {
+            inOptions = true;
+            continue;
+        }
+        std::smatch m;
+        if (!inOptions) continue;
+        if (std::regex_match(line, m, entry)) {
+            entries.push_back({m[2], m[4], m[5]});
+        } else if (!entries.empty() && line.rfind("    ", 0) == 0) {
+            entries.back().description += " " + line.substr(line.find_first_not_of(' '));
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+// Every option's placeholder is one upper-case word, and every default the
+// help shows is a value the option accepts.
+TEST(EveryTool, HelpShowsDefaultsTheOptionsAccept) {
+    const std::regex shownDefault(".*\\(default: ([^)]*)\\)$");
+    for (const Tool& tool : tools()) {
+        ScratchFolder folder;
+        const std::vector<HelpEntry> entries = optionsInHelp(runIn(folder, tool, {"--help"}).out);
+        EXPECT_GE(entries.size(), 3u) << tool.name;
+        int defaults = 0;
+        for (const HelpEntry& e : entries) {
+            std::smatch m;
+            if (!std::regex_match(e.description, m, shownDefault) || m[1] == "the number of cores") continue;
+            ASSERT_FALSE(e.placeholder.empty()) << tool.name << " " << e.name;
+            ++defaults;
+            // The help is asked for after the value, so the value is read and
+            // checked, but nothing runs.
+            const ToolResult r = runIn(folder, tool, {e.name, m[1], "--help"});
+            EXPECT_EQ(r.status, 0) << tool.name << " " << e.name << " " << m[1] << ": " << r.err;
+        }
+        EXPECT_EQ(defaults > 0, !tool.numberOption.empty()) << tool.name;
+    }
+}

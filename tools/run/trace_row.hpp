@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,8 +11,20 @@ inline constexpr char traceHeader[] =
     "step,result,ball_x,ball_y,ball_vx,ball_vy,red_x,red_y,red_vx,red_vy,"
     "blue_x,blue_y,blue_vx,blue_vy,red_fx,red_fy,blue_fx,blue_fy\n";
 
-// One row of a trace: the match as a step left it (before the kick-off that
-// follows a goal).
+// Doubles in one row after the step and the result: positions, velocities and
+// control forces.
+inline constexpr int traceValueCount = 16;
+
+// The doubles of one row in the header's column order: ball, red and blue
+// (position x, y, velocity x, y each), then red's and blue's control force.
+std::array<double, traceValueCount> traceValues(const MatchState& match);
+
+// Puts the doubles of a row, in the same order, back into the match's bodies
+// and control forces. Masses, field and controllers stay as they are.
+void setTraceValues(MatchState& match, const std::array<double, traceValueCount>& values);
+
+// One row of a trace, as the trace holds it: the match as a step left it
+// (before the kick-off that follows a goal).
 struct TraceRow {
     std::uint64_t step = 0;  // frames played; 0 is the state after the first kick-off
     int result = 0;          // the step's StepResult as a number: 0, 1 or 2
@@ -20,6 +33,18 @@ struct TraceRow {
     Vec2 bluePosition, blueVelocity;
     Vec2 redForce, blueForce;
 };
+
+// The doubles of a row in the header's column order, as places in it
+// (pointers to const for a const row).
+template <class Row>
+auto traceRowValues(Row& row) {
+    return std::array{&row.ballPosition.x, &row.ballPosition.y, &row.ballVelocity.x,
+                      &row.ballVelocity.y, &row.redPosition.x,  &row.redPosition.y,
+                      &row.redVelocity.x,  &row.redVelocity.y,  &row.bluePosition.x,
+                      &row.bluePosition.y, &row.blueVelocity.x, &row.blueVelocity.y,
+                      &row.redForce.x,     &row.redForce.y,     &row.blueForce.x,
+                      &row.blueForce.y};
+}
 
 // The row of the match as it stands, the step's number and result given.
 TraceRow traceRowOf(const MatchState& match, std::uint64_t step, StepResult result);
@@ -31,9 +56,9 @@ inline constexpr std::size_t traceRowCapacity = 512;
 
 // Writes one row into out, which has room for traceRowCapacity bytes: the
 // step count, the step's result and the positions, velocities and control
-// forces, every double as "%.17g" prints it so that it
-// reads back to the same bits. Returns the row's length, newline included,
-// without a terminating zero.
+// forces, every double as "%.17g" prints it so that it reads back to the same
+// bits. Returns the row's length, newline included, without a terminating
+// zero.
 std::size_t formatTraceRow(char* out, const TraceRow& row);
 // The same for the match as it stands.
 std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,

@@ -11,8 +11,8 @@
 
 namespace {
 
-// Columns of a row: step, result and sixteen doubles.
-constexpr int traceColumns = 18;
+// Columns of a row: step, result and the doubles.
+constexpr int traceColumns = 2 + traceValueCount;
 
 // The value of a whole field written as %.17g writes a double ("inf" and
 // "nan" included, which a diverged match prints); nothing for anything else,
@@ -57,11 +57,7 @@ std::string readTraceRow(std::string_view line, TraceRow& row) {
         return "the result '" + std::string(fields[1]) + "' is not 0, 1 or 2";
     }
     row.result = static_cast<int>(result);
-    double* const targets[traceColumns - 2] = {
-        &row.ballPosition.x, &row.ballPosition.y, &row.ballVelocity.x, &row.ballVelocity.y,
-        &row.redPosition.x,  &row.redPosition.y,  &row.redVelocity.x,  &row.redVelocity.y,
-        &row.bluePosition.x, &row.bluePosition.y, &row.blueVelocity.x, &row.blueVelocity.y,
-        &row.redForce.x,     &row.redForce.y,     &row.blueForce.x,    &row.blueForce.y};
+    const auto targets = traceRowValues(row);
     for (int column = 2; column < traceColumns; ++column) {
         if (!readDouble(fields[column], *targets[column - 2])) {
             return "column " + std::to_string(column + 1) + ", '" + std::string(fields[column]) +
