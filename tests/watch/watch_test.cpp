@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "tests/scene/drawn_bodies.hpp"
+#include "tests/scene/played_match.hpp"
 #include "tests/tool_process.hpp"
 #include "tests/viewer/viewer_process.hpp"
 #include "tests/viewer/window_image.hpp"
@@ -113,6 +114,17 @@ protected:
 
     std::optional<WindowImage> capture() { return x->capture(window); }
 
+    // Runs evoball-watch to its end with no display at all: whatever it
+    // refuses, it refuses before it would open a window.
+    ToolResult runWithoutDisplay(const std::vector<std::string>& arguments) {
+        std::vector<std::string> call{"-u", "DISPLAY", watcher};
+        call.insert(call.end(), arguments.begin(), arguments.end());
+        return runProgram(
+            "/usr/bin/env",
+            {call, folder.path().string(), std::nullopt, StandardOutput::captured, ""},
+            folder.path().string());
+    }
+
     // evoball-run's trace of the fixture match.
     std::vector<TraceRow> runTrace(int steps) {
         const std::string path = (folder.path() / "run.csv").string();
@@ -137,11 +149,6 @@ protected:
     std::unique_ptr<ViewerProcess> watch;
     unsigned long window = 0;
 };
-
-std::string rowText(const TraceRow& row) {
-    char text[traceRowCapacity];
-    return std::string(text, formatTraceRow(text, row));
-}
 
 // The window's picture as RGB rows, top first.
 std::vector<std::uint8_t> rgbOf(const WindowImage& image) {
@@ -306,12 +313,7 @@ TEST_F(WatchTool, ABadCommandLineIsRefusedWithStatusTwoBeforeAWindowOpens) {
         {"surplus"},
     };
     for (const auto& arguments : cases) {
-        std::vector<std::string> call{"-u", "DISPLAY", watcher};
-        call.insert(call.end(), arguments.begin(), arguments.end());
-        const ToolResult result =
-            runProgram("/usr/bin/env",
-                       {call, folder.path().string(), std::nullopt, StandardOutput::captured, ""},
-                       folder.path().string());
+        const ToolResult result = runWithoutDisplay(arguments);
         std::string shown;
         for (const std::string& a : arguments) shown += " [" + a + "]";
         EXPECT_EQ(result.status, 2) << shown;
@@ -357,14 +359,7 @@ TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
 }
 
 TEST_F(WatchTool, AnUnreadableGenotypeIsRefusedBeforeAWindowOpens) {
-    const ToolResult result =
-        runProgram("/usr/bin/env",
-                   {{"-u", "DISPLAY", watcher, "--red", red, "--blue", "none.txt"},
-                    folder.path().string(),
-                    std::nullopt,
-                    StandardOutput::captured,
-                    ""},
-                   folder.path().string());
+    const ToolResult result = runWithoutDisplay({"--red", red, "--blue", "none.txt"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "evoball-watch: cannot read genotype file 'none.txt': No such file or directory\n");
@@ -387,14 +382,8 @@ TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
     };
     for (const Case& c : cases) {
         std::ofstream(folder.path() / "t.csv") << c.content;
-        // No display at all: a program that opened a window would fail on that instead.
-        const ToolResult result = runProgram("/usr/bin/env",
-                                             {{"-u", "DISPLAY", watcher, "--trace", "t.csv"},
-                                              folder.path().string(),
-                                              std::nullopt,
-                                              StandardOutput::captured,
-                                              ""},
-                                             folder.path().string());
+        // A program that opened a window would fail on the missing display instead.
+        const ToolResult result = runWithoutDisplay({"--trace", "t.csv"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "evoball-watch: t.csv: " + c.error + "\n");
     }
