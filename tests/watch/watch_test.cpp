@@ -97,9 +97,31 @@ protected:
         return false;
     }
 
+    // The step of the latest whole row drawn, read from the end of the log.
     std::uint64_t lastDrawnStep() const {
-        const std::vector<TraceRow> rows = drawn();
-        return rows.empty() ? 0 : rows.back().step;
+        std::ifstream in(drawnPath(), std::ios::binary | std::ios::ate);
+        const std::streamoff size = in.tellg();
+        if (size <= 0) return 0;
+        const std::streamoff tail = std::min<std::streamoff>(size, 2 * traceRowCapacity);
+        std::string text(static_cast<std::size_t>(tail), '\0');
+        in.seekg(size - tail);
+        in.read(text.data(), tail);
+        text.erase(text.find_last_of('\n'));
+        const std::size_t start = text.find_last_of('\n') + 1;  // 0 when none
+        return std::stoull(text.substr(start, text.find(',', start) - start));
+    }
+
+    // Waits for the next step to be drawn: when it showed up, and which it is.
+    std::pair<Clock::time_point, std::uint64_t> nextDrawnStep() {
+        const std::uint64_t shown = lastDrawnStep();
+        const auto deadline = Clock::now() + changeTimeout;
+        while (Clock::now() < deadline) {
+            const std::uint64_t step = lastDrawnStep();
+            if (step != shown) return {Clock::now(), step};
+            std::this_thread::sleep_for(1ms);
+        }
+        ADD_FAILURE() << "no new step was drawn";
+        return {Clock::now(), shown};
     }
 
     void TearDown() override {
@@ -173,11 +195,11 @@ TEST_F(WatchTool, RunsAtTheSetSpeedFromTheMonotonicClock) {
         ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed",
                            speed == 1.0 ? "1" : "2"}));
         std::this_thread::sleep_for(500ms);  // past the start-up
-        const auto t0 = Clock::now();
-        const std::uint64_t s0 = lastDrawnStep();
+        // Timed from step change to step change, so that neither end waits
+        // part of a step.
+        const auto [t0, s0] = nextDrawnStep();
         std::this_thread::sleep_for(3s);
-        const auto t1 = Clock::now();
-        const std::uint64_t s1 = lastDrawnStep();
+        const auto [t1, s1] = nextDrawnStep();
         const double seconds = std::chrono::duration<double>(t1 - t0).count();
         const double rate = static_cast<double>(s1 - s0) / seconds;
         EXPECT_NEAR(rate, speed * stepsPerSecond, 0.05 * speed * stepsPerSecond)
