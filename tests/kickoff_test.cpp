@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 TEST(KickOff, PlacesPlayersInTheirBoxesAndClearsMotion) {
     for (std::uint32_t second : {0u, 1u, 12345u, 1766368800u, 4294967295u}) {

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "sim/forces.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

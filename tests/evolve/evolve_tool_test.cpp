@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/test_support.hpp"
+#include "tests/tool_process.hpp"
 
 namespace fs = std::filesystem;
 
@@ -31,18 +32,13 @@ struct ToolRun {
     }
 };
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every file below a folder, by relative path.
 std::map<std::string, std::string> filesIn(const fs::path& folder) {
     std::map<std::string, std::string> files;
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).string()] = readText(entry.path());
+            files[fs::relative(entry.path(), folder).string()] = readWholeFile(entry.path());
         }
     }
     return files;
@@ -63,14 +59,10 @@ protected:
 
     // Runs the tool with the arguments (no shell quoting needed in them).
     ToolRun evolve(const std::string& arguments) const {
-        const fs::path err = root / "stderr.txt";
-        const std::string command = std::string("'") + EVOBALL_EVOLVE + "' " + arguments +
-                                    " >/dev/null 2>'" + err.string() + "' </dev/null";
-        const int status = std::system(command.c_str());
+        const ToolResult r = runProgram(EVOBALL_EVOLVE, splitArguments(arguments), root.string());
         ToolRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.err = readText(err);
-        fs::remove(err);
+        run.exitCode = r.status;
+        run.err = r.err;
         return run;
     }
 
@@ -171,7 +163,7 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     // Wait until at least three generations are saved, then kill.
     std::int64_t done = 0;
     for (int wait = 0; wait < 60000 && done < 3; ++wait) {
-        const std::string checkpoint = readText(killed / "checkpoint");
+        const std::string checkpoint = readWholeFile(killed / "checkpoint");
         const std::size_t at = checkpoint.find("\ngenerations-done ");
         if (at != std::string::npos) done = std::atoll(checkpoint.c_str() + at + 18);
         usleep(1000);
@@ -183,7 +175,7 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     ASSERT_GE(done, 3) << "no checkpoint after a minute";
 
     // Resume to two generations beyond the one saved last.
-    const std::string checkpoint = readText(killed / "checkpoint");
+    const std::string checkpoint = readWholeFile(killed / "checkpoint");
     const std::size_t at = checkpoint.find("\ngenerations-done ");
     ASSERT_NE(at, std::string::npos) << "the checkpoint is damaged";
     const std::string target = " --generations " + std::to_string(std::atoll(checkpoint.c_str() + at + 18) + 2);
@@ -198,7 +190,7 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
 TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
     const fs::path run = folder("run");
     ASSERT_EQ(evolve(small(3) + " --out " + run.string()).exitCode, 0);
-    const std::string checkpoint = readText(run / "checkpoint");
+    const std::string checkpoint = readWholeFile(run / "checkpoint");
     const fs::path empty = folder("empty");
     fs::create_directory(empty);
 

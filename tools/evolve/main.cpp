@@ -11,7 +11,7 @@
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/generation.hpp"
 #include "tools/common/command_line.hpp"
-#include "tools/common/match_pool.hpp"
+#include "tools/common/match_ranks.hpp"
 #include "tools/evolve/progress.hpp"
 #include "tools/evolve/run_files.hpp"
 #include "tools/evolve/run_folder.hpp"
@@ -37,6 +37,10 @@ int defaultJobs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under mpirun, every rank but 0 only plays matches.
+    evoball::MatchRanks ranks(argc, argv);
+    if (!ranks.leads()) return ranks.serve();
+
     RunOptions options;
     // Co-evolution from random genotypes is slow to find sound play: after
     // 100 generations the champion loses most matches against the hand-made
@@ -57,8 +61,9 @@ int main(int argc, char** argv) {
     line.real("--mutation", options.mutation, 0.0, 1.0,
               "Probability of flipping each bit of a bred genotype, about one bit per genotype", "P");
     line.wholeNumber("--seed", options.seed, 0, UINT64_MAX, "Seed of every random choice");
-    line.wholeNumber("--jobs", jobs, 1, static_cast<std::uint64_t>(INT_MAX),
-                     "Worker threads (default: the number of cores)", "N", false);
+    const CLI::Option* jobsOption =
+        line.wholeNumber("--jobs", jobs, 1, static_cast<std::uint64_t>(INT_MAX),
+                         "Worker threads (default: the number of cores)", "N", false);
     line.text("--out", out, "FOLDER", "Output folder");
     line.flag("--resume", resume, "Continue the run in the output folder from its checkpoint");
     if (const std::optional<int> status = line.parse(argc, argv)) return *status;
@@ -89,7 +94,9 @@ int main(int argc, char** argv) {
         Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
                           options.population * options.matches);
         const std::int64_t matchesPerGeneration = options.population * options.matches;
-        evoball::MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
+        evoball::RankedMatchPool pool(ranks,
+                                      static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)),
+                                      jobsOption->count() > 0);
         // A generation's checkpoint and the result files it implies are
         // written while the next generation plays, so the cores never wait
         // for the disk. The next generation only reads the state they are

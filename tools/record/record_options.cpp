@@ -52,7 +52,7 @@ std::variant<RecordOptions, int> parseRecordOptions(int argc, const char* const*
     line.wholeNumber("--every", options.every, 1, mostSteps,
                      "Record a picture after every K-th step", "K");
     std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
-    line.text("--size", size, "WxH", "Picture size in pixels, each side 64 to 4096");
+    line.text("--size", size, "SIZE", "Picture size in pixels, WIDTHxHEIGHT, each side 64 to 4096");
     line.text("--out", options.outPath, "FILE", "The video to write (.mp4 or .gif)")->required();
     if (const std::optional<int> status = line.parse(argc, argv)) return *status;
     if (const std::optional<int> status = checkMatchOptions(line)) return *status;
