@@ -154,11 +154,9 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const std::string command = std::string("exec '") + EVOBALL_EVOLVE + "' " + options +
-                                    " --generations 1000000 --jobs 2 --out '" + killed.string() +
-                                    "' >/dev/null 2>&1 </dev/null";
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        execInChild(splitArguments(std::string("'") + EVOBALL_EVOLVE + "' " + options +
+                                   " --generations 1000000 --jobs 2 --out '" + killed.string() +
+                                   "'"));
     }
     // Wait until at least three generations are saved, then kill.
     std::int64_t done = 0;

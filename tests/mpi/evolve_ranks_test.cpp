@@ -3,7 +3,6 @@
 // the files of a run never interrupted.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,16 +105,9 @@ TEST_F(EvolveOnRanks, KilledRankThenResumeGivesTheUninterruptedFiles) {
         const pid_t launcher = fork();
         ASSERT_GE(launcher, 0);
         if (launcher == 0) {
-            const int quiet = open("/dev/null", O_RDWR);
-            const int err = open((root / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(quiet, 0);
-            dup2(quiet, 1);
-            dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(endless.program.c_str())};
-            for (const std::string& a : endless.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(endless.program.c_str(), argv.data());
-            _exit(127);
+            std::vector<std::string> words{endless.program};
+            words.insert(words.end(), endless.arguments.begin(), endless.arguments.end());
+            execInChild(words, (root / (name + ".err")).string());
         }
         // Wait until at least three generations are saved, then kill the rank.
         for (int wait = 0; wait < 60000 && generationsSaved(folder) < 3; ++wait) usleep(1000);
