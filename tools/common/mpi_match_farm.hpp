@@ -33,9 +33,10 @@ public:
     MatchFarm& operator=(const MatchFarm&) = delete;
 
     // Starts playing the jobs, whose indices refer to `table`, and returns
-    // at once; the genotypes are copied, and only those some job plays
-    // travel to the other ranks. Throws std::out_of_range, before anything
-    // is played, if a job names an index outside the table.
+    // as soon as the genotypes have left for the other ranks (they are
+    // copied, and only those some job plays travel). Throws
+    // std::out_of_range, before anything is played, if a job names an index
+    // outside the table.
     void start(std::span<const Genotype> table, std::vector<MatchJob> jobs);
 
     // Waits until the batch started last is played and returns the outcomes

@@ -12,7 +12,8 @@ namespace evoball {
 //                      table follows as a broadcast of bytes from rank 0.
 //                      threads: the rank's worker threads, 0 = its cores.
 //                      The batch is also the rank's first request.
-//   tagRequest r -> 0  [batch, threads]: the rank is about to run out of work.
+//   tagRequest r -> 0  [batch, threads]: the rank holds fewer than
+//                      chunksAhead chunks with matches not yet started.
 //   tagChunk   0 -> r  [batch, first, count, jobs...]: matches first to
 //                      first + count - 1; count 0 = nothing more this batch.
 //   tagResult  r -> 0  [batch, first, count, outcomes...] of one chunk.
@@ -27,6 +28,7 @@ inline constexpr int tagChunk = 3;
 inline constexpr int tagResult = 4;
 inline constexpr int tagStop = 5;
 
+// Words before a chunk's or a result's matches: batch, first, count.
 inline constexpr std::size_t chunkHeaderWords = 3;
 
 // Most matches in one chunk, which keeps every message's word count well
@@ -44,7 +46,9 @@ inline constexpr std::size_t chunkDivisor = 2;
 // arrived and nothing is to send, before it looks for messages again. A
 // blocking MPI call would spin a core the match threads need; the threads
 // wake the loop at once when it has something to do, so the pause only
-// delays messages from other ranks.
+// delays messages from other ranks, mostly the start of each batch on an
+// idle rank. Shorter costs more wake-ups (each a few microseconds of a
+// core); longer delays every batch's start by up to the pause.
 inline constexpr std::chrono::microseconds idlePause{250};
 
 // How long a rank sleeps between checks of the genotype table's broadcast.
