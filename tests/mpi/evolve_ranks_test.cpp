@@ -133,3 +133,27 @@ TEST_F(EvolveOnRanks, KilledRankThenResumeGivesTheUninterruptedFiles) {
         EXPECT_EQ(files, filesIn(whole));
     }
 }
+
+// Rank 0 refusing the run, for bad options or a folder it cannot use, ends
+// every rank at once with rank 0's one line and exit status.
+TEST_F(EvolveOnRanks, RefusedRunEndsEveryRank) {
+    const std::string file = scratch.write("a-file", "not a folder\n");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--population 2 --out " + (root / "unused").string(), 2, "--population"},
+        {"--population 8 --generations 2 --out " + file, 1, file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolResult r = evolve(3, c.arguments);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(linesStartingWith(r.err, "evoball-evolve: "), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(root / "unused"));
+}
+
