@@ -8,8 +8,11 @@ import sys
 
 def test_the_installed_module_imports_from_its_prefix_as_user_base(tmp_path):
     prefix = tmp_path / "prefix"
+    # cmake itself runs without the sanitizer's preloaded run-time, which
+    # hangs it.
+    plain = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     subprocess.run(["cmake", "--install", os.environ["EVOBALL_BUILD"], "--prefix", prefix],
-                   check=True, capture_output=True)
+                   check=True, capture_output=True, env=plain, timeout=120)
     environment = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
     environment["PYTHONUSERBASE"] = str(prefix)
     found = subprocess.run(
