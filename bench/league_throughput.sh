@@ -2,12 +2,13 @@
 # Matches per second of evoball-league at 1 and all cores.
 #
 # The players are the champions of every 200th generation of an evolution
-# run and its final champion (RUN/hall-of-fame/ with --every 200, and
+# run and the run's best.txt (RUN/hall-of-fame/ with --every 200, and
 # RUN/best.txt): 11 players for a default 2000-generation run. Each figure
 # is the best of `repeats` runs (default 3), since on a shared virtual
 # machine the same run varies by 10 % from minute to minute. It also times
 # the default league itself (20 matches per ordered pair, all cores) and
-# checks that every run wrote the same files.
+# checks that the runs at 1 and all cores wrote the same matches.csv and
+# table.
 #
 # usage: bench/league_throughput.sh path/to/evoball-league RUN [matches] [repeats]
 #   RUN: the --out folder of an evoball-evolve run, e.g. made by
