@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -67,12 +68,14 @@ public:
 class RankedMatchPool {
 public:
     // `threads` on this process; on other ranks as many too if
-    // `threadsGiven`, else as many as the cores each may run on.
+    // `threadsGiven`, else as many as the cores each may run on, and on
+    // rank 0 then no more than its own.
     RankedMatchPool([[maybe_unused]] const MatchRanks& ranks, int threads,
                     [[maybe_unused]] bool threadsGiven) {
 #ifdef EVOBALL_MPI
         if (ranks.session.size() > 1) {
-            farm = std::make_unique<MatchFarm>(ranks.session, threads, threadsGiven ? threads : 0);
+            const int here = threadsGiven ? threads : std::min(threads, coresAvailable());
+            farm = std::make_unique<MatchFarm>(ranks.session, here, threadsGiven ? threads : 0);
             return;
         }
 #endif

@@ -64,15 +64,6 @@ void broadcast(std::vector<std::uint8_t>& bytes) {
     }
 }
 
-// The cores this process may run on: mpirun may bind a rank to a few.
-int coresAvailable() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(cores);
-}
-
 // The matches of a chunk for a rank with `threads` of all ranks'
 // `allThreads` threads, when `remaining` are not yet handed out.
 std::size_t chunkSize(std::size_t remaining, std::size_t threads, std::size_t allThreads) {
@@ -99,6 +90,14 @@ std::size_t chunkCount(const Words& words, std::uint64_t batch, std::size_t word
 }
 
 }  // namespace
+
+int coresAvailable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
 
 MatchFarm::MatchFarm(const MpiSession& session, int localJobs, int remoteJobs)
     : ranks(session.size()),
