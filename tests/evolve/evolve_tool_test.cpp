@@ -95,17 +95,37 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     std::vector<std::string> names;
     for (const auto& [name, text] : files) names.push_back(name);
     const std::vector<std::string> expected = {
-        "best.txt", "checkpoint", "hall-of-fame/generation-0000.txt",
-        "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "log.csv"};
+        "best.txt", "checkpoint", "final-selection.csv", "hall-of-fame/generation-0000.txt",
+        "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "latest.txt",
+        "log.csv", "panel.csv"};
     EXPECT_EQ(names, expected);
-    const std::string& best = files.at("best.txt");
-    ASSERT_EQ(best.size(), 571u);
-    EXPECT_EQ(best.find_first_not_of("01"), 570u);
-    EXPECT_EQ(best, files.at("hall-of-fame/generation-0002.txt"));
+    const std::string& latest = files.at("latest.txt");
+    ASSERT_EQ(latest.size(), 571u);
+    EXPECT_EQ(latest.find_first_not_of("01"), 570u);
+    EXPECT_EQ(latest, files.at("hall-of-fame/generation-0002.txt"));
     const std::string& log = files.at("log.csv");
-    EXPECT_EQ(log.substr(0, log.find('\n')), "generation,best,mean,worst,goals_for,goals_against");
+    EXPECT_EQ(log.substr(0, log.find('\n')),
+              "generation,best,median,mean,sd,worst,goals_for,goals_against,goalless,distinct,"
+              "hamming,matches");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
     EXPECT_NE(log.find("\n2,"), std::string::npos);
+    // Panel rows after generation 0 and the last; the one chosen of the
+    // candidates is best.txt.
+    const std::string& panel = files.at("panel.csv");
+    EXPECT_EQ(std::count(panel.begin(), panel.end(), '\n'), 3);
+    EXPECT_EQ(panel.rfind("generation,score,worst,hand-made-blue,hand-made-blue_wdl,", 0), 0u);
+    EXPECT_NE(panel.find("\n0,"), std::string::npos);
+    EXPECT_NE(panel.find("\n2,"), std::string::npos);
+    const std::string& selection = files.at("final-selection.csv");
+    const std::size_t chosen = selection.find(",1\n");
+    ASSERT_NE(chosen, std::string::npos) << selection;
+    const std::size_t line = selection.rfind('\n', chosen) + 1;
+    const std::string name = selection.substr(line, selection.find(',', line) - line);
+    if (name.rfind("generation-", 0) == 0) {
+        EXPECT_EQ(files.at("best.txt"), files.at("hall-of-fame/" + name + ".txt"));
+    } else {
+        EXPECT_EQ(name, "elite-1") << "elite 0 is the last champion, a candidate already";
+    }
 
     // Not a terminal: one plain line per generation.
     const auto lines = one.errLines();
@@ -120,9 +140,11 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 11409585912627480930ull);
-    EXPECT_EQ(fnv1a(files.at("log.csv")), 6744873628318821939ull);
-    EXPECT_EQ(fnv1a(files.at("best.txt")), 13603979470756352228ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 5595846596981970356ull);
+    EXPECT_EQ(fnv1a(files.at("log.csv")), 5901582494674525034ull);
+    EXPECT_EQ(fnv1a(files.at("best.txt")), 9622821445673213153ull);
+    EXPECT_EQ(fnv1a(files.at("panel.csv")), 4239596282933669122ull);
+    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 6375663138646181070ull);
 }
 
 TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
@@ -247,13 +269,13 @@ TEST_F(EvolveTool, RefusesBadOptionsWithOneLine) {
         int exitCode;
     };
     const Case cases[] = {
-        {"--population 3" + fresh, "--population must be at least 4", 2},
+        {"--population 3" + fresh, "--population must be from 4 to 100000", 2},
         {"--population -8" + fresh, "--population", 2},
         {"--population eight" + fresh, "--population", 2},
         {"--generations 0" + fresh, "--generations must be at least 1", 2},
         {"--generations -2" + fresh, "--generations", 2},
-        {"--matches -1" + fresh, "--matches must be at least 1", 2},
-        {"--steps 0" + fresh, "--steps must be at least 1", 2},
+        {"--matches -1" + fresh, "--matches must be from 1 to 10000", 2},
+        {"--steps 0" + fresh, "--steps must be from 1 to 1000000000", 2},
         {"--mutation -0.1" + fresh, "--mutation must be a probability", 2},
         {"--mutation 1.5" + fresh, "--mutation must be a probability", 2},
         {"--mutation nan" + fresh, "--mutation", 2},

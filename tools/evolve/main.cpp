@@ -6,19 +6,23 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/decimal_option.hpp"
+#include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
+#include "tools/evolve/panel.hpp"
 #include "tools/evolve/parallel_matches.hpp"
 #include "tools/evolve/progress.hpp"
 #include "tools/evolve/run_files.hpp"
 #include "tools/evolve/run_folder.hpp"
 #include "tools/evolve/run_options.hpp"
 #include "tools/evolve/schedule.hpp"
+#include "tools/evolve/sparring.hpp"
 
 namespace {
 
@@ -36,6 +40,11 @@ int usage(const std::string& message) {
     std::fprintf(stderr, "evoball-evolve: %s\n", message.c_str());
     return 2;
 }
+
+// A result file or the checkpoint could not be written; the message names it.
+struct FileTrouble : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 int defaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -97,48 +106,63 @@ int main(int argc, char** argv) {
                             std::to_string(state.generationsDone()) +
                             " generations, more than --generations " + std::to_string(generations));
             }
+            fitToLength(state, generations);
             // Restores every file from the checkpoint, in case the run stopped
             // between writing them.
             if (!writeResults(out, state, 0, error)) return fail(error);
         } else {
             if (!prepareNewRunFolder(out, error)) return fail(error);
             state.options = options;
+            state.panel = builtInPanel();
             state.population = randomPopulation(options.population, options.seed);
             if (!writeCheckpoint(out, state, error)) return fail(error);
         }
+        state.sparring = sparringPartners(state.options.seed);
 
         Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
                           options.population * options.matches);
         const std::int64_t matchesPerGeneration = options.population * options.matches;
         MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
-        // A generation's checkpoint and the result files it implies are
-        // written while the next generation plays, so the cores never wait
-        // for the disk. The next generation only reads the state they are
-        // written from. A stop before the checkpoint is on disk loses that
-        // generation, which is the one in progress until it is saved, and
-        // the start of the next.
+        // A batch's checkpoint and the result files it implies are written
+        // while the next batch plays, so the cores never wait for the disk.
+        // The next batch only reads the state they are written from. A stop
+        // before the checkpoint is on disk loses that batch, which is the
+        // one in progress until it is saved, and the start of the next.
         bool savePending = false;
-        while (state.generationsDone() < generations) {
-            const std::int64_t g = state.generationsDone();
-            const std::vector<MatchPlan> plans = planGeneration(state);
+        std::int64_t savedFrom = state.generationsDone();
+        const auto play = [&](const std::vector<MatchPlan>& plans, std::int64_t generation) {
             pool.start(plans, options.steps);
             const bool written = !savePending || (writeCheckpoint(out, state, error) &&
-                                                  writeResults(out, state, g - 1, error));
-            const std::vector<MatchOutcome> outcomes =
-                pool.finish([&](std::size_t done) { progress.playing(g, done); }, progressInterval);
+                                                  writeResults(out, state, savedFrom, error));
+            savedFrom = state.generationsDone();
+            std::vector<MatchOutcome> outcomes = pool.finish(
+                [&](std::size_t done) { progress.playing(generation, done); }, progressInterval);
             if (!written) {
                 progress.close();
-                return fail(error);
+                throw FileTrouble(error);
             }
-            const GenerationRecord& record = concludeGeneration(state, outcomes);
             savePending = true;
-            progress.finished(record);
+            return outcomes;
+        };
+        for (;;) {
+            const Batch batch = planBatch(state, generations);
+            if (batch.plans.empty()) break;
+            const std::vector<MatchOutcome> outcomes = play(batch.plans, state.generationsDone());
+            const GenerationRecord* record = concludeBatch(state, batch, outcomes);
+            if (record != nullptr) progress.finished(*record);
+        }
+        if (state.selection.generations != generations) {
+            const SelectionPlan selection = planSelection(state);
+            state.selection = concludeSelection(selection, play(selection.plans, generations - 1),
+                                                generations);
         }
         progress.close();
         if (savePending && !(writeCheckpoint(out, state, error) &&
-                             writeResults(out, state, state.generationsDone() - 1, error))) {
+                             writeResults(out, state, savedFrom, error))) {
             return fail(error);
         }
+    } catch (const FileTrouble& e) {
+        return fail(e.what());
     } catch (const std::exception& e) {
         return fail(std::string("stopped: ") + e.what());
     }

@@ -47,7 +47,8 @@ bool prepareNewRunFolder(const std::string& folder, std::string& error) {
         error = "--out " + folder + " is not a folder";
         return false;
     }
-    for (const char* name : {checkpointFileName, bestFileName, logFileName}) {
+    for (const char* name : {checkpointFileName, bestFileName, latestFileName, logFileName,
+                             panelFileName, selectionFileName}) {
         if (fs::exists(root / name, ec)) {
             error = folder + " already holds a run (" + name +
                     "); continue it with --resume or choose another --out";

@@ -4,24 +4,31 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-
-// Most matches a generation may have (population × matches): a guard that
-// keeps a mistyped option from asking for the memory of billions of plans.
-constexpr std::int64_t maximumMatchesPerGeneration = std::numeric_limits<std::int32_t>::max();
-
-}  // namespace
-
 std::string formatDouble(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", value);
     return text;
 }
 
+namespace {
+
+// "--name must be from low to high, not value", or "" when value is in range.
+std::string outOfRange(const char* name, std::int64_t value, std::int64_t low, std::int64_t high) {
+    if (value >= low && value <= high) return "";
+    return std::string(name) + " must be from " + std::to_string(low) + " to " +
+           std::to_string(high) + ", not " + std::to_string(value);
+}
+
+}  // namespace
+
 std::string invalidOption(const RunOptions& o) {
-    if (o.population < 4) return "--population must be at least 4, not " + std::to_string(o.population);
-    if (o.matches < 1) return "--matches must be at least 1, not " + std::to_string(o.matches);
-    if (o.steps < 1) return "--steps must be at least 1, not " + std::to_string(o.steps);
+    for (const std::string& problem :
+         {outOfRange("--population", o.population, 4, maximumPopulation),
+          outOfRange("--matches", o.matches, 1, maximumMatches),
+          outOfRange("--steps", o.steps, 1, maximumSteps),
+          outOfRange("--panel-every", o.panelEvery, 1, maximumGenerations)}) {
+        if (!problem.empty()) return problem;
+    }
     if (o.population > maximumMatchesPerGeneration / o.matches) {
         return "--population times --matches must be at most " +
                std::to_string(maximumMatchesPerGeneration);
@@ -43,10 +50,14 @@ std::string optionDifference(const RunOptions& a, const RunOptions& b) {
         return differ("--matches", std::to_string(a.matches), std::to_string(b.matches));
     }
     if (a.steps != b.steps) return differ("--steps", std::to_string(a.steps), std::to_string(b.steps));
-    if (std::memcmp(&a.mutation, &b.mutation, sizeof a.mutation) != 0) {
+    // By value, so -0 and 0 agree.
+    if (a.mutation != b.mutation) {
         return differ("--mutation", formatDouble(a.mutation), formatDouble(b.mutation));
     }
     if (a.seed != b.seed) return differ("--seed", std::to_string(a.seed), std::to_string(b.seed));
+    if (a.panelEvery != b.panelEvery) {
+        return differ("--panel-every", std::to_string(a.panelEvery), std::to_string(b.panelEvery));
+    }
     return "";
 }
 

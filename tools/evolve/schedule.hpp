@@ -12,6 +12,21 @@ struct MatchPlan {
     std::uint32_t clockSecond = 0;  // the match's fixed clock: its kick-off positions
 };
 
+// Which population members sit on a planned match's two sides: their
+// indices, or noMember for a champion or a sparring partner. A match
+// between two members counts for both.
+inline constexpr std::int64_t noMember = -1;
+struct MatchSeats {
+    std::int64_t red = noMember;
+    std::int64_t blue = noMember;
+};
+
+// A generation's matches and who plays in each, in the same order.
+struct GenerationPlan {
+    std::vector<MatchPlan> plans;
+    std::vector<MatchSeats> seats;
+};
+
 // The generation's key, from which every random choice of that generation is
 // derived: mix64(seed, generation).
 std::uint64_t generationKey(std::uint64_t seed, std::int64_t generation);
@@ -21,14 +36,20 @@ std::uint64_t generationKey(std::uint64_t seed, std::int64_t generation);
 // differently and reproducibly.
 std::uint32_t matchClockSecond(std::uint64_t generationKey, std::int64_t match);
 
+// Where an opponent comes from, drawn for each match out of eight equal
+// shares (see opponentShares in the definition).
+enum class OpponentSource { sparring, population, wholeHallOfFame, recentChampions };
+
 // The matches of the next generation of `state`. Individual i plays matches
 // i·M to i·M + M − 1; its k-th match has it as red when k is even, as blue
-// when odd. Once the hall of fame is not empty, each opponent is with
-// probability 3/4 one of its 8 latest champions, uniformly chosen;
-// otherwise, and always in generation 0, a uniformly chosen other member of
-// the population. The plans point into state's population
-// and hall of fame, which must stay unchanged while they are played.
-std::vector<MatchPlan> planGeneration(const EvolutionState& state);
+// when odd. Each opponent is, in eighths: one a sparring partner (half of
+// these the all-zero genotype, half a random one); one another member of
+// the population; two a champion from the whole hall of fame; four one of
+// its 8 latest champions, each uniformly chosen. While the hall of fame is
+// empty (generation 0) the champions' shares go to the population. The plans
+// point into state's population, hall of fame and sparring partners, which
+// must stay unchanged while they are played.
+GenerationPlan planGeneration(const EvolutionState& state);
 
 // Whether individual i plays its k-th match as red.
 inline bool playsRed(std::int64_t k) { return k % 2 == 0; }
