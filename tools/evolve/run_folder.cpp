@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/run_files.hpp"
 
@@ -16,13 +18,27 @@ namespace {
 // Largest checkpoint read: far more than a run of any sensible size needs.
 constexpr long maximumCheckpointBytes = 1L << 30;
 
+// Reads a whole file, refusing one larger than maximumCheckpointBytes by its
+// size before reading it.
 bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fclose(file);
+        error = path + ": not a regular file";
+        return false;
+    }
+    if (status.st_size > maximumCheckpointBytes) {
+        std::fclose(file);
+        error = path + ": larger than any checkpoint (" + std::to_string(status.st_size) + " bytes)";
+        return false;
+    }
     text.clear();
+    text.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
