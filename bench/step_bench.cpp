@@ -21,9 +21,9 @@ std::unique_ptr<GenotypeController> loadController(const char* name, Random& ran
 
 // Plays frames the way the viewer does, goals and kick-offs included.
 void playFrames(benchmark::State& state, MatchState& match) {
-    std::int32_t steps = 0, right = 0, left = 0;
+    FrameCounters counters;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(advanceFrame(match, steps, right, left));
+        benchmark::DoNotOptimize(advanceFrame(match, counters));
     }
     state.counters["steps/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

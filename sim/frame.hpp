@@ -6,7 +6,16 @@
 
 // Simulation seconds that one frame advances the match, whatever the real
 // time between frames: the viewer and the headless tools step identically.
+// Changing it changes every trace.
 inline constexpr double frameTimeStep = 0.03;
+
+// What the frame loop counts, never reset by a goal or a kick-off. Each is
+// 32-bit and wraps around instead of overflowing.
+struct FrameCounters {
+    std::int32_t steps = 0;       // physics steps performed, goal steps included
+    std::int32_t rightGoals = 0;  // goals at the right edge of the field
+    std::int32_t leftGoals = 0;   // goals at the left edge of the field
+};
 
 // Adds one with two's-complement wrap-around, without signed overflow.
 inline void wrappingIncrement(std::int32_t& counter) {
@@ -14,22 +23,22 @@ inline void wrappingIncrement(std::int32_t& counter) {
 }
 
 // The counting half of one frame: one physics step, the step counted, a goal
-// counted and followed by a kick-off. The counters are 32-bit and wrap
-// around instead of overflowing. Returns the step's result (0, 1 or 2).
-int advanceFrame(MatchState& match, std::int32_t& stepCount, std::int32_t& rightGoals,
-                 std::int32_t& leftGoals);
+// counted and followed by a kick-off. Returns the step's result.
+StepResult advanceFrame(MatchState& match, FrameCounters& counters);
 
 // The same frame with a look inside it: afterStep(match, result) runs once per
 // frame, when the step and any goal are counted and before the kick-off that
 // follows a goal, so it sees the match exactly as stepMatch left it. The
 // frame without a look is this one with a look that does nothing.
 template <class AfterStep>
-int advanceFrame(MatchState& match, std::int32_t& stepCount, std::int32_t& rightGoals,
-                 std::int32_t& leftGoals, AfterStep&& afterStep) {
-    const int result = match.stepMatch(frameTimeStep);
-    wrappingIncrement(stepCount);
-    if (result != playOn) wrappingIncrement(result == rightGoal ? rightGoals : leftGoals);
+StepResult advanceFrame(MatchState& match, FrameCounters& counters, AfterStep&& afterStep) {
+    const StepResult result = match.stepMatch(frameTimeStep);
+    wrappingIncrement(counters.steps);
+    if (result != StepResult::playOn) {
+        wrappingIncrement(result == StepResult::rightGoal ? counters.rightGoals
+                                                          : counters.leftGoals);
+    }
     afterStep(static_cast<const MatchState&>(match), result);
-    if (result != playOn) match.kickOff();
+    if (result != StepResult::playOn) match.kickOff();
     return result;
 }

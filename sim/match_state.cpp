@@ -1,17 +1,8 @@
 #include "sim/match_state.hpp"
 
-#include <new>
 #include <utility>
 
-#include "controller/genotype_controller.hpp"
 #include "sim/forces.hpp"
-
-// Red is created before blue, so a missing red file is reported first. A
-// controller whose memory cannot be had leaves its side empty (no force).
-MatchState::MatchState() {
-    redController.reset(new (std::nothrow) GenotypeController(redGenotypePath, *random, clock));
-    blueController.reset(new (std::nothrow) GenotypeController(blueGenotypePath, *random, clock));
-}
 
 MatchState::MatchState(std::unique_ptr<Controller> redSide, std::unique_ptr<Controller> blueSide,
                        Random& generator, CalendarClock calendar)
@@ -36,7 +27,7 @@ void MatchState::kickOff() {
     blueForce.zero();
 }
 
-int MatchState::stepMatch(double dt) {
+StepResult MatchState::stepMatch(double dt) {
     if (redController) {
         redController->decide(redForce, red, ball, blue, fieldSize, true);
     } else {
@@ -52,8 +43,8 @@ int MatchState::stepMatch(double dt) {
 
     const double w = fieldSize.x;
     const double h = fieldSize.y;
-    if (ball.position.x < ballRadius) return leftGoal;
-    if (w - ballRadius < ball.position.x) return rightGoal;
+    if (ball.position.x < ballRadius) return StepResult::leftGoal;
+    if (w - ballRadius < ball.position.x) return StepResult::rightGoal;
 
     const double k = maxForce;
     const double ballWallY = wallForce(ball.position.y, ballRadius, h, k);
@@ -98,5 +89,5 @@ int MatchState::stepMatch(double dt) {
     red.position.y = rv.y * dt + red.position.y;
     blue.position.x = uv.x * dt + blue.position.x;
     blue.position.y = uv.y * dt + blue.position.y;
-    return playOn;
+    return StepResult::playOn;
 }

@@ -8,8 +8,8 @@
 #include "sim/random.hpp"
 #include "sim/vec2.hpp"
 
-// Result of stepMatch().
-enum StepResult : int {
+// Result of stepMatch(). The numbers are those a trace row records.
+enum class StepResult : int {
     playOn = 0,     // the bodies have moved
     rightGoal = 1,  // the ball is over the right edge; nothing has moved
     leftGoal = 2,   // the ball is over the left edge; nothing has moved
@@ -37,12 +37,8 @@ struct MatchState {
     // The generator and clock that kick-offs use. The viewer's match uses the
     // process-wide generator and the real clock; a headless match brings its
     // own, so many matches can run at once and reproducibly.
-    Random* random = &processRandom();
+    Random* random;
     CalendarClock clock;
-
-    // The viewer's match: red then blue genotype controllers from the two
-    // fixed genotype paths, with the process-wide generator and real clock.
-    MatchState();
 
     // A match steered by the given controllers (an empty one means no force
     // for that side), kicking off with the given generator and clock.
@@ -58,5 +54,5 @@ struct MatchState {
     // force, scales each non-zero force to maxForce, reports a goal without
     // moving anything, or applies walls, contacts and damping and moves the
     // bodies by one semi-implicit Euler step.
-    int stepMatch(double dt);
+    StepResult stepMatch(double dt);
 };

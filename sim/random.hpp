@@ -7,8 +7,6 @@
 // C library's rand(): its sequence is fixed here, so a seed reproduces the
 // same kick-offs and random genotypes on every platform.
 struct Random {
-    // Largest value draw() returns.
-    static constexpr int maxDraw = 32767;
     // The double nearest to 1/32767: turns a draw into a value in [0, 1].
     static constexpr double drawScale = 1.0 / 32767.0;
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "controller/fixed_path_match.hpp"
 #include "controller/genotype.hpp"
 #include "controller/genotype_controller.hpp"
 #include "test_support.hpp"
@@ -126,7 +127,7 @@ TEST(DefaultMatch, MissingFilesAreReportedRedFirstAndTheMatchRuns) {
     fs::create_directories(empty);
     fs::current_path(empty);
     testing::internal::CaptureStdout();
-    MatchState match;
+    MatchState match = fixedPathMatch();
     const std::string out = testing::internal::GetCapturedStdout();
     fs::current_path(previous);
     EXPECT_EQ(out,
@@ -135,7 +136,7 @@ TEST(DefaultMatch, MissingFilesAreReportedRedFirstAndTheMatchRuns) {
     ASSERT_TRUE(match.redController);
     ASSERT_TRUE(match.blueController);
     match.kickOff();
-    EXPECT_EQ(match.stepMatch(0.03), playOn);
+    EXPECT_EQ(match.stepMatch(0.03), StepResult::playOn);
     EXPECT_EQ(match.redForce.x, 0.0);
     EXPECT_EQ(match.blueForce.y, 0.0);
 }
@@ -148,7 +149,7 @@ TEST(DefaultMatch, ReadsTheTwoFixedRelativePaths) {
     std::ofstream(folder / "C:" / "Morvalden" / "BlueGenotype.txt") << "01";
     fs::current_path(folder);
     testing::internal::CaptureStdout();
-    MatchState match;
+    MatchState match = fixedPathMatch();
     const std::string out = testing::internal::GetCapturedStdout();
     fs::current_path(previous);
     EXPECT_EQ(out, "");

@@ -32,13 +32,13 @@ GoldenRun run(std::unique_ptr<Controller> red, std::unique_ptr<Controller> blue,
     Random random;
     MatchState match(std::move(red), std::move(blue), random, CalendarClock::fixed(second));
     match.kickOff();
-    std::int32_t steps = 0, right = 0, left = 0;
+    FrameCounters counters;
     StateHash everyStep;
     for (int i = 0; i < frames; ++i) {
-        advanceFrame(match, steps, right, left);
+        advanceFrame(match, counters);
         everyStep.add(match);
     }
-    return {everyStep.value(), steps, right, left};
+    return {everyStep.value(), counters.steps, counters.rightGoals, counters.leftGoals};
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(Physics, StepNormalisesBothControllersForces) {
                      std::make_unique<FixedForceController>(Vec2{0, -0.5}), random,
                      CalendarClock::fixed(7));
     match.kickOff();
-    ASSERT_EQ(match.stepMatch(0.03), playOn);
+    ASSERT_EQ(match.stepMatch(0.03), StepResult::playOn);
     EXPECT_EQ(match.redForce.x, 6.0);
     EXPECT_EQ(match.redForce.y, 8.0);
     EXPECT_EQ(match.blueForce.x, 0.0);
@@ -53,12 +53,13 @@ TEST(Physics, StepNormalisesBothControllersForces) {
 TEST(Physics, GoalLinesAreStrictAndLeftIsTestedFirst) {
     struct Case {
         double ballX;
-        int result;
+        StepResult result;
     };
     const double justBelow2 = std::nextafter(2.0, 0.0);
     const double justAbove98 = std::nextafter(98.0, 100.0);
-    const Case cases[] = {{2.0, playOn}, {justBelow2, leftGoal}, {98.0, playOn},
-                          {justAbove98, rightGoal}, {-50.0, leftGoal}, {150.0, rightGoal}};
+    const Case cases[] = {{2.0, StepResult::playOn},       {justBelow2, StepResult::leftGoal},
+                          {98.0, StepResult::playOn},      {justAbove98, StepResult::rightGoal},
+                          {-50.0, StepResult::leftGoal},   {150.0, StepResult::rightGoal}};
     for (const auto& c : cases) {
         Random random;
         MatchState match(std::make_unique<FixedForceController>(Vec2{1, 0}),
@@ -71,7 +72,7 @@ TEST(Physics, GoalLinesAreStrictAndLeftIsTestedFirst) {
         EXPECT_EQ(match.stepMatch(0.03), c.result) << c.ballX;
         EXPECT_EQ(match.redForce.x, 10.0);
         EXPECT_EQ(match.blueForce.y, 10.0);
-        if (c.result != playOn) {
+        if (c.result != StepResult::playOn) {
             EXPECT_EQ(before, motionBits(match)) << "a goal step moved something";
         }
     }
@@ -155,7 +156,7 @@ TEST(Physics, DampingOfALoneBallAndALonePlayer) {
     match.red.velocity.set(1, 0);
     const double ballX = match.ball.position.x;
     const double redX = match.red.position.x;
-    ASSERT_EQ(match.stepMatch(0.03), playOn);
+    ASSERT_EQ(match.stepMatch(0.03), StepResult::playOn);
     EXPECT_EQ(match.ball.velocity.x, 0.97);
     EXPECT_EQ(match.ball.velocity.y, 0.0);
     EXPECT_EQ(match.ball.position.x, 0.03 * 0.97 + ballX);
@@ -168,9 +169,9 @@ TEST(Physics, ABallCarriedOverTheLineScoresOnTheNextStep) {
     MatchState match = parkedMatch(random);
     match.ball.position.set(2.01, 50);
     match.ball.velocity.set(-10, 0);
-    EXPECT_EQ(match.stepMatch(0.03), playOn);
+    EXPECT_EQ(match.stepMatch(0.03), StepResult::playOn);
     EXPECT_LT(match.ball.position.x, 2.0);
-    EXPECT_EQ(match.stepMatch(0.03), leftGoal);
+    EXPECT_EQ(match.stepMatch(0.03), StepResult::leftGoal);
 }
 
 TEST(Physics, EmptyControllersGiveNoForce) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "sim/match_state.hpp"
@@ -17,6 +18,11 @@ public:
 private:
     Vec2 answer;
 };
+
+// Step results print as their numbers in test messages.
+inline std::ostream& operator<<(std::ostream& out, StepResult result) {
+    return out << static_cast<int>(result);
+}
 
 // Bit pattern of a double, for exact comparisons that also tell -0 from +0.
 inline std::uint64_t bitsOf(double value) {

@@ -2,18 +2,14 @@
 
 #include <GL/freeglut.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "sim/frame.hpp"
+#include "sim/status_line.hpp"
 #include "viewer/drawing.hpp"
 #include "viewer/viewer_globals.hpp"
 
 namespace {
-
-// Size of the status-text buffer; the longest possible text, three 32-bit
-// numbers with their signs, needs 52 of them.
-constexpr int statusTextSize = 100;
 
 // Pixel origin of the status text's baseline, from the lower-left corner.
 constexpr int statusTextX = 10;
@@ -30,11 +26,10 @@ void initViewer() {
 void display() {
     glClear(GL_COLOR_BUFFER_BIT);
     drawField(match);
-    if (advanceFrame(match, stepCount, rightGoals, leftGoals) != playOn) return;
-    char text[statusTextSize];
-    std::snprintf(text, sizeof text, "score %d : %d   time : %d", rightGoals, leftGoals,
-                  stepCount);
-    drawText(statusTextX, statusTextY, text);
+    if (advanceFrame(match, frameCounters) != StepResult::playOn) return;
+    const StatusLine text =
+        statusLine(frameCounters.rightGoals, frameCounters.leftGoals, frameCounters.steps);
+    drawText(statusTextX, statusTextY, text.data());
     drawMatch(match);
     glutSwapBuffers();
 }

@@ -1,10 +1,11 @@
 // evoball: one GLUT window in which two genotype-steered players play ball.
 #include <GL/freeglut.h>
 
+#include "controller/fixed_path_match.hpp"
 #include "viewer/callbacks.hpp"
 #include "viewer/viewer_globals.hpp"
 
-MatchState match;
+MatchState match = fixedPathMatch();
 
 int main(int argc, char** argv) {
     // GLUT takes its own standard options; the program reads none of its own.

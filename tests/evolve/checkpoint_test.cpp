@@ -23,15 +23,15 @@ EvolutionState threeGenerations() {
     state.population = randomPopulation(4, 77);
     state.panel = builtInPanel();
     state.sparring = sparringPartners(77);
-    MatchPool pool(2);
+    evoball::MatchPool pool(2);
     for (;;) {
         const Batch batch = planBatch(state, 3);
-        if (batch.plans.empty()) break;
-        pool.start(batch.plans, state.options.steps);
+        if (batch.plan.jobs.empty()) break;
+        pool.start(batch.plan.players, batch.plan.jobs);
         concludeBatch(state, batch, pool.finish(nullptr, 0.0));
     }
     const SelectionPlan selection = planSelection(state);
-    pool.start(selection.plans, state.options.steps);
+    pool.start(selection.players, selection.jobs);
     state.selection = concludeSelection(selection, pool.finish(nullptr, 0.0), 3);
     return state;
 }

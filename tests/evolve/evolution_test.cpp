@@ -18,10 +18,12 @@
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/breeding_random.hpp"
 #include "tools/evolve/fitness.hpp"
-#include "tools/evolve/match_play.hpp"
-#include "tools/evolve/parallel_matches.hpp"
+#include "tools/common/match_play.hpp"
+#include "tools/common/match_pool.hpp"
 #include "tools/evolve/schedule.hpp"
 #include "tools/evolve/sparring.hpp"
+
+using namespace evoball;
 
 namespace {
 
@@ -117,15 +119,15 @@ MatchOutcome playEveryFrame(const Genotype& red, const Genotype& blue, std::uint
                      std::make_unique<GenotypeController>(blue), random,
                      CalendarClock::fixed(clockSecond));
     match.kickOff();
-    std::int32_t stepCount = 0, rightGoals = 0, leftGoals = 0;
+    FrameCounters counters;
     MatchOutcome outcome;
     for (std::int64_t s = 0; s < steps; ++s) {
-        advanceFrame(match, stepCount, rightGoals, leftGoals);
+        advanceFrame(match, counters);
         outcome.redProgress += ballProgress(match.ball.position.x, match.fieldSize.x, true);
         outcome.blueProgress += ballProgress(match.ball.position.x, match.fieldSize.x, false);
     }
-    outcome.redGoals = leftGoals;
-    outcome.blueGoals = rightGoals;
+    outcome.redGoals = counters.leftGoals;
+    outcome.blueGoals = counters.rightGoals;
     return outcome;
 }
 
@@ -174,11 +176,11 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
                          std::make_unique<GenotypeController>(chaser()), kickOffs,
                          CalendarClock::fixed(clock));
         match.kickOff();
-        std::int32_t stepCount = 0, rightGoals = 0, leftGoals = 0;
+        FrameCounters counters;
         do {
             ++firstGoal;
             ASSERT_LT(firstGoal, 3000) << "no goal to replay";
-        } while (advanceFrame(match, stepCount, rightGoals, leftGoals) == playOn);
+        } while (advanceFrame(match, counters) == StepResult::playOn);
     }
     for (std::int64_t steps : {firstGoal - 1, firstGoal, firstGoal + 1, 2 * firstGoal, 2 * firstGoal + 1}) {
         const MatchOutcome fast = playMatch(golden, chaser(), clock, steps);
@@ -193,13 +195,9 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
 // A player that scores against one standing still must come out with a
 // positive fitness and a positive tie-break, as red and as blue.
 TEST(Fitness, ScoringIsPositiveOnBothSides) {
-    const Genotype still{};
-    const std::vector<MatchPlan> plans = {{&still, &still, 5}, {&still, &still, 6}};
-    std::vector<MatchPlan> played = plans;
-    const Genotype runner = chaser();
-    played[0].red = &runner;
-    played[1].blue = &runner;
-    const std::vector<MatchOutcome> outcomes = playAll(played, 3000, 2);
+    const std::vector<Genotype> players = {chaser(), Genotype{}};
+    const std::vector<MatchJob> jobs = {{0, 1, 5, 3000}, {1, 0, 6, 3000}};
+    const std::vector<MatchOutcome> outcomes = playMatches(players, jobs, 2);
     EXPECT_GT(outcomes[0].redGoals, 0) << "left-edge goals are red's";
     EXPECT_EQ(outcomes[0].blueGoals, 0);
     EXPECT_GT(outcomes[1].blueGoals, 0) << "right-edge goals are blue's";
@@ -250,21 +248,23 @@ TEST(Fitness, SumsEachMatchFromTheIndividualsSide) {
     EXPECT_EQ(championIndex({e[1], e[1]}), 0u) << "the first of equals";
 }
 
-// One pool plays batches of every size, fewer plans than workers and none
+// One pool plays batches of every size, fewer jobs than workers and none
 // included, with the outcomes a single thread gets.
 TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
     const std::vector<Genotype> players = randomPopulation(6, 11);
     MatchPool pool(4);
     for (const std::size_t count : {std::size_t{9}, std::size_t{2}, std::size_t{0}, std::size_t{13}}) {
-        std::vector<MatchPlan> plans(count);
+        std::vector<MatchJob> jobs(count);
         for (std::size_t m = 0; m < count; ++m) {
-            plans[m] = {&players[m % 6], &players[(m + 1) % 6], static_cast<std::uint32_t>(100 + m)};
+            jobs[m] = {m % 6, (m + 1) % 6, static_cast<std::uint32_t>(100 + m),
+                       static_cast<std::int64_t>(300 + 10 * m)};
         }
-        pool.start(plans, 400);
+        pool.start(players, jobs);
         const std::vector<MatchOutcome> outcomes = pool.finish(nullptr, 0.0);
         ASSERT_EQ(outcomes.size(), count);
         for (std::size_t m = 0; m < count; ++m) {
-            const MatchOutcome alone = playMatch(*plans[m].red, *plans[m].blue, plans[m].clockSecond, 400);
+            const MatchOutcome alone =
+                playMatch(players[jobs[m].red], players[jobs[m].blue], jobs[m].clockSecond, jobs[m].steps);
             EXPECT_EQ(outcomes[m].redGoals, alone.redGoals);
             EXPECT_EQ(outcomes[m].blueGoals, alone.blueGoals);
             EXPECT_EQ(bitsOf(outcomes[m].redProgress), bitsOf(alone.redProgress));
@@ -277,11 +277,11 @@ TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
 // abandons the matches nobody has started: it does not play the batch out.
 TEST(MatchPool, DestroyedMidBatchStopsSoon) {
     const std::vector<Genotype> players = randomPopulation(2, 12);
-    const std::vector<MatchPlan> plans(4000, MatchPlan{&players[0], &players[1], 7});
+    const std::vector<MatchJob> jobs(4000, MatchJob{0, 1, 7, 3000});
     const auto begin = std::chrono::steady_clock::now();
     {
         MatchPool pool(2);
-        pool.start(plans, 3000);
+        pool.start(players, jobs);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both workers are playing
     }
     const double seconds =
@@ -296,34 +296,43 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
     state.population = randomPopulation(32, 5);
     state.hallOfFame = randomPopulation(40, 6);
     state.sparring = sparringPartners(5);
-    const auto within = [](const Genotype* g, const std::vector<Genotype>& v) {
-        return g >= &v.front() && g <= &v.back();
+    // Where a genotype comes from: its index in v, or -1.
+    const auto indexIn = [](const Genotype& g, const std::vector<Genotype>& v) {
+        const auto at = std::find(v.begin(), v.end(), g);
+        return at == v.end() ? std::int64_t{-1} : static_cast<std::int64_t>(at - v.begin());
     };
     const GenerationPlan plan = planGeneration(state);
-    ASSERT_EQ(plan.plans.size(), 256u);
+    ASSERT_EQ(plan.jobs.size(), 256u);
     ASSERT_EQ(plan.seats.size(), 256u);
+    for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(plan.players[i], state.population[i]);
+    std::set<Genotype> others(plan.players.begin() + 32, plan.players.end());
+    EXPECT_EQ(others.size(), plan.players.size() - 32) << "each other player once";
     int recent = 0, older = 0, members = 0, still = 0, random = 0;
     std::set<std::uint32_t> clocks;
     for (std::int64_t i = 0; i < 32; ++i) {
         for (std::int64_t k = 0; k < 8; ++k) {
-            const MatchPlan& p = plan.plans[static_cast<std::size_t>(i * 8 + k)];
+            const MatchJob& p = plan.jobs[static_cast<std::size_t>(i * 8 + k)];
             const MatchSeats& seats = plan.seats[static_cast<std::size_t>(i * 8 + k)];
-            const Genotype* self = k % 2 == 0 ? p.red : p.blue;
-            const Genotype* other = k % 2 == 0 ? p.blue : p.red;
-            EXPECT_EQ(self, &state.population[static_cast<std::size_t>(i)]);
+            const std::size_t self = k % 2 == 0 ? p.red : p.blue;
+            const std::size_t other = k % 2 == 0 ? p.blue : p.red;
+            EXPECT_EQ(self, static_cast<std::size_t>(i));
+            EXPECT_EQ(p.steps, state.options.steps);
             EXPECT_EQ(k % 2 == 0 ? seats.red : seats.blue, i);
             const std::int64_t otherSeat = k % 2 == 0 ? seats.blue : seats.red;
             EXPECT_NE(other, self);
-            if (within(other, state.population)) {
+            ASSERT_LT(other, plan.players.size());
+            const Genotype& g = plan.players[other];
+            if (other < 32) {
                 ++members;
-                EXPECT_EQ(otherSeat, other - &state.population.front()) << "a member's seat counts";
+                EXPECT_EQ(otherSeat, static_cast<std::int64_t>(other)) << "a member's seat counts";
             } else {
                 EXPECT_EQ(otherSeat, noMember);
-                if (within(other, state.hallOfFame)) {
-                    (other >= &state.hallOfFame[32] ? recent : older) += 1;
+                if (const std::int64_t champion = indexIn(g, state.hallOfFame); champion >= 0) {
+                    (champion >= 32 ? recent : older) += 1;
                 } else {
-                    ASSERT_TRUE(within(other, state.sparring));
-                    (other == &state.sparring[0] ? still : random) += 1;
+                    const std::int64_t partner = indexIn(g, state.sparring);
+                    ASSERT_GE(partner, 0);
+                    (partner == 0 ? still : random) += 1;
                 }
             }
             clocks.insert(p.clockSecond);
@@ -342,20 +351,22 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
     EXPECT_EQ(clocks.size(), 256u) << "every match kicks off on its own clock";
 
     const GenerationPlan again = planGeneration(state);
-    for (std::size_t m = 0; m < plan.plans.size(); ++m) {
-        EXPECT_EQ(again.plans[m].red, plan.plans[m].red);
-        EXPECT_EQ(again.plans[m].blue, plan.plans[m].blue);
-        EXPECT_EQ(again.plans[m].clockSecond, plan.plans[m].clockSecond);
+    for (std::size_t m = 0; m < plan.jobs.size(); ++m) {
+        EXPECT_EQ(again.jobs[m].red, plan.jobs[m].red);
+        EXPECT_EQ(again.jobs[m].blue, plan.jobs[m].blue);
+        EXPECT_EQ(again.jobs[m].clockSecond, plan.jobs[m].clockSecond);
     }
 
     // Generation 0 has no champions: every opponent but the sparring
     // partners is another member.
     state.hallOfFame.clear();
     int sparring = 0;
-    for (const MatchPlan& p : planGeneration(state).plans) {
-        for (const Genotype* g : {p.red, p.blue}) {
-            EXPECT_TRUE(within(g, state.population) || within(g, state.sparring));
-            sparring += within(g, state.sparring);
+    const GenerationPlan first = planGeneration(state);
+    for (const MatchJob& p : first.jobs) {
+        for (const std::size_t g : {p.red, p.blue}) {
+            const bool partner = g >= 32;
+            if (partner) EXPECT_GE(indexIn(first.players[g], state.sparring), 0);
+            sparring += partner;
         }
         EXPECT_NE(p.red, p.blue);
     }

@@ -256,7 +256,7 @@ TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
     }
 }
 
-TEST_F(EvolveTool, RefusesBadOptionsWithOneLine) {
+TEST_F(EvolveTool, RefusesBadOptionsWithoutTouchingFiles) {
     const fs::path run = folder("run");
     ASSERT_EQ(evolve(small(1) + " --out " + run.string()).exitCode, 0);
     std::ofstream(folder("plain-file")) << "not a folder\n";
@@ -269,17 +269,23 @@ TEST_F(EvolveTool, RefusesBadOptionsWithOneLine) {
         int exitCode;
     };
     const Case cases[] = {
-        {"--population 3" + fresh, "--population must be from 4 to 100000", 2},
+        {"--population 3" + fresh, "--population: '3' is not a whole number from 4 to 100000", 2},
+        {"--population 100001" + fresh, "from 4 to 100000", 2},
         {"--population -8" + fresh, "--population", 2},
         {"--population eight" + fresh, "--population", 2},
-        {"--generations 0" + fresh, "--generations must be at least 1", 2},
+        {"--generations 0" + fresh, "--generations: '0' is not a whole number from 1", 2},
         {"--generations -2" + fresh, "--generations", 2},
-        {"--matches -1" + fresh, "--matches must be from 1 to 10000", 2},
-        {"--steps 0" + fresh, "--steps must be from 1 to 1000000000", 2},
-        {"--mutation -0.1" + fresh, "--mutation must be a probability", 2},
-        {"--mutation 1.5" + fresh, "--mutation must be a probability", 2},
+        {"--matches -1" + fresh, "--matches: '-1' is not a whole number from 1", 2},
+        {"--steps 0" + fresh, "--steps: '0' is not a whole number from 1 to 1000000000", 2},
+        {"--mutation -0.1" + fresh, "--mutation: '-0.1' is not a number from 0 to 1", 2},
+        {"--mutation 1.5" + fresh, "--mutation: '1.5' is not a number from 0 to 1", 2},
+        {"--generations 9223372036854775807" + fresh, "from 1 to 1000000000", 2},
+        {"--matches 10001" + fresh, "from 1 to 10000", 2},
+        {"--population 100000 --matches 11" + fresh, "--population times --matches must be at most", 2},
+        {"--panel-every 0" + fresh, "--panel-every", 2},
+        {"--panel=" + fresh, "--panel", 2},
         {"--mutation nan" + fresh, "--mutation", 2},
-        {"--jobs 0" + fresh, "--jobs must be at least 1", 2},
+        {"--jobs 0" + fresh, "--jobs: '0' is not a whole number from 1", 2},
         {"--seed -1" + fresh, "--seed", 2},
         {"--seed 18446744073709551616" + fresh, "--seed", 2},
         {"--colour red" + fresh, "--colour", 2},
@@ -291,8 +297,12 @@ TEST_F(EvolveTool, RefusesBadOptionsWithOneLine) {
     for (const Case& c : cases) {
         const ToolRun result = evolve(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
+        // A bad command line adds the pointer to --help.
         const auto lines = result.errLines();
-        ASSERT_EQ(lines.size(), 1u) << c.arguments << ": " << result.err;
+        ASSERT_EQ(lines.size(), c.exitCode == 2 ? 2u : 1u) << c.arguments << ": " << result.err;
+        if (c.exitCode == 2) {
+            EXPECT_EQ(lines[1], "Try 'evoball-evolve --help'.");
+        }
         EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.arguments << ": " << lines[0];
         EXPECT_EQ(filesIn(root), before) << c.arguments;
         EXPECT_FALSE(fs::exists(folder("fresh"))) << c.arguments;

@@ -200,28 +200,29 @@ TEST_F(RunTool, TraceAgreesBitForBitWithTheFrameFunction) {
         MatchState looked(std::move(redB), std::move(blueB), randomB, clock);
         plain.kickOff();
         looked.kickOff();
-        std::int32_t sp = 0, rp = 0, lp = 0, sl = 0, rl = 0, ll = 0;
+        FrameCounters plainCounts, lookedCounts;
 
         EXPECT_EQ(parseRow(lines[1]).bits, rowBits(looked));
         int goals = 0;
         for (int step = 1; step <= steps; ++step) {
             const TraceRow row = parseRow(lines[step + 1]);
-            const int plainResult = advanceFrame(plain, sp, rp, lp);
-            const int lookedResult =
-                advanceFrame(looked, sl, rl, ll, [&](const MatchState& m, int result) {
+            const StepResult plainResult = advanceFrame(plain, plainCounts);
+            const StepResult lookedResult =
+                advanceFrame(looked, lookedCounts, [&](const MatchState& m, StepResult result) {
                     EXPECT_EQ(row.bits, rowBits(m)) << "step " << step;
-                    EXPECT_EQ(row.result, result) << "step " << step;
+                    EXPECT_EQ(row.result, static_cast<int>(result)) << "step " << step;
                 });
             EXPECT_EQ(row.step, static_cast<std::uint64_t>(step));
             EXPECT_EQ(plainResult, lookedResult);
             EXPECT_EQ(motionBits(plain), motionBits(looked)) << "step " << step;
-            goals += plainResult != playOn;
+            goals += plainResult != StepResult::playOn;
             if (::testing::Test::HasFailure()) return;
         }
-        EXPECT_EQ(sp, steps);
-        EXPECT_EQ(sl, steps);
-        EXPECT_EQ(rp + lp, goals);
-        EXPECT_EQ(r.err, statusLine(rp, lp, sp));
+        EXPECT_EQ(plainCounts.steps, steps);
+        EXPECT_EQ(lookedCounts.steps, steps);
+        EXPECT_EQ(plainCounts.rightGoals + plainCounts.leftGoals, goals);
+        EXPECT_EQ(r.err,
+                  statusLine(plainCounts.rightGoals, plainCounts.leftGoals, plainCounts.steps));
         if (setup.red == goldenRed) {
             EXPECT_GT(goals, 0) << "the golden match should score";
         }
@@ -241,20 +242,20 @@ TEST_F(RunTool, GoalRowShowsTheStateBeforeTheKickOff) {
     int goalsSeen = 0;
     for (std::size_t i = 3; i + 1 < lines.size(); ++i) {
         const TraceRow goal = parseRow(lines[i]);
-        if (goal.result == playOn) continue;
+        if (goal.result == static_cast<int>(StepResult::playOn)) continue;
         ++goalsSeen;
         SCOPED_TRACE(lines[i]);
         const double ballX = goal.values[0];
-        if (goal.result == rightGoal) {
+        if (goal.result == static_cast<int>(StepResult::rightGoal)) {
             EXPECT_GT(ballX, 98.0);
         } else {
-            EXPECT_EQ(goal.result, leftGoal);
+            EXPECT_EQ(goal.result, static_cast<int>(StepResult::leftGoal));
             EXPECT_LT(ballX, 2.0);
         }
         const TraceRow before = parseRow(lines[i - 1]);
         for (int k = 0; k < 12; ++k) EXPECT_EQ(goal.bits[k], before.bits[k]) << "column " << k;
         const TraceRow after = parseRow(lines[i + 1]);
-        ASSERT_EQ(after.result, playOn);
+        ASSERT_EQ(after.result, static_cast<int>(StepResult::playOn));
         EXPECT_EQ(after.bits, first.bits);
     }
     EXPECT_EQ(goalsSeen, 6);

@@ -27,11 +27,11 @@ std::size_t tournament(const std::vector<Evaluation>& e, BreedingRandom& random)
 }  // namespace
 
 BreedingRandom breedingRandom(std::uint64_t generationKey) {
-    return BreedingRandom(mix64(generationKey, breedingStream));
+    return BreedingRandom(evoball::mix64(generationKey, breedingStream));
 }
 
 std::vector<Genotype> randomPopulation(std::int64_t count, std::uint64_t seed) {
-    BreedingRandom random(mix64(seed, initialStream));
+    BreedingRandom random(evoball::mix64(seed, initialStream));
     std::vector<Genotype> population(static_cast<std::size_t>(count));
     for (Genotype& g : population) {
         for (std::uint8_t& bit : g) bit = random.coin() ? 1 : 0;

@@ -2,19 +2,7 @@
 
 #include <cstdint>
 
-// splitmix64's output function: a bijective 64-bit mix in which every input
-// bit affects every output bit. Used to derive seeds and clock seconds from
-// (run seed, generation, match) so they are reproducible and unrelated.
-inline std::uint64_t mix64(std::uint64_t z) {
-    z += 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-// mix64 of two words: mix64(mix64(a) + b). Changing either word changes the
-// result unpredictably.
-inline std::uint64_t mix64(std::uint64_t a, std::uint64_t b) { return mix64(mix64(a) + b); }
+#include "tools/common/mix64.hpp"
 
 // The evolution's own generator, xoshiro256** seeded through splitmix64. All
 // its conversions are written out in integer arithmetic, so a seed gives the
@@ -23,7 +11,7 @@ class BreedingRandom {
 public:
     // The four state words are splitmix64's first four outputs from seed.
     explicit BreedingRandom(std::uint64_t seed) {
-        for (int i = 0; i < 4; ++i) state[i] = mix64(seed + 0x9E3779B97F4A7C15ull * i);
+        for (int i = 0; i < 4; ++i) state[i] = evoball::mix64(seed + 0x9E3779B97F4A7C15ull * i);
     }
 
     // A generator with the given state words (not all zero), for checking

@@ -220,6 +220,7 @@ std::string checkpointText(const EvolutionState& state) {
     appendExact(text, o.mutation);
     text += "\nseed " + std::to_string(o.seed);
     text += "\npanel-every " + std::to_string(o.panelEvery);
+    text += "\ngenerations " + std::to_string(state.generationsTotal);
     text += "\npanel-members " + std::to_string(state.panel.size());
     text += '\n';
     for (const PanelMember& member : state.panel) {
@@ -326,6 +327,10 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
     if (!expect("mutation") || !parseDouble(value, o.mutation)) return fail("bad mutation line");
     if (!expect("seed") || !parseUnsigned(value, o.seed)) return fail("bad seed line");
     if (!expect("panel-every") || !parseInteger(value, o.panelEvery)) return fail("bad panel-every line");
+    if (!expect("generations") || !parseInteger(value, state.generationsTotal) ||
+        state.generationsTotal < 1 || state.generationsTotal > maximumGenerations) {
+        return fail("bad generations line");
+    }
     const std::string invalid = invalidOption(o);
     if (!invalid.empty()) return fail("its options are invalid (" + invalid + ")");
 
@@ -344,7 +349,7 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
     }
     std::int64_t done = 0, rows = 0, candidates = 0;
     if (!expect("generations-done") || !parseInteger(value, done) ||
-        !fits(done, genotypeLineBytes + recordLineBytes, text)) {
+        !fits(done, genotypeLineBytes + recordLineBytes, text) || done > state.generationsTotal) {
         return fail("bad generations-done line");
     }
     if (!expect("panel-rows") || !parseInteger(value, rows) ||

@@ -66,6 +66,9 @@ struct FinalSelection {
 // Everything a run needs to go on exactly as if it had never stopped.
 struct EvolutionState {
     RunOptions options;
+    // The run's length in generations, as last asked for (--generations);
+    // a resumed run may extend it.
+    std::int64_t generationsTotal = 1;
     // The opponents every panel row is measured against, in panel order.
     std::vector<PanelMember> panel;
     // The population that plays the next generation, numbered

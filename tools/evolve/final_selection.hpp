@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/common/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
-#include "tools/evolve/match_play.hpp"
-#include "tools/evolve/schedule.hpp"
 
 // Champions of the last generations that compete for best.txt, with the
 // elites of the final population. A generation's champion is picked from a
@@ -29,22 +28,25 @@ inline constexpr std::int64_t selectionBudgetShare = 10;
 // as blue, so the candidates are compared on equal terms.
 struct SelectionPlan {
     std::vector<SelectionRecord> candidates;  // their generation and elite fields
-    std::vector<const Genotype*> players;     // the candidates' genotypes
-    std::vector<const Genotype*> opponents;
+    // The candidates' genotypes (indices 0 to C − 1), then the opponents'.
+    std::vector<Genotype> players;
+    std::size_t opponents = 0;
     std::int64_t matchesEach = 0;
-    std::vector<MatchPlan> plans;  // candidate, opponent, clock, then red before blue
+    // By candidate, opponent and clock, red before blue.
+    std::vector<evoball::MatchJob> jobs;
 };
 SelectionPlan planSelection(const EvolutionState& state);
 
-// The clock second of selection match m against any opponent: the low 32
-// bits of mix64(mix64(seed, selectionKey), m), a stream that no generation's
-// key reaches.
+// The clock second of selection match m against any opponent:
+// evoball-tally's clock for m with the clock seed mix64(seed, selectionKey),
+// a stream that no generation's key reaches.
 std::uint32_t selectionClockSecond(std::uint64_t seed, std::int64_t match);
 
 // Scores the candidates from the outcomes in plan order and chooses the
 // best: the highest mean score over the opponents, then the highest worst
 // score, then the earlier candidate.
-FinalSelection concludeSelection(const SelectionPlan& plan, const std::vector<MatchOutcome>& outcomes,
+FinalSelection concludeSelection(const SelectionPlan& plan,
+                                 const std::vector<evoball::MatchOutcome>& outcomes,
                                  std::int64_t generations);
 
 // The genotype chosen for best.txt.

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/evolve/match_play.hpp"
+#include "tools/common/match_play.hpp"
 #include "tools/evolve/match_tally.hpp"
 #include "tools/evolve/schedule.hpp"
+
+using evoball::MatchOutcome;
 
 // The factor on an individual's mean ball progress (in [−1/2, 1/2]) that
 // makes its tie-break: at most 0.04 either way, so the whole tie-break spans

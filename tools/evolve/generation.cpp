@@ -20,20 +20,20 @@ bool panelDue(const EvolutionState& state, std::int64_t generationsTotal) {
 Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal) {
     Batch batch;
     if (state.generationsDone() < generationsTotal) {
-        batch.generation = planGeneration(state);
-        batch.plans = batch.generation.plans;
+        batch.plan = planGeneration(state);
+        batch.generationJobs = batch.plan.jobs.size();
     }
     if (panelDue(state, generationsTotal)) {
         batch.panelGeneration = state.generationsDone() - 1;
-        const std::vector<MatchPlan> panel = planPanel(state.hallOfFame.back(), state.panel);
-        batch.plans.insert(batch.plans.end(), panel.begin(), panel.end());
+        planPanel(state.hallOfFame.back(), state.panel, state.options.steps, batch.plan.players,
+                  batch.plan.jobs);
     }
     return batch;
 }
 
 const GenerationRecord* concludeBatch(EvolutionState& state, const Batch& batch,
                                       const std::vector<MatchOutcome>& outcomes) {
-    const std::size_t generationMatches = batch.generation.plans.size();
+    const std::size_t generationMatches = batch.generationJobs;
     const std::int64_t panelMatches = static_cast<std::int64_t>(outcomes.size() - generationMatches);
     if (batch.panelGeneration >= 0) {
         // The panel's matches count in the record of the champion's
@@ -45,7 +45,7 @@ const GenerationRecord* concludeBatch(EvolutionState& state, const Batch& batch,
     if (generationMatches == 0) return nullptr;
     const std::vector<MatchOutcome> played(outcomes.begin(),
                                            outcomes.begin() + static_cast<std::ptrdiff_t>(generationMatches));
-    return &concludeGeneration(state, batch.generation, played);
+    return &concludeGeneration(state, batch.plan, played);
 }
 
 const GenerationRecord& concludeGeneration(EvolutionState& state, const GenerationPlan& plan,
@@ -97,8 +97,8 @@ void fitToLength(EvolutionState& state, std::int64_t generationsTotal) {
     }
 }
 
-const GenerationRecord& runGeneration(EvolutionState& state, MatchPool& pool) {
+const GenerationRecord& runGeneration(EvolutionState& state, evoball::MatchPool& pool) {
     const GenerationPlan plan = planGeneration(state);
-    pool.start(plan.plans, state.options.steps);
+    pool.start(plan.players, plan.jobs);
     return concludeGeneration(state, plan, pool.finish(nullptr, 0.0));
 }

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/common/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
-#include "tools/evolve/match_play.hpp"
-#include "tools/evolve/parallel_matches.hpp"
+#include "tools/evolve/fitness.hpp"
 #include "tools/evolve/schedule.hpp"
 
 // The matches played together in one batch: the next generation's, unless
@@ -13,16 +13,18 @@
 // if its row is due. Playing the panel beside the next generation keeps
 // every core busy; the row is the same whichever batch it is played in.
 struct Batch {
-    GenerationPlan generation;          // empty when no generation plays
+    // The generation's players, jobs and seats, with the panel's players and
+    // jobs appended after the generation's.
+    GenerationPlan plan;
+    std::size_t generationJobs = 0;     // the first jobs, the generation's; 0: none plays
     std::int64_t panelGeneration = -1;  // whose champion plays the panel, or -1
-    std::vector<MatchPlan> plans;       // the generation's plans, then the panel's
 };
 
-// The next batch of a run of generationsTotal generations; no plans once
+// The next batch of a run of generationsTotal generations; no jobs once
 // every generation and panel row is done.
 Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal);
 
-// Ends a batch from its outcomes in plan order: records the panel row, then
+// Ends a batch from its outcomes in job order: records the panel row, then
 // ends the generation (evaluates the individuals, appends the champion to
 // the hall of fame and the record to the log, breeds the next population).
 // Returns the new record, or nullptr when the batch played no generation.
@@ -40,4 +42,4 @@ const GenerationRecord& concludeGeneration(EvolutionState& state, const Generati
 void fitToLength(EvolutionState& state, std::int64_t generationsTotal);
 
 // Plans, plays (on the pool) and concludes one generation, without panel.
-const GenerationRecord& runGeneration(EvolutionState& state, MatchPool& pool);
+const GenerationRecord& runGeneration(EvolutionState& state, evoball::MatchPool& pool);

@@ -1,7 +1,5 @@
 // evoball-evolve: breeds genotypes by co-evolution, on all cores and
-// reproducibly; see the README section "evoball-evolve".
-#include <CLI/CLI.hpp>
-
+// reproducibly; see the README section "Breeding genotypes".
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -11,13 +9,17 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tools/common/command_line.hpp"
+#include "tools/common/exit_status.hpp"
+#include "tools/common/folder_lock.hpp"
+#include "tools/common/gnuplot.hpp"
+#include "tools/common/match_pool.hpp"
 #include "tools/evolve/breeding.hpp"
-#include "tools/evolve/decimal_option.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
 #include "tools/evolve/panel.hpp"
-#include "tools/evolve/parallel_matches.hpp"
 #include "tools/evolve/progress.hpp"
+#include "tools/evolve/progress_plot.hpp"
 #include "tools/evolve/run_files.hpp"
 #include "tools/evolve/run_folder.hpp"
 #include "tools/evolve/run_options.hpp"
@@ -26,19 +28,15 @@
 
 namespace {
 
+constexpr const char* program = "evoball-evolve";
+
 // Seconds between live progress updates while a generation plays.
 constexpr double progressInterval = 0.25;
 
 // A run that cannot start or go on: folder, checkpoint or file trouble.
 int fail(const std::string& message) {
-    std::fprintf(stderr, "evoball-evolve: %s\n", message.c_str());
-    return 1;
-}
-
-// A bad option or value: nothing is touched.
-int usage(const std::string& message) {
-    std::fprintf(stderr, "evoball-evolve: %s\n", message.c_str());
-    return 2;
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    return evoball::exitFailed;
 }
 
 // A result file or the checkpoint could not be written; the message names it.
@@ -51,78 +49,119 @@ int defaultJobs() {
     return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, INT_MAX));
 }
 
+// Draws progress.png; false with the reason if gnuplot failed. Without
+// gnuplot, one line says the picture was skipped.
+bool drawProgress(const std::string& folder, std::string& error) {
+    switch (evoball::drawWithGnuplot(folder, progressScriptName, progressScript(), error)) {
+        case evoball::PlotResult::drawn:
+            return true;
+        case evoball::PlotResult::skipped:
+            evoball::reportPicturesSkipped(program, folder, progressScriptName);
+            return true;
+        case evoball::PlotResult::failed:
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     RunOptions options;
     // Co-evolution from random genotypes is slow to find sound play: after
     // 100 generations the champion loses most matches against the hand-made
-    // players, after 2000 it wins most of them (about 13 s on 15 cores).
+    // players, after 2000 it wins most of them (about 15 s on 15 cores).
     std::int64_t generations = 2000;
     std::int64_t jobs = defaultJobs();
     std::string out = "evolved";
+    std::string panelFolder;
     bool resume = false;
 
-    CLI::App app("Co-evolves evoball genotypes and writes the champions to a folder.",
-                 "evoball-evolve");
-    app.add_option("--population", options.population, "Individuals per generation (at least 4)")
-        ->capture_default_str();
-    app.add_option("--generations", generations, "Generations to run in all")->capture_default_str();
-    app.add_option("--matches", options.matches,
-                   "Matches per individual per generation, half as red, half as blue")
-        ->capture_default_str();
-    app.add_option("--steps", options.steps, "Frames per match")->capture_default_str();
-    app.add_option("--mutation", options.mutation,
-                   "Probability of flipping each bit of a bred genotype (default 1/570)");
-    app.add_option("--seed", options.seed, "Seed of every random choice")
-        ->check(decimalUint64())
-        ->capture_default_str();
-    app.add_option("--jobs", jobs, "Worker threads (default: the number of cores)");
-    app.add_option("--out", out, "Output folder")->capture_default_str();
-    app.add_flag("--resume", resume, "Continue the run in the output folder from its checkpoint");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return usage(e.what());
-    }
+    evoball::ToolCommandLine line(program,
+                                  "Co-evolves evoball genotypes and writes the champions to a folder.");
+    const auto bound = [](std::int64_t most) { return static_cast<std::uint64_t>(most); };
+    CLI::Option* population = line.wholeNumber("--population", options.population, 4,
+                                               bound(maximumPopulation), "Individuals per generation");
+    CLI::Option* generationsOption = line.wholeNumber(
+        "--generations", generations, 1, bound(maximumGenerations),
+        "Generations to run in all; with --resume, the run's own unless given, and more extend it");
+    CLI::Option* matches =
+        line.wholeNumber("--matches", options.matches, 1, bound(maximumMatches),
+                         "Matches per individual per generation, half as red, half as blue");
+    CLI::Option* steps = line.wholeNumber("--steps", options.steps, 1, bound(maximumSteps), "Frames per match");
+    CLI::Option* mutation = line.real(
+        "--mutation", options.mutation, 0.0, 1.0,
+        "Probability of flipping each bit of a bred genotype, about one bit per genotype", "P");
+    CLI::Option* seed = line.wholeNumber("--seed", options.seed, 0, UINT64_MAX, "Seed of every random choice");
+    CLI::Option* panelEvery =
+        line.wholeNumber("--panel-every", options.panelEvery, 1, bound(maximumGenerations),
+                         "Generations between measurements of the champion against the panel");
+    CLI::Option* panel = line.text("--panel", panelFolder, "FOLDER",
+                                   "Folder of the panel's genotype files (default: the built-in "
+                                   "panel, genotypes/panel/)");
+    line.wholeNumber("--jobs", jobs, 1, static_cast<std::uint64_t>(INT_MAX),
+                     "Worker threads (default: the number of cores)", "N", false);
+    line.text("--out", out, "FOLDER", "Output folder");
+    line.flag("--resume", resume,
+              "Continue the run in the output folder from its checkpoint, with its options");
+    if (const std::optional<int> status = line.parse(argc, argv)) return *status;
 
     const std::string invalid = invalidOption(options);
-    if (!invalid.empty()) return usage(invalid);
-    if (generations < 1) {
-        return usage("--generations must be at least 1, not " + std::to_string(generations));
-    }
-    if (jobs < 1) return usage("--jobs must be at least 1, not " + std::to_string(jobs));
-    if (out.empty()) return usage("--out must name a folder");
+    if (!invalid.empty()) return line.usageError(invalid);
+    OptionsGiven given;
+    given.population = population->count() > 0;
+    given.matches = matches->count() > 0;
+    given.steps = steps->count() > 0;
+    given.mutation = mutation->count() > 0;
+    given.seed = seed->count() > 0;
+    given.panelEvery = panelEvery->count() > 0;
+
+    std::vector<PanelMember> panelPlayers = builtInPanel();
+    std::string error;
+    if (panel->count() > 0 && !loadPanel(panelFolder, panelPlayers, error)) return fail(error);
 
     try {
         EvolutionState state;
-        std::string error;
+        evoball::FolderLock lock;
         if (resume) {
-            if (!loadCheckpoint(out, options, state, error)) return fail(error);
+            if (!loadCheckpoint(out, lock, state, error)) return fail(error);
+            const std::string difference = optionDifference(state.options, options, given);
+            if (!difference.empty()) {
+                return fail("cannot resume: the run in " + out + " was made with " + difference +
+                            "; leave the option out or give the run's value");
+            }
+            if (panel->count() > 0 && !samePanel(state.panel, panelPlayers)) {
+                return fail("cannot resume: --panel " + panelFolder +
+                            " holds other players than the run's panel");
+            }
+            if (generationsOption->count() == 0) generations = state.generationsTotal;
             if (state.generationsDone() > generations) {
                 return fail("cannot resume: the run in " + out + " has already finished " +
                             std::to_string(state.generationsDone()) +
                             " generations, more than --generations " + std::to_string(generations));
             }
+            options = state.options;
+            state.generationsTotal = generations;
             fitToLength(state, generations);
+            state.sparring = sparringPartners(options.seed);
             // Restores every file from the checkpoint, in case the run stopped
             // between writing them.
             if (!writeResults(out, state, 0, error)) return fail(error);
+            if (state.generationsDone() > 0 && !drawProgress(out, error)) return fail(error);
         } else {
-            if (!prepareNewRunFolder(out, error)) return fail(error);
+            if (!prepareNewRunFolder(out, lock, error)) return fail(error);
             state.options = options;
-            state.panel = builtInPanel();
+            state.generationsTotal = generations;
+            state.panel = panelPlayers;
             state.population = randomPopulation(options.population, options.seed);
+            state.sparring = sparringPartners(options.seed);
             if (!writeCheckpoint(out, state, error)) return fail(error);
         }
-        state.sparring = sparringPartners(state.options.seed);
 
         Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
                           options.population * options.matches);
         const std::int64_t matchesPerGeneration = options.population * options.matches;
-        MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
+        evoball::MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
         // A batch's checkpoint and the result files it implies are written
         // while the next batch plays, so the cores never wait for the disk.
         // The next batch only reads the state they are written from. A stop
@@ -130,8 +169,9 @@ int main(int argc, char** argv) {
         // one in progress until it is saved, and the start of the next.
         bool savePending = false;
         std::int64_t savedFrom = state.generationsDone();
-        const auto play = [&](const std::vector<MatchPlan>& plans, std::int64_t generation) {
-            pool.start(plans, options.steps);
+        const auto play = [&](const std::vector<Genotype>& players,
+                              const std::vector<evoball::MatchJob>& jobsToPlay, std::int64_t generation) {
+            pool.start(players, jobsToPlay);
             const bool written = !savePending || (writeCheckpoint(out, state, error) &&
                                                   writeResults(out, state, savedFrom, error));
             savedFrom = state.generationsDone();
@@ -146,25 +186,28 @@ int main(int argc, char** argv) {
         };
         for (;;) {
             const Batch batch = planBatch(state, generations);
-            if (batch.plans.empty()) break;
-            const std::vector<MatchOutcome> outcomes = play(batch.plans, state.generationsDone());
+            if (batch.plan.jobs.empty()) break;
+            const std::vector<MatchOutcome> outcomes =
+                play(batch.plan.players, batch.plan.jobs, state.generationsDone());
             const GenerationRecord* record = concludeBatch(state, batch, outcomes);
             if (record != nullptr) progress.finished(*record);
         }
         if (state.selection.generations != generations) {
             const SelectionPlan selection = planSelection(state);
-            state.selection = concludeSelection(selection, play(selection.plans, generations - 1),
-                                                generations);
+            state.selection = concludeSelection(
+                selection, play(selection.players, selection.jobs, generations - 1), generations);
         }
         progress.close();
+        progress.selected(state.selection);
         if (savePending && !(writeCheckpoint(out, state, error) &&
                              writeResults(out, state, savedFrom, error))) {
             return fail(error);
         }
+        if (!drawProgress(out, error)) return fail(error);
     } catch (const FileTrouble& e) {
         return fail(e.what());
     } catch (const std::exception& e) {
         return fail(std::string("stopped: ") + e.what());
     }
-    return 0;
+    return evoball::exitDone;
 }

@@ -1,7 +1,7 @@
 #include "tools/evolve/progress_plot.hpp"
 
 std::string progressScript() {
-    return R"(# Draws progress.png from log.csv and panel.csv; run in the run folder.
+    return R"gp(# Draws progress.png from log.csv and panel.csv; run in the run folder.
 set terminal pngcairo size 1000,800 font ",11"
 set output "progress.png"
 set datafile separator ","
@@ -23,5 +23,5 @@ set autoscale y
 plot "log.csv" using 1:2 with lines title "best", \
      "" using 1:3 with lines title "median"
 unset multiplot
-)";
+)gp";
 }

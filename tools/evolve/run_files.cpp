@@ -1,9 +1,8 @@
 #include "tools/evolve/run_files.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "tools/common/atomic_file.hpp"
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/panel.hpp"
@@ -74,50 +73,26 @@ std::string hallOfFameFileName(std::int64_t generation) {
     return name;
 }
 
-bool replaceFile(const std::string& path, const std::string& content, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    written = std::fflush(file) == 0 && written;
-    const int savedErrno = errno;
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        error = "cannot write " + temporary + ": " + std::strerror(savedErrno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool writeResults(const std::string& folder, const EvolutionState& state,
                   std::int64_t fromGeneration, std::string& error) {
     const std::string fame = folder + "/" + hallOfFameFolderName + "/";
     for (std::int64_t g = fromGeneration; g < state.generationsDone(); ++g) {
-        if (!replaceFile(fame + hallOfFameFileName(g), genotypeText(state.hallOfFame[g]), error)) {
+        if (!evoball::writeWholeFile(fame + hallOfFameFileName(g), genotypeText(state.hallOfFame[g]), error)) {
             return false;
         }
     }
     if (state.generationsDone() == 0) return true;
     const std::string at = folder + "/";
-    if (!(replaceFile(at + latestFileName, genotypeText(state.hallOfFame.back()), error) &&
-          replaceFile(at + logFileName, logText(state.records), error) &&
-          replaceFile(at + panelFileName, panelText(state.panel, state.panelRecords), error))) {
+    if (!(evoball::writeWholeFile(at + latestFileName, genotypeText(state.hallOfFame.back()), error) &&
+          evoball::writeWholeFile(at + logFileName, logText(state.records), error) &&
+          evoball::writeWholeFile(at + panelFileName, panelText(state.panel, state.panelRecords), error))) {
         return false;
     }
     if (state.selection.generations != state.generationsDone()) return true;
-    return replaceFile(at + bestFileName, genotypeText(chosenGenotype(state)), error) &&
-           replaceFile(at + selectionFileName, selectionText(state.selection), error);
+    return evoball::writeWholeFile(at + bestFileName, genotypeText(chosenGenotype(state)), error) &&
+           evoball::writeWholeFile(at + selectionFileName, selectionText(state.selection), error);
 }
 
 bool writeCheckpoint(const std::string& folder, const EvolutionState& state, std::string& error) {
-    return replaceFile(folder + "/" + checkpointFileName, checkpointText(state), error);
+    return evoball::writeWholeFile(folder + "/" + checkpointFileName, checkpointText(state), error);
 }

@@ -36,12 +36,11 @@ std::string selectionText(const FinalSelection& selection);
 // The hall-of-fame file name of a generation: generation-0007.txt.
 std::string hallOfFameFileName(std::int64_t generation);
 
-// Replaces path with content as a whole: writes path + ".tmp" and renames it
-// over path, so a process stopped at any moment leaves the old or the new
-// file, never a part. (No fsync: it guards against a stopped process, not a
-// lost machine, and would make every generation wait for the disk.) On
-// failure returns false with a message naming the file.
-bool replaceFile(const std::string& path, const std::string& content, std::string& error);
+// Every file is written whole or not at all (evoball::writeWholeFile): a
+// process stopped at any moment leaves the old or the new file, never a
+// part, and the next run removes the temporary file it left. (No fsync: it
+// guards against a stopped process, not a lost machine, and would make
+// every generation wait for the disk.)
 
 // Writes the results of generations fromGeneration onwards from a state:
 // their hall-of-fame files, then latest.txt (the latest champion), log.csv

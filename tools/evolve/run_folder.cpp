@@ -56,27 +56,26 @@ bool readWholeFile(const std::string& path, std::string& text, std::string& erro
 
 }  // namespace
 
-bool prepareNewRunFolder(const std::string& folder, std::string& error) {
+namespace {
+
+// Why folder cannot take a new run because it holds one, or "".
+std::string heldRun(const fs::path& root, const std::string& folder) {
     std::error_code ec;
-    const fs::path root(folder);
-    if (fs::exists(root, ec) && !fs::is_directory(root, ec)) {
-        error = "--out " + folder + " is not a folder";
-        return false;
-    }
+    const std::string advice = "); continue it with --resume or choose another --out";
     for (const char* name : {checkpointFileName, bestFileName, latestFileName, logFileName,
                              panelFileName, selectionFileName}) {
-        if (fs::exists(root / name, ec)) {
-            error = folder + " already holds a run (" + name +
-                    "); continue it with --resume or choose another --out";
-            return false;
-        }
+        if (fs::exists(root / name, ec)) return folder + " already holds a run (" + name + advice;
     }
     const fs::path fame = root / hallOfFameFolderName;
     if (fs::exists(fame, ec) && !(fs::is_directory(fame, ec) && fs::is_empty(fame, ec))) {
-        error = folder + " already holds a run (" + hallOfFameFolderName +
-                "); continue it with --resume or choose another --out";
-        return false;
+        return folder + " already holds a run (" + hallOfFameFolderName + advice;
     }
+    return "";
+}
+
+bool makeHallOfFameFolder(const fs::path& root, std::string& error) {
+    std::error_code ec;
+    const fs::path fame = root / hallOfFameFolderName;
     fs::create_directories(fame, ec);
     if (ec) {
         error = "cannot create " + fame.string() + ": " + ec.message();
@@ -85,10 +84,40 @@ bool prepareNewRunFolder(const std::string& folder, std::string& error) {
     return true;
 }
 
-bool loadCheckpoint(const std::string& folder, const RunOptions& options, EvolutionState& state,
+}  // namespace
+
+bool prepareNewRunFolder(const std::string& folder, evoball::FolderLock& lock, std::string& error) {
+    std::error_code ec;
+    const fs::path root(folder);
+    if (fs::exists(root, ec) && !fs::is_directory(root, ec)) {
+        error = "--out " + folder + " is not a folder";
+        return false;
+    }
+    // Checked before the lock, so a refused run leaves no lock file behind,
+    // and again under it, in case another run began in between.
+    error = heldRun(root, folder);
+    if (!error.empty()) return false;
+    fs::create_directories(root, ec);
+    if (ec) {
+        error = "cannot create " + folder + ": " + ec.message();
+        return false;
+    }
+    if (!lock.acquire(folder, error)) return false;
+    error = heldRun(root, folder);
+    return error.empty() && makeHallOfFameFolder(root, error);
+}
+
+bool loadCheckpoint(const std::string& folder, evoball::FolderLock& lock, EvolutionState& state,
                     std::string& error) {
     const std::string path = (fs::path(folder) / checkpointFileName).string();
     std::string text, reason;
+    // Read once before the lock, so that a folder without a checkpoint is
+    // refused untouched, then for good under the lock.
+    if (!readWholeFile(path, text, reason)) {
+        error = "cannot resume: no readable checkpoint (" + reason + ")";
+        return false;
+    }
+    if (!lock.acquire(folder, error)) return false;
     if (!readWholeFile(path, text, reason)) {
         error = "cannot resume: no readable checkpoint (" + reason + ")";
         return false;
@@ -97,18 +126,5 @@ bool loadCheckpoint(const std::string& folder, const RunOptions& options, Evolut
         error = "cannot resume: " + path + " is damaged: " + reason;
         return false;
     }
-    const std::string difference = optionDifference(state.options, options);
-    if (!difference.empty()) {
-        error = "cannot resume: " + path + " was made with " + difference +
-                "; give the options the run was started with";
-        return false;
-    }
-    std::error_code ec;
-    fs::create_directories(fs::path(folder) / hallOfFameFolderName, ec);
-    if (ec) {
-        error = "cannot create " + (fs::path(folder) / hallOfFameFolderName).string() + ": " +
-                ec.message();
-        return false;
-    }
-    return true;
+    return makeHallOfFameFolder(fs::path(folder), error);
 }

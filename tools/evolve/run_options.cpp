@@ -1,14 +1,6 @@
 #include "tools/evolve/run_options.hpp"
 
-#include <cstdio>
-#include <cstring>
-#include <limits>
-
-std::string formatDouble(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
+#include "tools/common/number_reader.hpp"
 
 namespace {
 
@@ -34,28 +26,27 @@ std::string invalidOption(const RunOptions& o) {
                std::to_string(maximumMatchesPerGeneration);
     }
     if (!(o.mutation >= 0.0 && o.mutation <= 1.0)) {
-        return "--mutation must be a probability from 0 to 1, not " + formatDouble(o.mutation);
+        return "--mutation must be a probability from 0 to 1, not " + evoball::realText(o.mutation);
     }
     return "";
 }
 
-std::string optionDifference(const RunOptions& a, const RunOptions& b) {
+std::string optionDifference(const RunOptions& a, const RunOptions& b, const OptionsGiven& given) {
     const auto differ = [](const char* name, const std::string& x, const std::string& y) {
         return std::string(name) + " " + x + ", not " + y;
     };
-    if (a.population != b.population) {
+    if (given.population && a.population != b.population) {
         return differ("--population", std::to_string(a.population), std::to_string(b.population));
     }
-    if (a.matches != b.matches) {
+    if (given.matches && a.matches != b.matches) {
         return differ("--matches", std::to_string(a.matches), std::to_string(b.matches));
     }
-    if (a.steps != b.steps) return differ("--steps", std::to_string(a.steps), std::to_string(b.steps));
-    // By value, so -0 and 0 agree.
-    if (a.mutation != b.mutation) {
-        return differ("--mutation", formatDouble(a.mutation), formatDouble(b.mutation));
+    if (given.steps && a.steps != b.steps) return differ("--steps", std::to_string(a.steps), std::to_string(b.steps));
+    if (given.mutation && a.mutation != b.mutation) {
+        return differ("--mutation", evoball::realText(a.mutation), evoball::realText(b.mutation));
     }
-    if (a.seed != b.seed) return differ("--seed", std::to_string(a.seed), std::to_string(b.seed));
-    if (a.panelEvery != b.panelEvery) {
+    if (given.seed && a.seed != b.seed) return differ("--seed", std::to_string(a.seed), std::to_string(b.seed));
+    if (given.panelEvery && a.panelEvery != b.panelEvery) {
         return differ("--panel-every", std::to_string(a.panelEvery), std::to_string(b.panelEvery));
     }
     return "";

@@ -30,9 +30,14 @@ inline constexpr std::int64_t maximumGenerations = 1000000000;
 // not 3"), or an empty string when they can.
 std::string invalidOption(const RunOptions& options);
 
-// The first run option in which a and b differ, as "--population 64, not 8"
-// (a's value first), or an empty string when they agree.
-std::string optionDifference(const RunOptions& a, const RunOptions& b);
+// Which run options were given on the command line.
+struct OptionsGiven {
+    bool population = true, matches = true, steps = true, mutation = true, seed = true,
+         panelEvery = true;
+};
 
-// A double as %.17g, which reads back to the same bits.
-std::string formatDouble(double value);
+// The first of the given run options in which a and b differ, as
+// "--population 64, not 8" (a's value first), or an empty string when they
+// agree. Reals are compared by value, so -0 and 0 agree.
+std::string optionDifference(const RunOptions& a, const RunOptions& b,
+                             const OptionsGiven& given = OptionsGiven{});

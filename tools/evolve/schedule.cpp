@@ -27,62 +27,76 @@ constexpr std::size_t recentChampions = 8;
 }  // namespace
 
 std::uint64_t generationKey(std::uint64_t seed, std::int64_t generation) {
-    return mix64(seed, static_cast<std::uint64_t>(generation));
+    return evoball::mix64(seed, static_cast<std::uint64_t>(generation));
 }
 
 std::uint32_t matchClockSecond(std::uint64_t key, std::int64_t match) {
-    return static_cast<std::uint32_t>(mix64(mix64(key, clockStream), static_cast<std::uint64_t>(match)));
+    return static_cast<std::uint32_t>(
+        evoball::mix64(evoball::mix64(key, clockStream), static_cast<std::uint64_t>(match)));
 }
 
 GenerationPlan planGeneration(const EvolutionState& state) {
     const std::int64_t n = static_cast<std::int64_t>(state.population.size());
     const std::int64_t m = state.options.matches;
     const std::uint64_t key = generationKey(state.options.seed, state.generationsDone());
-    BreedingRandom random(mix64(key, opponentStream));
+    BreedingRandom random(evoball::mix64(key, opponentStream));
     const auto& fame = state.hallOfFame;
     const auto& sparring = state.sparring;
 
     GenerationPlan plan;
-    plan.plans.resize(static_cast<std::size_t>(n * m));
-    plan.seats.resize(plan.plans.size());
+    plan.players = state.population;
+    // Where each champion and sparring partner sits in the players, once
+    // drawn; 0 until then (index 0 is a member, never one of them).
+    std::vector<std::size_t> fameSeat(fame.size(), 0), sparringSeat(sparring.size(), 0);
+    const auto seat = [&](std::vector<std::size_t>& seats, const std::vector<Genotype>& from,
+                          std::size_t which) {
+        if (seats[which] == 0) {
+            seats[which] = plan.players.size();
+            plan.players.push_back(from[which]);
+        }
+        return seats[which];
+    };
+    plan.jobs.resize(static_cast<std::size_t>(n * m));
+    plan.seats.resize(plan.jobs.size());
     for (std::int64_t i = 0; i < n; ++i) {
         for (std::int64_t k = 0; k < m; ++k) {
             OpponentSource source = opponentShares[random.below(8)];
             if (fame.empty() && source != OpponentSource::sparring) source = OpponentSource::population;
-            const Genotype* opponent = nullptr;
+            std::size_t opponent = 0;
             std::int64_t member = noMember;
             switch (source) {
                 case OpponentSource::sparring: {
                     const bool still = random.coin();
-                    opponent = still ? &sparring[0]
-                                     : &sparring[1 + random.below(sparring.size() - 1)];
+                    const std::size_t which = still ? 0 : 1 + random.below(sparring.size() - 1);
+                    opponent = seat(sparringSeat, sparring, which);
                     break;
                 }
                 case OpponentSource::population: {
                     std::uint64_t j = random.below(static_cast<std::uint64_t>(n - 1));
                     if (j >= static_cast<std::uint64_t>(i)) ++j;
-                    opponent = &state.population[j];
+                    opponent = static_cast<std::size_t>(j);
                     member = static_cast<std::int64_t>(j);
                     break;
                 }
                 case OpponentSource::wholeHallOfFame:
-                    opponent = &fame[random.below(fame.size())];
+                    opponent = seat(fameSeat, fame, random.below(fame.size()));
                     break;
                 case OpponentSource::recentChampions: {
                     const std::size_t choices = std::min(fame.size(), recentChampions);
-                    opponent = &fame[fame.size() - 1 - random.below(choices)];
+                    opponent = seat(fameSeat, fame, fame.size() - 1 - random.below(choices));
                     break;
                 }
             }
-            const Genotype* self = &state.population[static_cast<std::size_t>(i)];
+            const auto self = static_cast<std::size_t>(i);
             const std::size_t at = static_cast<std::size_t>(i * m + k);
-            MatchPlan& p = plan.plans[at];
+            evoball::MatchJob& job = plan.jobs[at];
             MatchSeats& seats = plan.seats[at];
-            p.red = playsRed(k) ? self : opponent;
-            p.blue = playsRed(k) ? opponent : self;
+            job.red = playsRed(k) ? self : opponent;
+            job.blue = playsRed(k) ? opponent : self;
+            job.clockSecond = matchClockSecond(key, i * m + k);
+            job.steps = state.options.steps;
             seats.red = playsRed(k) ? i : member;
             seats.blue = playsRed(k) ? member : i;
-            p.clockSecond = matchClockSecond(key, i * m + k);
         }
     }
     return plan;

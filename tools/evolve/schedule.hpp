@@ -3,14 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/common/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
-
-// One match of a generation, chosen before any is played.
-struct MatchPlan {
-    const Genotype* red = nullptr;
-    const Genotype* blue = nullptr;
-    std::uint32_t clockSecond = 0;  // the match's fixed clock: its kick-off positions
-};
 
 // Which population members sit on a planned match's two sides: their
 // indices, or noMember for a champion or a sparring partner. A match
@@ -21,10 +15,13 @@ struct MatchSeats {
     std::int64_t blue = noMember;
 };
 
-// A generation's matches and who plays in each, in the same order.
+// A generation's matches, chosen before any is played, and who plays in
+// each. The players are the population (indices 0 to N − 1), then every
+// other genotype the matches need, once each, in the order first drawn.
 struct GenerationPlan {
-    std::vector<MatchPlan> plans;
-    std::vector<MatchSeats> seats;
+    std::vector<Genotype> players;
+    std::vector<evoball::MatchJob> jobs;
+    std::vector<MatchSeats> seats;  // one per job
 };
 
 // The generation's key, from which every random choice of that generation is
@@ -46,9 +43,8 @@ enum class OpponentSource { sparring, population, wholeHallOfFame, recentChampio
 // these the all-zero genotype, half a random one); one another member of
 // the population; two a champion from the whole hall of fame; four one of
 // its 8 latest champions, each uniformly chosen. While the hall of fame is
-// empty (generation 0) the champions' shares go to the population. The plans
-// point into state's population, hall of fame and sparring partners, which
-// must stay unchanged while they are played.
+// empty (generation 0) the champions' shares go to the population. Every
+// match has the run's --steps frames.
 GenerationPlan planGeneration(const EvolutionState& state);
 
 // Whether individual i plays its k-th match as red.

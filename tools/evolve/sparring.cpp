@@ -12,7 +12,7 @@ constexpr std::uint64_t sparringKey = ~std::uint64_t{2};
 
 std::vector<Genotype> sparringPartners(std::uint64_t seed) {
     std::vector<Genotype> partners(1 + sparringRandomCount, Genotype{});
-    BreedingRandom random(mix64(seed, sparringKey));
+    BreedingRandom random(evoball::mix64(seed, sparringKey));
     for (std::size_t p = 1; p < partners.size(); ++p) {
         for (std::uint8_t& bit : partners[p]) bit = random.coin() ? 1 : 0;
     }

@@ -11,6 +11,7 @@
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
+#include "sim/status_line.hpp"
 #include "tools/run/run_options.hpp"
 #include "tools/run/trace_file.hpp"
 #include "tools/run/trace_row.hpp"
@@ -20,16 +21,9 @@ namespace {
 // Exit status of a run that could not write its output.
 constexpr int writeFailureStatus = 1;
 
-// The viewer's counters, as the frame function keeps them.
-struct FrameCounters {
-    std::int32_t steps = 0;
-    std::int32_t rightGoals = 0;
-    std::int32_t leftGoals = 0;
-};
-
 void playUntraced(MatchState& match, std::uint64_t frames, FrameCounters& c) {
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        advanceFrame(match, c.steps, c.rightGoals, c.leftGoals);
+        advanceFrame(match, c);
     }
 }
 
@@ -40,14 +34,12 @@ void playTraced(MatchState& match, std::uint64_t frames, FrameCounters& c, Trace
     const std::size_t headerLength = sizeof traceHeader - 1;
     std::memcpy(trace.reserve(headerLength), traceHeader, headerLength);
     trace.commit(headerLength);
-    trace.commit(formatTraceRow(trace.reserve(traceRowCapacity), 0, playOn, match));
+    trace.commit(formatTraceRow(trace.reserve(traceRowCapacity), 0, StepResult::playOn, match));
 
     for (std::uint64_t frame = 1; frame - 1 < frames && trace.good(); ++frame) {
-        advanceFrame(match, c.steps, c.rightGoals, c.leftGoals,
-                     [&](const MatchState& stepped, int result) {
-                         trace.commit(formatTraceRow(trace.reserve(traceRowCapacity), frame,
-                                                     result, stepped));
-                     });
+        advanceFrame(match, c, [&](const MatchState& stepped, StepResult result) {
+            trace.commit(formatTraceRow(trace.reserve(traceRowCapacity), frame, result, stepped));
+        });
     }
 }
 
@@ -91,8 +83,8 @@ int main(int argc, char** argv) {
     }
 
     std::FILE* statusStream = trace.toStandardOutput() ? stderr : stdout;
-    std::fprintf(statusStream, "score %d : %d   time : %d\n", counters.rightGoals,
-                 counters.leftGoals, counters.steps);
+    std::fprintf(statusStream, "%s\n",
+                 statusLine(counters.rightGoals, counters.leftGoals, counters.steps).data());
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "evoball-run: cannot write standard output: %s\n",
                      std::strerror(errno));

@@ -20,4 +20,5 @@ inline constexpr std::size_t traceRowCapacity = 512;
 // control forces of the match, every double as "%.17g" prints it so that it
 // reads back to the same bits. Returns the row's length, newline included,
 // without a terminating zero.
-std::size_t formatTraceRow(char* out, std::uint64_t step, int result, const MatchState& match);
+std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,
+                           const MatchState& match);

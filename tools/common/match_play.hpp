@@ -4,7 +4,10 @@
 
 #include "controller/genotype.hpp"
 
-// What one evolution match yields for both sides.
+namespace evoball {
+
+// What one match of fixed length yields for both sides: the goals and the
+// sums that evolution's tie-break is made of.
 struct MatchOutcome {
     std::int32_t redGoals = 0;   // goals at the left edge, where red scores
     std::int32_t blueGoals = 0;  // goals at the right edge, where blue scores
@@ -30,3 +33,5 @@ double ballProgress(double x, double width, bool isRed);
 // that repeats is played only once (see the definition).
 MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
                        std::int64_t steps);
+
+}  // namespace evoball

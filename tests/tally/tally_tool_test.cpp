@@ -13,10 +13,11 @@
 #include <string>
 
 #include "tests/genotype_builder.hpp"
-#include "tools/evolve/breeding_random.hpp"
-#include "tools/evolve/match_play.hpp"
+#include "tools/common/match_clocks.hpp"
+#include "tools/common/match_play.hpp"
 
 namespace fs = std::filesystem;
+using namespace evoball;
 
 namespace {
 
@@ -63,7 +64,7 @@ std::string expectedLine(const char* side, const Genotype& player, const Genotyp
     int wins = 0, draws = 0, losses = 0;
     long long scored = 0, conceded = 0;
     for (int m = 0; m < matches; ++m) {
-        const auto clock = static_cast<std::uint32_t>(mix64(clockSeed, static_cast<std::uint64_t>(m)));
+        const std::uint32_t clock = tallyClockSecond(clockSeed, static_cast<std::uint64_t>(m));
         const MatchOutcome o = asRed ? playMatch(player, opponent, clock, steps)
                                      : playMatch(opponent, player, clock, steps);
         const int own = asRed ? o.redGoals : o.blueGoals;
@@ -106,7 +107,9 @@ TEST(TallyTool, CountsTheMatchesOfTheHashedClocksOnBothSides) {
     fs::remove(player);
 }
 
-TEST(TallyTool, RefusesBadInputInOneLine) {
+// A missing file is one line naming it (status 1); a bad command line is
+// the line naming the problem and the pointer to --help (status 2).
+TEST(TallyTool, RefusesBadInput) {
     const std::string red = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
     const std::string missing = (fs::temp_directory_path() / "no-such-genotype.txt").string();
     struct Case {
@@ -120,13 +123,16 @@ TEST(TallyTool, RefusesBadInputInOneLine) {
         {"'" + red + "' '" + red + "' --steps -5", 2, "--steps"},
         {"'" + red + "' '" + red + "' --clock-seed -1", 2, "--clock-seed"},
         {"'" + red + "' '" + red + "' --clock-seed 0x10", 2, "--clock-seed"},
-        {"'" + red + "'", 2, "opponent"},
+        {"'" + red + "'", 2, "OPPONENT"},
     };
     for (const Case& c : cases) {
         const TallyRun run = tally(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
         EXPECT_EQ(run.out, "") << c.arguments;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.arguments << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.exitCode) << c.arguments << ": " << run.err;
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.err.find("\nTry 'evoball-tally --help'.\n"), std::string::npos) << run.err;
+        }
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
     }
 }

@@ -1,10 +1,12 @@
-#include "tools/evolve/match_play.hpp"
+#include "tools/common/match_play.hpp"
 
 #include <memory>
 #include <vector>
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
+
+namespace evoball {
 
 namespace {
 
@@ -36,7 +38,7 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
                      CalendarClock::fixed(clockSecond));
     match.kickOff();
     const double width = match.fieldSize.x;
-    std::int32_t stepCount = 0, rightGoals = 0, leftGoals = 0;
+    FrameCounters counters;
     MatchOutcome outcome;
 
     // With the clock fixed, every kick-off reseeds the generator with the
@@ -51,23 +53,24 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
     // for every match cost about 2 % of the match.
     thread_local std::vector<FrameProgress> rally;
     rally.clear();
-    int firstGoal = playOn;
+    StepResult firstGoal = StepResult::playOn;
     std::int64_t s = 0;
     for (; s < steps; ++s) {
-        const int result = advanceFrame(match, stepCount, rightGoals, leftGoals);
+        const StepResult result = advanceFrame(match, counters);
         const double x = match.ball.position.x;
         const FrameProgress p{ballProgress(x, width, true), ballProgress(x, width, false)};
         outcome.redProgress += p.red;
         outcome.blueProgress += p.blue;
         if (s < longestReplayedRally) rally.push_back(p);
-        if (result != playOn && s < longestReplayedRally) {
+        if (result != StepResult::playOn && s < longestReplayedRally) {
             firstGoal = result;
             ++s;
             break;
         }
     }
-    if (firstGoal != playOn) {
-        std::int32_t& scorer = firstGoal == rightGoal ? rightGoals : leftGoals;
+    if (firstGoal != StepResult::playOn) {
+        std::int32_t& scorer =
+            firstGoal == StepResult::rightGoal ? counters.rightGoals : counters.leftGoals;
         const std::size_t period = rally.size();
         std::size_t frame = 0;
         for (; s < steps; ++s) {
@@ -79,7 +82,9 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
             }
         }
     }
-    outcome.redGoals = leftGoals;
-    outcome.blueGoals = rightGoals;
+    outcome.redGoals = counters.leftGoals;
+    outcome.blueGoals = counters.rightGoals;
     return outcome;
 }
+
+}  // namespace evoball

@@ -1,0 +1,72 @@
+// gnuplot drawn, skipped when absent, failing on a bad script; the
+// progress line live on a terminal and plain elsewhere.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/scratch_folder.hpp"
+#include "tools/common/gnuplot.hpp"
+#include "tools/common/progress_line.hpp"
+
+using namespace evoball;
+
+namespace {
+
+// Everything written to a stream by use(stream).
+template <class Use>
+std::string written(Use&& use) {
+    std::FILE* stream = std::tmpfile();
+    use(stream);
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
+    std::fclose(stream);
+    return text;
+}
+
+}  // namespace
+
+TEST(Gnuplot, DrawsSkipsOrFails) {
+    ScratchFolder folder;
+    folder.write("data.csv", "1 2\n2 4\n");
+    const std::string script = "set terminal dumb\nset output 'picture.txt'\nplot 'data.csv' with lines\n";
+    std::string error;
+    if (std::filesystem::exists("/usr/bin/gnuplot")) {
+        EXPECT_EQ(drawWithGnuplot(folder.path().string(), "plot.gp", script, error), PlotResult::drawn) << error;
+        EXPECT_FALSE(fileText(folder / "picture.txt").empty());
+        EXPECT_EQ(drawWithGnuplot(folder.path().string(), "bad.gp", "plot 'nothing.csv'\n", error),
+                  PlotResult::failed);
+        EXPECT_EQ(error, "gnuplot failed on " + (folder / "bad.gp") + " (exit status 1)");
+    }
+    // Without gnuplot on the path: skipped, the script still written.
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", folder.path().c_str(), 1);
+    const PlotResult absent = drawWithGnuplot(folder.path().string(), "again.gp", script, error);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(absent, PlotResult::skipped);
+    EXPECT_EQ(fileText(folder / "again.gp"), script);
+}
+
+TEST(ProgressLine, LiveOnATerminalPlainElsewhere) {
+    EXPECT_EQ(written([](std::FILE* s) {
+                  ProgressLine line(s, true);
+                  line.update("abc");
+                  line.update("a");
+                  line.keep("done 1");
+                  line.update("xy");
+                  line.close();
+              }),
+              "\rabc\ra  \ra\r \rdone 1\n\rxy\n");
+    EXPECT_EQ(written([](std::FILE* s) {
+                  ProgressLine line(s, false);
+                  line.update("abc");
+                  line.keep("done 1");
+                  line.update("xy");
+                  line.close();
+              }),
+              "done 1\n");
+}

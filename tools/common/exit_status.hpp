@@ -1,0 +1,16 @@
+#pragma once
+
+// Exit statuses shared by every command-line program of evoball.
+namespace evoball {
+
+// The program did what it was asked (also after --help and --version).
+inline constexpr int exitDone = 0;
+// It could not do it: a file could not be read or written, standard output
+// failed, a run folder is locked, a genotype file is missing. One line on
+// standard error names the problem.
+inline constexpr int exitFailed = 1;
+// The command line is wrong; nothing was read or written. Standard error
+// holds "evoball-X: <what is wrong>" and "Try 'evoball-X --help'.".
+inline constexpr int exitUsage = 2;
+
+}  // namespace evoball

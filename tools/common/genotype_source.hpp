@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "controller/genotype.hpp"
+#include "sim/calendar_clock.hpp"
+#include "sim/random.hpp"
+
+// Where a tool's genotype comes from: a file path, or the keyword "random"
+// (exactly that word), which draws one as a controller built from it does.
+namespace evoball {
+
+// Reads the genotype of source. A file that cannot be opened or read gives
+// false and error "cannot read genotype file '<path>': <reason>"; the
+// genotype is then all zeros. "random" reseeds random from clock and draws
+// the 570 bits, and never fails.
+bool loadGenotype(const std::string& source, Genotype& genotype, Random& random,
+                  const CalendarClock& clock, std::string& error);
+
+// The viewer's way: a file that cannot be read prints "achtung : cannot find
+// file <path> \n" on standard output and gives all zeros; play goes on.
+// Returns whether the source was read.
+bool loadGenotypeOrZeros(const std::string& source, Genotype& genotype, Random& random,
+                         const CalendarClock& clock);
+
+}  // namespace evoball

@@ -1,0 +1,109 @@
+#include "tools/common/match_pool.hpp"
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace evoball {
+
+MatchPool::MatchPool(int threads) : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)) {}
+
+MatchPool::~MatchPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        nextJob.store(jobs.size());  // no worker claims another match
+    }
+    batchReady.notify_all();
+    for (std::thread& w : workers) w.join();
+}
+
+void MatchPool::addWorkers(std::size_t wanted) {
+    const std::size_t target = std::min(wanted, threadLimit);
+    while (workers.size() < target) {
+        try {
+            // A new worker has seen every batch so far: it joins the next one.
+            workers.emplace_back([this, seen = batch] { work(seen); });
+        } catch (const std::system_error& error) {
+            throw std::runtime_error("cannot start worker thread " + std::to_string(workers.size() + 1) +
+                                     " of " + std::to_string(target) + ": " +
+                                     std::strerror(error.code().value()));
+        }
+    }
+}
+
+void MatchPool::start(std::span<const Genotype> batchTable, std::vector<MatchJob> batchJobs) {
+    for (const MatchJob& job : batchJobs) {
+        if (job.red >= batchTable.size() || job.blue >= batchTable.size()) {
+            throw std::out_of_range("a match names genotype " + std::to_string(std::max(job.red, job.blue)) +
+                                    " of a table of " + std::to_string(batchTable.size()));
+        }
+    }
+    addWorkers(batchJobs.size());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        table = batchTable;
+        jobs = std::move(batchJobs);
+        outcomes.assign(jobs.size(), MatchOutcome{});
+        nextJob.store(0);
+        done.store(0);
+        ++batch;
+        inPlay = true;
+    }
+    batchReady.notify_all();
+}
+
+std::vector<MatchOutcome> MatchPool::finish(const std::function<void(std::size_t)>& onProgress,
+                                            double interval) {
+    const auto period = std::chrono::duration<double>(interval);
+    // Finished when every outcome is in and no worker is still inside the
+    // batch, so none can touch the next batch's counter or jobs.
+    std::unique_lock<std::mutex> lock(mutex);
+    const std::size_t total = jobs.size();
+    const auto finished = [&] { return done.load() == total && active == 0; };
+    for (;;) {
+        if (onProgress) {
+            if (batchDone.wait_for(lock, period, finished)) break;
+            onProgress(done.load());
+        } else {
+            batchDone.wait(lock, finished);
+            break;
+        }
+    }
+    inPlay = false;
+    return std::move(outcomes);
+}
+
+void MatchPool::work(std::size_t seen) {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            batchReady.wait(lock, [&] { return stopping || batch != seen; });
+            if (stopping) return;
+            seen = batch;
+            if (!inPlay) continue;  // woke only after the batch was finished
+            ++active;
+        }
+        const std::size_t total = jobs.size();
+        for (;;) {
+            const std::size_t i = nextJob.fetch_add(1);
+            if (i >= total) break;
+            const MatchJob& job = jobs[i];
+            outcomes[i] = playMatch(table[job.red], table[job.blue], job.clockSecond, job.steps);
+            done.fetch_add(1);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--active == 0) batchDone.notify_one();
+    }
+}
+
+std::vector<MatchOutcome> playMatches(std::span<const Genotype> table,
+                                      const std::vector<MatchJob>& jobs, int threads) {
+    MatchPool pool(threads);
+    pool.start(table, jobs);
+    return pool.finish(nullptr, 0.0);
+}
+
+}  // namespace evoball

@@ -1,0 +1,111 @@
+// evoball-tally: plays one genotype against another on both sides over many
+// clocks and counts the wins, draws and losses of the first.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/common/checked_output.hpp"
+#include "tools/common/command_line.hpp"
+#include "tools/common/exit_status.hpp"
+#include "tools/common/genotype_source.hpp"
+#include "tools/common/match_clocks.hpp"
+#include "tools/common/match_pool.hpp"
+
+namespace {
+
+using namespace evoball;
+
+constexpr const char* program = "evoball-tally";
+
+// Most matches on each side: a bound that keeps a mistyped count from
+// asking for the memory of billions of outcomes.
+constexpr std::uint64_t mostMatches = 1'000'000;
+// Most frames per match: goals are counted in 32 bits, and a match cannot
+// have more goals than frames.
+constexpr std::uint64_t mostSteps = INT32_MAX;
+// Most worker threads.
+constexpr std::uint64_t mostJobs = 1024;
+
+struct Tally {
+    int wins = 0, draws = 0, losses = 0;
+    long long goalsFor = 0, goalsAgainst = 0;
+
+    void add(int scored, int conceded) {
+        goalsFor += scored;
+        goalsAgainst += conceded;
+        if (scored > conceded) ++wins;
+        else if (scored < conceded) ++losses;
+        else ++draws;
+    }
+    void print(const char* side) const {
+        printOutFormatted("%-8s wins %3d  draws %3d  losses %3d  goals %lld:%lld\n", side, wins,
+                          draws, losses, goalsFor, goalsAgainst);
+    }
+};
+
+unsigned coreCount() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string player, opponent;
+    int matches = 50;
+    std::int64_t steps = 3000;
+    std::uint64_t clockSeed = 1;
+    unsigned jobs = std::min<unsigned>(coreCount(), mostJobs);
+
+    ToolCommandLine line(program,
+                         "Plays PLAYER against OPPONENT, as red and as blue, and counts PLAYER's "
+                         "results. Match m of each side kicks off with the clock second "
+                         "mix64(SEED, m) mod 2^32, the same on both sides.");
+    line.positional("PLAYER", player, "Genotype of the player counted: a file, or random");
+    line.positional("OPPONENT", opponent, "Genotype of its opponent: a file, or random");
+    line.wholeNumber("--matches", matches, 1, mostMatches, "Matches on each side, each with its own clock");
+    line.wholeNumber("--steps", steps, 1, mostSteps, "Frames per match");
+    line.wholeNumber("--clock-seed", clockSeed, 0, UINT64_MAX, "SEED of the matches' clock seconds",
+                     "SEED");
+    line.wholeNumber("--jobs", jobs, 1, mostJobs,
+                     "Worker threads (default: the number of cores); the counts do not depend on it",
+                     "N", false);
+    if (const std::optional<int> status = line.parse(argc, argv)) return *status;
+
+    // The table: the player, then its opponent.
+    std::vector<Genotype> table(2);
+    Random random;
+    const CalendarClock clock = CalendarClock::real();
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::string error;
+        if (!loadGenotype(i == 0 ? player : opponent, table[i], random, clock, error)) {
+            return line.failure(error);
+        }
+    }
+
+    // Jobs 2m and 2m + 1: match m with the player as red, then as blue.
+    std::vector<MatchJob> matchJobs;
+    matchJobs.reserve(2 * static_cast<std::size_t>(matches));
+    for (int m = 0; m < matches; ++m) {
+        const std::uint32_t second = tallyClockSecond(clockSeed, static_cast<std::uint64_t>(m));
+        matchJobs.push_back({0, 1, second, steps});
+        matchJobs.push_back({1, 0, second, steps});
+    }
+    std::vector<MatchOutcome> outcomes;
+    try {
+        outcomes = playMatches(table, matchJobs, static_cast<int>(jobs));
+    } catch (const std::exception& error) {
+        return line.failure(error.what());
+    }
+
+    Tally asRed, asBlue;
+    for (std::size_t m = 0; m < outcomes.size(); m += 2) {
+        asRed.add(outcomes[m].redGoals, outcomes[m].blueGoals);
+        asBlue.add(outcomes[m + 1].blueGoals, outcomes[m + 1].redGoals);
+    }
+    asRed.print("as red");
+    asBlue.print("as blue");
+    return finishStandardOutput(program, exitDone);
+}
