@@ -20,6 +20,7 @@ namespace {
 EvolutionState threeGenerations() {
     EvolutionState state;
     state.options = RunOptions{4, 2, 150, 0.01, 77, 2};
+    state.generationsTotal = 3;
     state.population = randomPopulation(4, 77);
     state.panel = builtInPanel();
     state.sparring = sparringPartners(77);

@@ -97,7 +97,7 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     const std::vector<std::string> expected = {
         "best.txt", "checkpoint", "final-selection.csv", "hall-of-fame/generation-0000.txt",
         "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "latest.txt",
-        "log.csv", "panel.csv"};
+        "lock", "log.csv", "panel.csv", "progress.gnuplot", "progress.png"};
     EXPECT_EQ(names, expected);
     const std::string& latest = files.at("latest.txt");
     ASSERT_EQ(latest.size(), 571u);
@@ -127,10 +127,12 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
         EXPECT_EQ(name, "elite-1") << "elite 0 is the last champion, a candidate already";
     }
 
-    // Not a terminal: one plain line per generation.
+    // Not a terminal: one plain line per generation, then the choice of
+    // best.txt.
     const auto lines = one.errLines();
-    ASSERT_EQ(lines.size(), 3u) << one.err;
+    ASSERT_EQ(lines.size(), 4u) << one.err;
     EXPECT_EQ(lines[2].rfind("generation 3/3: best ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("best.txt: ", 0), 0u) << lines[3];
 }
 
 // The files of a small run, hashed: the same in every build configuration
@@ -140,7 +142,7 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 5595846596981970356ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 11524198478200388315ull);
     EXPECT_EQ(fnv1a(files.at("log.csv")), 5901582494674525034ull);
     EXPECT_EQ(fnv1a(files.at("best.txt")), 9622821445673213153ull);
     EXPECT_EQ(fnv1a(files.at("panel.csv")), 4239596282933669122ull);

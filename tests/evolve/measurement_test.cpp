@@ -6,12 +6,15 @@
 #include <set>
 
 #include "tests/test_support.hpp"
+#include "tools/common/mix64.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
 #include "tools/evolve/panel.hpp"
 #include "tools/evolve/population_stats.hpp"
 #include "tools/evolve/sparring.hpp"
+
+using namespace evoball;
 
 namespace {
 
@@ -71,16 +74,26 @@ TEST(Panel, PlansBothSidesAndCountsFromTheChampionsSide) {
     EXPECT_EQ(panel[5].name, "zero");
     EXPECT_EQ(panel[5].genotype, Genotype{});
     const Genotype champion = randomPopulation(1, 4)[0];
-    const std::vector<MatchPlan> plans = planPanel(champion, panel);
-    ASSERT_EQ(plans.size(), panel.size() * 2 * panelMatchesPerSide);
+    // Appended to a batch that has two players already.
+    std::vector<Genotype> players(2);
+    std::vector<MatchJob> jobs(1);
+    planPanel(champion, panel, 1234, players, jobs);
+    ASSERT_EQ(players.size(), 2u + 1 + panel.size());
+    EXPECT_EQ(players[2], champion);
+    ASSERT_EQ(jobs.size(), 1 + panel.size() * 2 * panelMatchesPerSide);
     std::set<std::uint32_t> clocks;
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-        const PanelMember& member = panel[i / (2 * panelMatchesPerSide)];
+    for (std::size_t i = 0; i + 1 < jobs.size(); ++i) {
+        const MatchJob& job = jobs[i + 1];
+        const std::size_t member = 3 + i / (2 * panelMatchesPerSide);
+        EXPECT_EQ(players[member], panel[member - 3].genotype);
         const bool asRed = i % 2 == 0;
-        EXPECT_EQ(plans[i].red, asRed ? &champion : &member.genotype) << i;
-        EXPECT_EQ(plans[i].blue, asRed ? &member.genotype : &champion) << i;
-        EXPECT_EQ(plans[i].clockSecond, panelClockSecond(static_cast<std::int64_t>(i % (2 * panelMatchesPerSide) / 2)));
-        clocks.insert(plans[i].clockSecond);
+        EXPECT_EQ(job.red, asRed ? 2 : member) << i;
+        EXPECT_EQ(job.blue, asRed ? member : 2) << i;
+        EXPECT_EQ(job.steps, 1234);
+        // The clocks of evoball-tally --clock-seed panelClockSeed.
+        const auto m = static_cast<std::uint64_t>(i % (2 * panelMatchesPerSide) / 2);
+        EXPECT_EQ(job.clockSecond, static_cast<std::uint32_t>(mix64(panelClockSeed, m)));
+        clocks.insert(job.clockSecond);
     }
     EXPECT_EQ(clocks.size(), static_cast<std::size_t>(panelMatchesPerSide));
 
@@ -135,8 +148,8 @@ TEST(Panel, RowsOfARunAndOfItsExtension) {
     const auto runTo = [&](std::int64_t total) {
         for (;;) {
             const Batch batch = planBatch(state, total);
-            if (batch.plans.empty()) return;
-            pool.start(batch.plans, state.options.steps);
+            if (batch.plan.jobs.empty()) return;
+            pool.start(batch.plan.players, batch.plan.jobs);
             concludeBatch(state, batch, pool.finish(nullptr, 0.0));
         }
     };
@@ -194,25 +207,32 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     EXPECT_EQ(plan.candidates[17].generation, 11);
     EXPECT_EQ(plan.candidates[18].generation, 10);
     EXPECT_EQ(plan.candidates[19].elite, 1);
-    EXPECT_EQ(plan.players[19], &state.population[1]);
+    EXPECT_EQ(plan.players[19], state.population[1]);
     // 16 champions spread over the run, then the sparring partners.
-    ASSERT_EQ(plan.opponents.size(), 16u + state.sparring.size());
-    EXPECT_EQ(plan.opponents[0], &state.hallOfFame[0]);
-    EXPECT_EQ(plan.opponents[1], &state.hallOfFame[2]);
-    EXPECT_EQ(plan.opponents[15], &state.hallOfFame[29]);
-    EXPECT_EQ(plan.opponents[16], &state.sparring[0]);
+    ASSERT_EQ(plan.opponents, 16u + state.sparring.size());
+    ASSERT_EQ(plan.players.size(), 20u + plan.opponents);
+    EXPECT_EQ(plan.players[20], state.hallOfFame[0]);
+    EXPECT_EQ(plan.players[21], state.hallOfFame[2]);
+    EXPECT_EQ(plan.players[35], state.hallOfFame[29]);
+    EXPECT_EQ(plan.players[36], state.sparring[0]);
     // A tenth of the run's 240 matches gives 24: fewer than one per pairing.
     EXPECT_EQ(plan.matchesEach, 1);
-    ASSERT_EQ(plan.plans.size(), 20u * plan.opponents.size() * 2);
-    for (std::size_t i = 0; i < plan.plans.size(); i += 2) {
-        EXPECT_EQ(plan.plans[i].red, plan.plans[i + 1].blue);
-        EXPECT_EQ(plan.plans[i].clockSecond, selectionClockSecond(9, 0));
+    ASSERT_EQ(plan.jobs.size(), 20u * plan.opponents * 2);
+    for (std::size_t i = 0; i < plan.jobs.size(); i += 2) {
+        const std::size_t candidate = i / (2 * plan.opponents);
+        const std::size_t opponent = 20 + i / 2 % plan.opponents;
+        EXPECT_EQ(plan.jobs[i].red, candidate);
+        EXPECT_EQ(plan.jobs[i].blue, opponent);
+        EXPECT_EQ(plan.jobs[i + 1].red, opponent);
+        EXPECT_EQ(plan.jobs[i + 1].blue, candidate);
+        EXPECT_EQ(plan.jobs[i].clockSecond, selectionClockSecond(9, 0));
+        EXPECT_EQ(plan.jobs[i + 1].clockSecond, selectionClockSecond(9, 0));
     }
 
     // Scores by hand: candidate 3 wins everything, candidate 5 too but as
     // red it only draws once; everyone else draws every match.
-    std::vector<MatchOutcome> outcomes(plan.plans.size(), goals(0, 0));
-    const std::size_t perCandidate = plan.opponents.size() * 2;
+    std::vector<MatchOutcome> outcomes(plan.jobs.size(), goals(0, 0));
+    const std::size_t perCandidate = plan.opponents * 2;
     for (std::size_t i = 0; i < perCandidate; ++i) {
         outcomes[3 * perCandidate + i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
         outcomes[5 * perCandidate + i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
