@@ -365,7 +365,9 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
     for (const MatchJob& p : first.jobs) {
         for (const std::size_t g : {p.red, p.blue}) {
             const bool partner = g >= 32;
-            if (partner) EXPECT_GE(indexIn(first.players[g], state.sparring), 0);
+            if (partner) {
+                EXPECT_GE(indexIn(first.players[g], state.sparring), 0);
+            }
             sparring += partner;
         }
         EXPECT_NE(p.red, p.blue);
