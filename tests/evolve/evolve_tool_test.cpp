@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +74,36 @@ protected:
         run.err = readText(err);
         fs::remove(err);
         return run;
+    }
+
+    // Starts the tool with the arguments without waiting; returns its pid.
+    pid_t startInBackground(const std::string& arguments) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string command = std::string("exec '") + EVOBALL_EVOLVE + "' " + arguments +
+                                        " >/dev/null 2>&1 </dev/null";
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    }
+
+    // The generations the checkpoint of a run folder has saved, or -1.
+    static std::int64_t savedGenerations(const fs::path& run) {
+        const std::string checkpoint = readText(run / "checkpoint");
+        const std::size_t at = checkpoint.find("\ngenerations-done ");
+        return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + at + 18);
+    }
+
+    // Waits up to a minute until a run has saved `count` generations;
+    // returns the number saved.
+    static std::int64_t waitForGenerations(const fs::path& run, std::int64_t count) {
+        std::int64_t done = -1;
+        for (int wait = 0; wait < 60000 && done < count; ++wait) {
+            done = savedGenerations(run);
+            usleep(1000);
+        }
+        return done;
     }
 
     // A small run's options, to which --out and the rest are added.
@@ -179,27 +211,15 @@ TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
 }
 
 // Killed outright while it plays, at whatever point of a generation or of a
-// file write: resuming ends with the files of a run never interrupted.
+// file write: resuming ends with the files of a run never interrupted, and
+// the temporary file the kill left is gone.
 TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     const fs::path killed = folder("killed");
     const std::string options = "--population 8 --matches 2 --steps 3000 --seed 11";
-    const pid_t child = fork();
+    const pid_t child = startInBackground(options + " --generations 1000000 --jobs 2 --out '" +
+                                          killed.string() + "'");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        const std::string command = std::string("exec '") + EVOBALL_EVOLVE + "' " + options +
-                                    " --generations 1000000 --jobs 2 --out '" + killed.string() +
-                                    "' >/dev/null 2>&1 </dev/null";
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Wait until at least three generations are saved, then kill.
-    std::int64_t done = 0;
-    for (int wait = 0; wait < 60000 && done < 3; ++wait) {
-        const std::string checkpoint = readText(killed / "checkpoint");
-        const std::size_t at = checkpoint.find("\ngenerations-done ");
-        if (at != std::string::npos) done = std::atoll(checkpoint.c_str() + at + 18);
-        usleep(1000);
-    }
+    const std::int64_t done = waitForGenerations(killed, 3);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -207,16 +227,148 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     ASSERT_GE(done, 3) << "no checkpoint after a minute";
 
     // Resume to two generations beyond the one saved last.
-    const std::string checkpoint = readText(killed / "checkpoint");
-    const std::size_t at = checkpoint.find("\ngenerations-done ");
-    ASSERT_NE(at, std::string::npos) << "the checkpoint is damaged";
-    const std::string target = " --generations " + std::to_string(std::atoll(checkpoint.c_str() + at + 18) + 2);
-    const ToolRun resumed = evolve(options + target + " --resume --out " + killed.string());
+    const std::int64_t saved = savedGenerations(killed);
+    ASSERT_GE(saved, 3) << "the checkpoint is damaged";
+    const std::string target = " --generations " + std::to_string(saved + 2);
+    const ToolRun resumed = evolve(target + " --resume --out " + killed.string());
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     ASSERT_EQ(evolve(options + target + " --out " + folder("whole").string()).exitCode, 0);
-    auto files = filesIn(killed);
-    std::erase_if(files, [](const auto& file) { return file.first.ends_with(".tmp"); });
-    EXPECT_EQ(files, filesIn(folder("whole")));
+    EXPECT_EQ(filesIn(killed), filesIn(folder("whole")));
+}
+
+// A second run on a folder in use exits at once, naming the folder, and
+// leaves the first run's files alone.
+TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
+    const fs::path busy = folder("busy");
+    const std::string options = "--population 8 --matches 2 --steps 3000 --seed 12";
+    const pid_t child = startInBackground(options + " --generations 1000000 --jobs 1 --out '" +
+                                          busy.string() + "'");
+    ASSERT_GE(child, 0);
+    const std::int64_t done = waitForGenerations(busy, 1);
+    const std::string attempts[] = {
+        options + " --generations 5 --resume --out " + busy.string(),
+        "--seed 13 --generations 5 --out " + busy.string(),
+    };
+    std::vector<ToolRun> runs;
+    std::vector<double> seconds;
+    for (const std::string& arguments : attempts) {
+        const auto begin = std::chrono::steady_clock::now();
+        runs.push_back(evolve(arguments));
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+    const std::string checkpoint = readText(busy / "checkpoint");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_GE(done, 1) << "no checkpoint after a minute";
+    for (std::size_t a = 0; a < runs.size(); ++a) {
+        EXPECT_EQ(runs[a].exitCode, 1) << attempts[a];
+        const auto lines = runs[a].errLines();
+        ASSERT_EQ(lines.size(), 1u) << runs[a].err;
+        EXPECT_NE(lines[0].find(busy.string() + " is in use by another run"), std::string::npos)
+            << lines[0];
+        EXPECT_LT(seconds[a], 5.0) << "it waited for the lock";
+    }
+    EXPECT_NE(checkpoint.find("\nseed 12\n"), std::string::npos) << "the first run's checkpoint";
+}
+
+// With --resume, options left out come from the checkpoint, options given
+// must agree with it (reals by value), and --generations may extend the run.
+TEST_F(EvolveTool, ResumeTakesTheRunsOptionsFromItsCheckpoint) {
+    const std::string options = "--population 8 --matches 2 --steps 300 --seed 5 --mutation 0";
+    ASSERT_EQ(evolve(options + " --generations 4 --out " + folder("whole").string()).exitCode, 0);
+    const fs::path run = folder("run");
+    ASSERT_EQ(evolve(options + " --generations 2 --out " + run.string()).exitCode, 0);
+    const auto before = filesIn(run);
+    struct Case {
+        std::string arguments;
+        const char* message;  // of the refusal, or "" when it resumes
+    };
+    const Case cases[] = {
+        {"--matches 3", "--matches 2, not 3"},
+        {"--steps 3000 --seed 5", "--steps 300, not 3000"},
+        {"--mutation 0.5", "--mutation 0, not 0.5"},
+        {"--panel-every 10", "--panel-every 50, not 10"},
+        {"--generations 1", "already finished 2 generations"},
+        {"--mutation -0 --seed 5 --generations 4", ""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = evolve(c.arguments + " --resume --out " + run.string());
+        if (c.message[0] == '\0') {
+            EXPECT_EQ(result.exitCode, 0) << c.arguments << ": " << result.err;
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << c.arguments;
+        const auto lines = result.errLines();
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_EQ(filesIn(run), before) << c.arguments;
+    }
+    EXPECT_EQ(filesIn(run), filesIn(folder("whole")));
+    // Resumed again without any option: the run's own length, nothing to do.
+    const ToolRun again = evolve("--resume --out " + run.string());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(filesIn(run), filesIn(folder("whole")));
+}
+
+// Files of the user's that share a name with what older versions used as
+// temporary files are never replaced; nor is anything else in the folder.
+TEST_F(EvolveTool, LeavesUnrelatedFilesAlone) {
+    const fs::path run = folder("run");
+    fs::create_directories(run / "hall-of-fame");
+    const std::map<std::string, std::string> mine = {
+        {"checkpoint.tmp", "my notes\n"}, {"best.txt.tmp", "mine\n"}, {"log.csv.tmp", "a,b\n"},
+        {"hall-of-fame/generation-0000.txt.tmp", "mine too\n"}};
+    for (const auto& [name, text] : mine) std::ofstream(run / name) << text;
+    // The hall-of-fame folder holds a file now, so it counts as a run's.
+    fs::rename(run / "hall-of-fame/generation-0000.txt.tmp", run / "generation-0000.txt.tmp");
+    ASSERT_EQ(evolve(small(2) + " --out " + run.string()).exitCode, 0);
+    auto files = filesIn(run);
+    for (const auto& [name, text] : mine) {
+        const std::string at = name.rfind("hall-of-fame/", 0) == 0 ? name.substr(13) : name;
+        EXPECT_EQ(files[at], text) << name;
+        files.erase(at);
+    }
+    ASSERT_EQ(evolve(small(2) + " --out " + folder("clean").string()).exitCode, 0);
+    EXPECT_EQ(files, filesIn(folder("clean")));
+}
+
+// A panel of the user's own, from a folder: its members name panel.csv's
+// columns; a folder without genotype files is refused before anything runs.
+TEST_F(EvolveTool, PanelFromAFolder) {
+    const fs::path panel = folder("panel");
+    fs::create_directories(panel);
+    fs::copy_file(std::string(EVOBALL_TEST_DATA) + "/golden-red.txt", panel / "b-golden.txt");
+    std::ofstream(panel / "a-still.txt") << std::string(570, '0') << "\n";
+    std::ofstream(panel / "notes.md") << "not a player\n";
+    const fs::path run = folder("run");
+    const ToolRun made = evolve(small(2) + " --panel " + panel.string() + " --out " + run.string());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string csv = readText(run / "panel.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "generation,score,worst,a-still,a-still_wdl,b-golden,b-golden_wdl");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+
+    const fs::path empty = folder("empty");
+    fs::create_directories(empty);
+    std::ofstream(panel / "c-other.txt") << std::string(570, '1') << "\n";
+    struct Case {
+        std::string arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {small(2) + " --panel " + empty.string() + " --out " + folder("none").string(), "holds no genotype file"},
+        {small(2) + " --panel " + folder("missing").string() + " --out " + folder("none").string(), "cannot read the panel folder"},
+        {small(3) + " --panel " + panel.string() + " --resume --out " + run.string(), "holds other players"},
+    };
+    const auto before = filesIn(root);
+    for (const Case& c : cases) {
+        const ToolRun result = evolve(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.arguments;
+        const auto lines = result.errLines();
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_EQ(filesIn(root), before) << c.arguments;
+    }
 }
 
 TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {

@@ -93,8 +93,11 @@ bool prepareNewRunFolder(const std::string& folder, evoball::FolderLock& lock, s
         error = "--out " + folder + " is not a folder";
         return false;
     }
-    // Checked before the lock, so a refused run leaves no lock file behind,
-    // and again under it, in case another run began in between.
+    // A folder with a lock file is locked first, which touches nothing, so
+    // that a run still at work there is named as such. Otherwise the folder
+    // is checked before the lock, so a refused run leaves no lock file
+    // behind, and again under it, in case another run began in between.
+    if (fs::exists(root / evoball::folderLockFileName, ec) && !lock.acquire(folder, error)) return false;
     error = heldRun(root, folder);
     if (!error.empty()) return false;
     fs::create_directories(root, ec);
@@ -102,7 +105,7 @@ bool prepareNewRunFolder(const std::string& folder, evoball::FolderLock& lock, s
         error = "cannot create " + folder + ": " + ec.message();
         return false;
     }
-    if (!lock.acquire(folder, error)) return false;
+    if (!lock.held() && !lock.acquire(folder, error)) return false;
     error = heldRun(root, folder);
     return error.empty() && makeHallOfFameFolder(root, error);
 }
