@@ -15,7 +15,7 @@
 # usage: bench/evolve_scaling.sh [path/to/evoball-evolve] [generations] [repeats]
 set -euo pipefail
 
-tool=${1:-build/tools/evolve/evoball-evolve}
+tool=${1:-build/bin/evoball-evolve}
 generations=${2:-200}
 repeats=${3:-3}
 cores=$(nproc)

@@ -3,11 +3,11 @@
 # the frames and the score line) for one long match without a trace, on the
 # committed test genotypes with a fixed clock.
 #   bench/run_throughput.sh [TOOL] [STEPS] [RUNS]
-# TOOL defaults to build/tools/run/evoball-run, STEPS to 20000000, RUNS to 5.
+# TOOL defaults to build/bin/evoball-run, STEPS to 20000000, RUNS to 5.
 # Uses hyperfine when it is installed, else times the runs itself.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-tool=${1:-$root/build/tools/run/evoball-run}
+tool=${1:-$root/build/bin/evoball-run}
 steps=${2:-20000000}
 runs=${3:-5}
 [ -x "$tool" ] || { echo "error: no tool at $tool (build it first)" >&2; exit 1; }

@@ -2,21 +2,25 @@
 // per second of one core.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
+#include "bench/plain_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
 #include "tests/test_support.hpp"
 
-#ifndef EVOBALL_BENCH_DATA
-#error "EVOBALL_BENCH_DATA must name the folder of the benchmark genotypes"
+#ifndef EVOBALL_SOURCE_DIR
+#error "EVOBALL_SOURCE_DIR must name the repository's root folder"
 #endif
 
 namespace {
 
-std::unique_ptr<GenotypeController> loadController(const char* name, Random& random) {
-    const std::string path = std::string(EVOBALL_BENCH_DATA) + "/" + name;
-    return std::make_unique<GenotypeController>(path.c_str(), random, CalendarClock::fixed(1));
+Genotype loadGenotype(const std::string& relativePath) {
+    const std::string path = std::string(EVOBALL_SOURCE_DIR) + "/" + relativePath;
+    Random random;
+    return GenotypeController(path.c_str(), random, CalendarClock::fixed(1)).genotype();
 }
 
 // Plays frames the way the viewer does, goals and kick-offs included.
@@ -27,6 +31,14 @@ void playFrames(benchmark::State& state, MatchState& match) {
     }
     state.counters["steps/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+template <class SideController>
+MatchState matchOf(const Genotype& red, const Genotype& blue, Random& random) {
+    MatchState match(std::make_unique<SideController>(red), std::make_unique<SideController>(blue),
+                     random, CalendarClock::fixed(777));
+    match.kickOff();
+    return match;
 }
 
 void StepFixedForces(benchmark::State& state) {
@@ -41,21 +53,61 @@ BENCHMARK(StepFixedForces);
 
 void StepTwoGenotypes(benchmark::State& state) {
     Random random;
-    MatchState match(loadController("golden-red.txt", random),
-                     loadController("golden-blue.txt", random), random, CalendarClock::fixed(777));
-    match.kickOff();
+    MatchState match = matchOf<GenotypeController>(loadGenotype("tests/data/golden-red.txt"),
+                                                   loadGenotype("tests/data/golden-blue.txt"),
+                                                   random);
     playFrames(state, match);
 }
 BENCHMARK(StepTwoGenotypes);
 
+// Frames of one block, played by each controller in turn, so that both
+// rates are measured under the same load of a shared machine.
+constexpr int blockFrames = 2000;
+
+// The genotype controller against the plain one (all 128 features, every
+// rule from the bits) on the same pair and clock, in alternating blocks.
+void StepPlannedAgainstPlain(benchmark::State& state, const char* redPath, const char* bluePath) {
+    const Genotype red = loadGenotype(redPath), blue = loadGenotype(bluePath);
+    Random plannedRandom, plainRandom;
+    MatchState planned = matchOf<GenotypeController>(red, blue, plannedRandom);
+    MatchState plain = matchOf<PlainController>(red, blue, plainRandom);
+    FrameCounters counters;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plannedTime{}, plainTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int frame = 0; frame < blockFrames; ++frame) {
+            benchmark::DoNotOptimize(advanceFrame(planned, counters));
+        }
+        const auto middle = Clock::now();
+        for (int frame = 0; frame < blockFrames; ++frame) {
+            benchmark::DoNotOptimize(advanceFrame(plain, counters));
+        }
+        plannedTime += middle - start;
+        plainTime += Clock::now() - middle;
+    }
+    const double frames = static_cast<double>(state.iterations()) * blockFrames;
+    const double plannedRate = frames / std::chrono::duration<double>(plannedTime).count();
+    const double plainRate = frames / std::chrono::duration<double>(plainTime).count();
+    state.counters["planned steps/s"] = plannedRate;
+    state.counters["plain steps/s"] = plainRate;
+    state.counters["speed-up"] = plannedRate / plainRate;
+}
+// The bundled pair; two champions of a default evoball-evolve run (seed 1),
+// the hall of fame's generations 1000 and 1999; two random genotypes.
+BENCHMARK_CAPTURE(StepPlannedAgainstPlain, bundled, "genotypes/red.txt", "genotypes/blue.txt");
+BENCHMARK_CAPTURE(StepPlannedAgainstPlain, champions, "bench/genotypes/default-run-1000.txt",
+                  "bench/genotypes/default-run-1999.txt");
+BENCHMARK_CAPTURE(StepPlannedAgainstPlain, random, "genotypes/panel/random-1000001.txt",
+                  "genotypes/panel/random-1000002.txt");
+
 void DecideGenotype(benchmark::State& state) {
-    Random random;
-    auto controller = loadController("golden-red.txt", random);
+    GenotypeController controller(loadGenotype("tests/data/golden-red.txt"));
     const Body self{{60, 45}, {1.5, -2}, 1}, ball{{50.5, 52}, {-3, 1}, 0.5};
     const Body opponent{{20, 55}, {4, 0.25}, 1};
     Vec2 force;
     for (auto _ : state) {
-        controller->decide(force, self, ball, opponent, Vec2{100, 100}, true);
+        controller.decide(force, self, ball, opponent, Vec2{100, 100}, true);
         benchmark::DoNotOptimize(force);
     }
     state.counters["decisions/s"] =

@@ -13,7 +13,7 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   exit 2
 fi
 build=${EVOBALL_BUILD:-build}
-binary=$PWD/$build/viewer/evoball_fps
+binary=$PWD/$build/bin/evoball_fps
 if [ ! -x "$binary" ]; then
   echo "error: $binary is missing; build it with: ninja -C $build evoball_fps" >&2
   exit 1

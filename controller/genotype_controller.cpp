@@ -1,55 +1,60 @@
 #include "controller/genotype_controller.hpp"
 
+#include <cstring>
+
 namespace {
 
 // Worth of the five magnitude bits after a weight's sign bit.
 constexpr double weightBitValues[5] = {0.5, 0.25, 0.125, 0.0625, 0.03125};
 
+// Equal bit patterns, so that -0 and +0 differ and a NaN equals itself.
+bool sameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 }  // namespace
 
 GenotypeController::GenotypeController(const char* source, Random& random,
                                        const CalendarClock& clock)
-    : directionTable{}, genotype{} {
-    genotypeFromSource(source, genotype, random, clock);
-    decodeRules();
+    : directionTable{}, bits{} {
+    genotypeFromSource(source, bits, random, clock);
+    decode();
 }
 
-GenotypeController::GenotypeController(const Genotype& bits) : directionTable{}, genotype{} {
-    for (int k = 0; k < genotypeBits; ++k) genotype[k] = bits[k] != 0 ? 1 : 0;
-    decodeRules();
+GenotypeController::GenotypeController(const Genotype& genotype) : directionTable{}, bits{} {
+    for (int k = 0; k < genotypeBits; ++k) bits[k] = genotype[k] != 0 ? 1 : 0;
+    decode();
 }
 
 double GenotypeController::weightAt(int i) const {
     double sum = 0.0;
     for (int j = 0; j < 5; ++j) {
-        if (genotype[i + 1 + j]) sum += weightBitValues[j];
+        if (bits[i + 1 + j]) sum += weightBitValues[j];
     }
-    return genotype[i] ? -sum : sum;
+    return bits[i] ? -sum : sum;
 }
 
 int GenotypeController::featureCodeAt(int i) const {
     int code = 0;
-    for (int j = 0; j < 7; ++j) code += (genotype[i + j] ? 1 : 0) << j;
+    for (int j = 0; j < 7; ++j) code += (bits[i + j] ? 1 : 0) << j;
     return code;
 }
 
 int GenotypeController::directionCodeAt(int i) const {
     int code = 0;
-    for (int j = 0; j < 4; ++j) code += (genotype[i + j] ? 1 : 0) << j;
+    for (int j = 0; j < 4; ++j) code += (bits[i + j] ? 1 : 0) << j;
     return code;
 }
 
 bool GenotypeController::outcomeBit(bool a, bool b, int i) const {
-    return genotype[i + (a ? 1 : 0) + (b ? 2 : 0)] != 0;
+    return bits[i + (a ? 1 : 0) + (b ? 2 : 0)] != 0;
 }
 
 DecodedCondition GenotypeController::decodeCondition(int c) const {
     return DecodedCondition{weightAt(c + weightAOffset), featureCodeAt(c + featureAOffset),
-                            genotype[c + comparisonFlagOffset] != 0, weightAt(c + weightBOffset),
+                            bits[c + comparisonFlagOffset] != 0, weightAt(c + weightBOffset),
                             featureCodeAt(c + featureBOffset)};
 }
 
-void GenotypeController::decodeRules() {
+void GenotypeController::decode() {
     for (int r = 0; r < ruleCount; ++r) {
         const int b = ruleBits * r;
         DecodedRule& rule = decodedRules[r];
@@ -63,36 +68,26 @@ void GenotypeController::decodeRules() {
                 DecodedAction{weightAt(a + actionWeightOffset), directionCodeAt(a + directionCodeOffset)};
         }
     }
+    decisionPlan = planDecision(decodedRules);
+    fieldOfFeatures = Vec2{100.0, 100.0};
+    featuresOfField = fieldFeatures(fieldOfFeatures);
 }
 
-bool GenotypeController::holds(const DecodedCondition& condition) const {
-    const double pa = condition.weightA * featureVector[condition.featureA];
-    const double pb = condition.weightB * featureVector[condition.featureB];
-    if (condition.lessThan) return pa < pb;
-    return !(pa <= pb);
-}
-
-bool GenotypeController::conditionAt(int c) const { return holds(decodeCondition(c)); }
-
-void GenotypeController::fire(const DecodedRule& rule, Vec2& force) const {
-    for (const DecodedAction& action : rule.actions) {
-        const Vec2 d = directionTable[action.direction];
-        force.x = ((d.x * action.weight) * rule.weight) + force.x;
-        force.y = ((d.y * action.weight) * rule.weight) + force.y;
-    }
+bool GenotypeController::conditionAt(int c) const {
+    return holds(decodeCondition(c), featureVector.data());
 }
 
 void GenotypeController::applyRule(Vec2& force, int r) const {
-    const DecodedRule& rule = decodedRules[r];
-    if (!canFire(rule)) return;  // conditions have no effect of their own
-    const bool a = holds(rule.a);
-    const bool b = holds(rule.b);
-    if (rule.outcome[(a ? 1 : 0) + (b ? 2 : 0)]) fire(rule, force);
-}
-
-void GenotypeController::computeDirections(Body self, Body ball, Body opponent, Vec2 fieldSize,
-                                           bool isRed) {
-    ::computeDirections(directionTable, self, ball, opponent, fieldSize, isRed);
+    const int b = ruleBits * r;
+    const double ruleWeight = weightAt(b + ruleWeightOffset);
+    const bool a = conditionAt(b + conditionAOffset);
+    const bool bHolds = conditionAt(b + conditionBOffset);
+    if (!outcomeBit(a, bHolds, b + outcomeOffset)) return;
+    for (int k = 0; k < actionCount; ++k) {
+        const int action = b + firstActionOffset + actionBits * k;
+        addAction(force, directionTable[directionCodeAt(action + directionCodeOffset)],
+                  weightAt(action + actionWeightOffset), ruleWeight);
+    }
 }
 
 void GenotypeController::computeFeatures(Body self, Body ball, Body opponent, Vec2 fieldSize,
@@ -100,10 +95,40 @@ void GenotypeController::computeFeatures(Body self, Body ball, Body opponent, Ve
     ::computeFeatures(featureVector, directionTable, self, ball, opponent, fieldSize, isRed);
 }
 
+namespace {
+
+bool holds(const PlannedCondition& condition, const PlannedValues& values) {
+    return comparisonHolds(condition.weightA, values[condition.valueA], condition.lessThan,
+                           condition.weightB, values[condition.valueB]);
+}
+
+}  // namespace
+
 void GenotypeController::decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
                                 bool isRed) {
-    force.zero();
-    computeFeatures(self, ball, opponent, fieldSize, isRed);
-    for (int r = 0; r < ruleCount; ++r) applyRule(force, r);
-    if (!isRed) force.x = -force.x;
+    const DecisionPlan& plan = decisionPlan;
+    // Only the entries the plan reads are ever read.
+    PlannedValues values;
+    fillPlannedInputs(values.data(), viewOf(self, ball, opponent, fieldSize.x, isRed), fieldSize);
+    if (plan.readsFieldFeatures && !sameBits(fieldSize, fieldOfFeatures)) {
+        fieldOfFeatures = fieldSize;
+        featuresOfField = fieldFeatures(fieldSize);
+    }
+    computeFeatureOps(plan.early, values.data(), fieldSize, featuresOfField);
+    Vec2 sum;
+    for (int r = 0; r < plan.liveRules; ++r) {
+        const PlannedRule& rule = plan.rules[r];
+        int outcome = rule.readsA && holds(rule.a, values) ? 1 : 0;
+        if (rule.needsB[outcome]) {
+            computeFeatureOps(rule.late, values.data(), fieldSize, featuresOfField);
+            if (holds(rule.b, values)) outcome += 2;
+        }
+        if (!rule.outcome[outcome]) continue;
+        for (const PlannedAction& action : rule.actions) {
+            addAction(sum, Vec2{values[action.entry], values[action.entry + 1]}, action.weight,
+                      rule.weight);
+        }
+    }
+    if (!isRed) sum.x = -sum.x;
+    force = sum;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "controller/decision_plan.hpp"
+#include "controller/decoded_rule.hpp"
 #include "controller/genotype.hpp"
 #include "perception/direction_table.hpp"
 #include "perception/feature_vector.hpp"
@@ -14,40 +16,23 @@
 inline constexpr const char* redGenotypePath = "C:/Morvalden/RedGenotype.txt";
 inline constexpr const char* blueGenotypePath = "C:/Morvalden/BlueGenotype.txt";
 
-// One condition, decoded: holds when weightA × F[featureA] compares with
-// weightB × F[featureB] as the flag says.
-struct DecodedCondition {
-    double weightA = 0.0;
-    int featureA = 0;
-    bool lessThan = false;  // set: pa < pb; clear: not (pa ≤ pb)
-    double weightB = 0.0;
-    int featureB = 0;
-};
-
-// One action, decoded: adds (direction × weight) × rule weight to the force.
-struct DecodedAction {
-    double weight = 0.0;
-    int direction = 0;
-};
-
-// One rule, decoded from its 95 bits.
-struct DecodedRule {
-    double weight = 0.0;
-    DecodedCondition a;
-    DecodedCondition b;
-    std::array<bool, 4> outcome{};  // indexed by (A ? 1 : 0) + (B ? 2 : 0)
-    std::array<DecodedAction, actionCount> actions;
-};
-
 // A controller whose every decision follows the six rules of its genotype.
-// The genotype is decoded once at construction; every decision gives the same
-// bits as decoding it anew would.
+//
+// The genotype is fixed at construction and decoded once, together with a
+// plan of what a decision reads: decide computes only the features and
+// direction entries that the rules able to fire can read, each with the very
+// operations computeFeatures uses, evaluates a second condition only when the
+// outcome bits make it matter, and so gives the same force, bit for bit, as
+// computing all 128 features and evaluating all six rules from the bits.
+//
+// The step-by-step operations (computeFeatures, applyRule, conditionAt and
+// the bit decoders) work on the scratch arrays below, exactly as the rules
+// are defined; decide does not use or fill those arrays.
 class GenotypeController : public Controller {
 public:
-    // Scratch of the latest decision; meaningless between decisions.
+    // Scratch of computeFeatures; meaningless until it is called.
     FeatureVector featureVector;
     DirectionTable directionTable;
-    Genotype genotype;
 
     // From a source: the keyword "random" or a genotype file path (see
     // genotypeFromSource). Always gives a usable controller.
@@ -57,12 +42,13 @@ public:
     void decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
                 bool isRed) override;
 
-    void computeDirections(Body self, Body ball, Body opponent, Vec2 fieldSize, bool isRed);
+    // Fills directionTable and all 128 entries of featureVector.
     void computeFeatures(Body self, Body ball, Body opponent, Vec2 fieldSize, bool isRed);
 
-    // Adds rule r's three weighted directions to force if the rule fires.
+    // Adds rule r's three weighted directions to force if the rule fires,
+    // reading the genotype bits and the scratch arrays.
     void applyRule(Vec2& force, int r) const;
-    // The condition whose first bit is c, against the current features.
+    // The condition whose first bit is c, against featureVector.
     bool conditionAt(int c) const;
     // The outcome bit at i + (1 if a) + (2 if b).
     bool outcomeBit(bool a, bool b, int i) const;
@@ -73,18 +59,21 @@ public:
     // The 4-bit direction code whose least significant bit is i.
     int directionCodeAt(int i) const;
 
+    // The genotype, one bit per byte, 0 or 1. Read-only: the decoded rules
+    // and the plan are made from it once.
+    const Genotype& genotype() const { return bits; }
     const std::array<DecodedRule, ruleCount>& rules() const { return decodedRules; }
+    const DecisionPlan& plan() const { return decisionPlan; }
 
 private:
+    Genotype bits;
     std::array<DecodedRule, ruleCount> decodedRules;
+    DecisionPlan decisionPlan;
+    // Features 113 to 127 for the field size of the latest decision: a match
+    // keeps its field, so they are worked out once, not at every decision.
+    Vec2 fieldOfFeatures;
+    FieldFeatures featuresOfField;
 
-    void decodeRules();
+    void decode();
     DecodedCondition decodeCondition(int c) const;
-    bool holds(const DecodedCondition& condition) const;
-    void fire(const DecodedRule& rule, Vec2& force) const;
 };
-
-// Whether a rule with these outcome bits can fire at all.
-inline bool canFire(const DecodedRule& rule) {
-    return rule.outcome[0] || rule.outcome[1] || rule.outcome[2] || rule.outcome[3];
-}

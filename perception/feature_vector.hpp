@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "perception/direction_table.hpp"
 #include "sim/body.hpp"
@@ -38,3 +39,45 @@ using FeatureVector = std::array<double, featureCount>;
 // features from them and from the side's view of the three positions.
 void computeFeatures(FeatureVector& features, DirectionTable& directions, Body self, Body ball,
                      Body opponent, Vec2 fieldSize, bool isRed);
+
+// |d|: the square root of d.x × d.x + d.y × d.y, each product rounded
+// before the sum.
+inline double lengthOf(Vec2 d) { return std::sqrt(d.x * d.x + d.y * d.y); }
+
+// A position's distance to edge e (0 to 3) of the field in the side's view:
+// p.y, H − p.y, p.x, W − p.x.
+inline double edgeDistance(Vec2 position, Vec2 fieldSize, int edge) {
+    switch (edge) {
+        case 0: return position.y;
+        case 1: return fieldSize.y - position.y;
+        case 2: return position.x;
+        default: return fieldSize.x - position.x;
+    }
+}
+
+// Features 113 to 127, which depend on the field size alone: 5, 3, 0.3, 0.1,
+// 0.03 and 0.01 times W and H (W first), W × H, W / H and 0.
+inline constexpr int fieldFeatureCount = featureCount - firstFieldFeature;
+using FieldFeatures = std::array<double, fieldFeatureCount>;
+FieldFeatures fieldFeatures(Vec2 fieldSize);
+
+// Two direction entries whose dot product is a feature.
+struct EntryPair {
+    int first;
+    int second;
+};
+
+// The pairs i < j of entries 4 to 15 whose dot products are features 24 to
+// 88, by i then j. The pair (9, 15) has no feature, which keeps the vector at
+// 128 entries.
+inline constexpr int dotFeatureCount = firstComponentFeature - firstDotFeature;
+inline constexpr std::array<EntryPair, dotFeatureCount> dotProductPairs = [] {
+    std::array<EntryPair, dotFeatureCount> pairs{};
+    int n = 0;
+    for (int i = firstDescribedDirection; i < directionCount; ++i) {
+        for (int j = i + 1; j < directionCount; ++j) {
+            if (i != 9 || j != 15) pairs[n++] = EntryPair{i, j};
+        }
+    }
+    return pairs;
+}();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "sim/vec2.hpp"
 
@@ -32,17 +35,44 @@ inline double wallForce(double p, double radius, double extent, double k) {
     return 0.0;
 }
 
-// Contact ratio of two centres a distance (dx, dy) apart with the given sum of
-// radii: below 1 means the bodies overlap.
-inline double contactRatio(double dx, double dy, double radiusSum) {
-    return std::sqrt(dx * dx + dy * dy) / radiusSum;
+// The squared centre distance from which two bodies whose radii add up to
+// radiusSum cannot push each other: a step skips the square root and the
+// division of their contact ratio there. NaN (nothing is skipped) where the
+// shortcut would not be exact.
+//
+// Why it is exact. A positive radiusSum with at most 24 significant bits,
+// between 2^-500 and 2^500 (4 for two radii of 2), has a square of at most
+// 48 significant bits within the normal range: radiusSum × radiusSum is r²
+// exactly. For a squared distance s ≥ r², the correctly rounded square root
+// is monotone and gives exactly r for r², so sqrt(s) ≥ r; division by a
+// positive r is monotone and r / r = 1, so q = sqrt(s) / r ≥ 1: no push, as
+// the full computation finds. A NaN s fails the comparison and is computed in
+// full.
+inline double noContactFrom(double radiusSum) {
+    constexpr std::uint64_t lowSignificandBits = (std::uint64_t{1} << 29) - 1;  // 53 - 24
+    const bool fitsTwentyFourBits = (std::bit_cast<std::uint64_t>(radiusSum) & lowSignificandBits) == 0;
+    if (radiusSum > 0x1p-500 && radiusSum < 0x1p500 && fitsTwentyFourBits) {
+        return radiusSum * radiusSum;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
-// Push on a body whose centre lies (dx, dy) from the other's, given their
-// contact ratio q: contactStiffness × (dx, dy) while q < 1, with the division
-// by q and multiplication by q both carried out; nothing when q ≥ 1 or when
-// the centres coincide (q = 0).
-inline Vec2 contactPush(double dx, double dy, double q) {
+// Push on a body whose centre lies (dx, dy) from the other's, the two radii
+// adding up to radiusSum: with the contact ratio q = sqrt(dx² + dy²) /
+// radiusSum, contactStiffness × (dx, dy) while q < 1, with the division by q
+// and the multiplication by q both carried out; nothing when q ≥ 1 or when
+// the centres coincide (q = 0). noContactSquare is noContactFrom(radiusSum),
+// or NaN to compute every ratio.
+inline Vec2 contactPush(double dx, double dy, double radiusSum, double noContactSquare) {
+    const double squaredDistance = dx * dx + dy * dy;
+    if (squaredDistance >= noContactSquare) return Vec2{};
+    const double q = std::sqrt(squaredDistance) / radiusSum;
     if (!(q < 1.0) || q == 0.0) return Vec2{};
     return Vec2{((dx * contactStiffness) / q) * q, ((dy * contactStiffness) / q) * q};
+}
+
+// One component of a semi-implicit Euler velocity update: the total force
+// less damping × v, over the mass, times dt, added to the old velocity v.
+inline double eulerVelocity(double totalForce, double v, double damping, double mass, double dt) {
+    return ((totalForce - damping * v) / mass) * dt + v;
 }

@@ -33,12 +33,15 @@ StepResult MatchState::stepMatch(double dt) {
     } else {
         redForce.zero();
     }
-    normaliseForce(redForce, maxForce);
     if (blueController) {
         blueController->decide(blueForce, blue, ball, red, fieldSize, false);
     } else {
         blueForce.zero();
     }
+    // Blue's decision reads no force, so red's force may be normalised after
+    // it: the same bits, and the two normalisations overlap instead of red's
+    // square root and divisions holding up blue's decision.
+    normaliseForce(redForce, maxForce);
     normaliseForce(blueForce, maxForce);
 
     const double w = fieldSize.x;
@@ -53,41 +56,43 @@ StepResult MatchState::stepMatch(double dt) {
     const double blueWallX = wallForce(blue.position.x, playerRadius, w, k);
     const double blueWallY = wallForce(blue.position.y, playerRadius, h, k);
 
-    const Vec2 players = difference(blue.position, red.position);
-    const Vec2 pushRedByBlue =
-        contactPush(red.position.x - blue.position.x, red.position.y - blue.position.y,
-                    contactRatio(players.x, players.y, playerRadius + playerRadius));
+    // Pushes from the positions at the start of the step; red.position −
+    // blue.position squares to the same bits as blue.position − red.position.
+    const double playerSum = playerRadius + playerRadius;
+    const double ballSum = ballRadius + playerRadius;
+    const double ballApart = noContactFrom(ballSum);
+    const Vec2 redFromBlue = difference(red.position, blue.position);
+    const Vec2 bluePushOnRed =
+        contactPush(redFromBlue.x, redFromBlue.y, playerSum, noContactFrom(playerSum));
     const Vec2 redFromBall = difference(red.position, ball.position);
-    const Vec2 pushRedByBall =
-        contactPush(redFromBall.x, redFromBall.y,
-                    contactRatio(redFromBall.x, redFromBall.y, ballRadius + playerRadius));
+    const Vec2 ballPushOnRed = contactPush(redFromBall.x, redFromBall.y, ballSum, ballApart);
     const Vec2 blueFromBall = difference(blue.position, ball.position);
-    const Vec2 pushBlueByBall =
-        contactPush(blueFromBall.x, blueFromBall.y,
-                    contactRatio(blueFromBall.x, blueFromBall.y, ballRadius + playerRadius));
+    const Vec2 ballPushOnBlue = contactPush(blueFromBall.x, blueFromBall.y, ballSum, ballApart);
+
+    // Each component's total force. The grouping of every sum is part of the
+    // game, like the order of the terms in the Euler update: regrouping one
+    // changes the last bits of a velocity and, over a match, the whole trace.
+    const double ballTotalX = -(ballPushOnBlue.x + ballPushOnRed.x);
+    const double ballTotalY = ballWallY - (ballPushOnBlue.y + ballPushOnRed.y);
+    const double redTotalX = ((ballPushOnRed.x + bluePushOnRed.x) + redWallX) + redForce.x;
+    const double redTotalY = ((ballPushOnRed.y + redForce.y) + bluePushOnRed.y) + redWallY;
+    const double blueTotalX = ((ballPushOnBlue.x + blueForce.x) - bluePushOnRed.x) + blueWallX;
+    const double blueTotalY = blueWallY + ((ballPushOnBlue.y + blueForce.y) - bluePushOnRed.y);
 
     const double c = damping;
-    const Vec2& pbr = pushRedByBall;
-    const Vec2& pbu = pushBlueByBall;
-    const Vec2& pru = pushRedByBlue;
-    const Vec2& fr = redForce;
-    const Vec2& fu = blueForce;
+    ball.velocity.x = eulerVelocity(ballTotalX, ball.velocity.x, c, ball.mass, dt);
+    ball.velocity.y = eulerVelocity(ballTotalY, ball.velocity.y, c, ball.mass, dt);
+    red.velocity.x = eulerVelocity(redTotalX, red.velocity.x, c, red.mass, dt);
+    red.velocity.y = eulerVelocity(redTotalY, red.velocity.y, c, red.mass, dt);
+    blue.velocity.x = eulerVelocity(blueTotalX, blue.velocity.x, c, blue.mass, dt);
+    blue.velocity.y = eulerVelocity(blueTotalY, blue.velocity.y, c, blue.mass, dt);
 
-    Vec2& bv = ball.velocity;
-    bv.x = ((-(pbu.x + pbr.x) - c * bv.x) / ball.mass) * dt + bv.x;
-    bv.y = ((ballWallY - (pbu.y + pbr.y) - c * bv.y) / ball.mass) * dt + bv.y;
-    Vec2& rv = red.velocity;
-    rv.x = (((((pbr.x + pru.x) + redWallX) + fr.x) - c * rv.x) / red.mass) * dt + rv.x;
-    rv.y = (((((pbr.y + fr.y) + pru.y) + redWallY) - c * rv.y) / red.mass) * dt + rv.y;
-    Vec2& uv = blue.velocity;
-    uv.x = (((((pbu.x + fu.x) - pru.x) + blueWallX) - c * uv.x) / blue.mass) * dt + uv.x;
-    uv.y = (((blueWallY + ((pbu.y + fu.y) - pru.y)) - c * uv.y) / blue.mass) * dt + uv.y;
-
-    ball.position.x = bv.x * dt + ball.position.x;
-    ball.position.y = bv.y * dt + ball.position.y;
-    red.position.x = rv.x * dt + red.position.x;
-    red.position.y = rv.y * dt + red.position.y;
-    blue.position.x = uv.x * dt + blue.position.x;
-    blue.position.y = uv.y * dt + blue.position.y;
+    // Semi-implicit: each position moves with the velocity just computed.
+    ball.position.x = ball.velocity.x * dt + ball.position.x;
+    ball.position.y = ball.velocity.y * dt + ball.position.y;
+    red.position.x = red.velocity.x * dt + red.position.x;
+    red.position.y = red.velocity.y * dt + red.position.y;
+    blue.position.x = blue.velocity.x * dt + blue.position.x;
+    blue.position.y = blue.velocity.y * dt + blue.position.y;
     return StepResult::playOn;
 }

@@ -65,12 +65,27 @@ TEST(Decoders, OutcomeBitIsATruthTable) {
     EXPECT_FALSE(c.outcomeBit(true, true, 34));
 }
 
-TEST(Controller, NonOneBytesOfAGenotypeCountAsSet) {
-    Genotype bits{};
-    bits[1] = 5;
-    const GenotypeController c(bits);
-    EXPECT_EQ(c.genotype[1], 1);
-    EXPECT_EQ(c.weightAt(0), 0.5);
+// Bytes other than 0 and 1 in the array a controller is built from are set
+// bits: the controller holds ones in their place and decides exactly as the
+// controller of the same genotype written with ones.
+TEST(Controller, NonZeroBytesAreSetBits) {
+    Genotype ones;
+    Genotype bytes;
+    for (int k = 0; k < genotypeBits; ++k) {
+        ones[k] = k % 3 != 0 ? 1 : 0;
+        bytes[k] = ones[k] != 0 ? static_cast<std::uint8_t>(2 + k % 254) : 0;
+    }
+    GenotypeController fromOnes(ones);
+    GenotypeController fromBytes(bytes);
+    EXPECT_EQ(fromBytes.genotype(), ones);
+    for (bool isRed : {true, false}) {
+        const Body self = body(30, 40, 1, 2), ball = body(50, 50, -1, 0), opponent = body(80, 20);
+        const Vec2 a = decideOnce(fromOnes, self, ball, opponent, isRed);
+        const Vec2 b = decideOnce(fromBytes, self, ball, opponent, isRed);
+        EXPECT_EQ(bitsOf(a.x), bitsOf(b.x));
+        EXPECT_EQ(bitsOf(a.y), bitsOf(b.y));
+        EXPECT_NE(a.x, 0.0) << "the genotype should fire";
+    }
 }
 
 TEST(Controller, AllZeroGenotypeNeverFires) {
@@ -91,7 +106,9 @@ TEST(Controller, AllOnesGenotypeAddsEighteenEqualTermsOfEntryFifteen) {
         const Body self = body(30, 40, 1.5, 2.25), ball = body(50, 50, -1, 0.125);
         const Body opponent = body(80, 20, 0.75, -3);
         const Vec2 f = decideOnce(c, self, ball, opponent, isRed);
-        const Vec2 d = c.directionTable[15];
+        DirectionTable table;
+        computeDirections(table, self, ball, opponent, field, isRed);
+        const Vec2 d = table[15];
         const double w = -31.0 / 32;
         Vec2 expected;
         for (int term = 0; term < 18; ++term) {
@@ -121,7 +138,7 @@ TEST(Controller, ConditionFlagSemanticsWithGreaterEqualAndNaN) {
         GenotypeBuilder g;
         g.condition(conditionAOffset, 16, 14, c.lessThan, 16, 22);
         GenotypeController controller(g.bits);
-        decideOnce(controller, body(c.selfX, 40), body(c.ballX, 50), body(80, 20), true);
+        controller.computeFeatures(body(c.selfX, 40), body(c.ballX, 50), body(80, 20), field, true);
         EXPECT_EQ(controller.conditionAt(conditionAOffset), c.holds)
             << c.selfX << (c.lessThan ? " < " : " > ") << c.ballX;
     }
@@ -132,7 +149,7 @@ TEST(Controller, SelfComparisonIsFalseForEitherFlag) {
         GenotypeBuilder g;
         g.condition(conditionAOffset, -12, 3, lessThan, -12, 3);
         GenotypeController controller(g.bits);
-        decideOnce(controller, body(30, 40), body(50, 50), body(80, 20), true);
+        controller.computeFeatures(body(30, 40), body(50, 50), body(80, 20), field, true);
         EXPECT_FALSE(controller.conditionAt(conditionAOffset));
     }
 }
@@ -203,7 +220,7 @@ TEST(Controller, DecodedRulesAgreeWithTheBitDecoders) {
             ASSERT_EQ(rule.a.featureA, c.featureCodeAt(b + conditionAOffset + featureAOffset));
             ASSERT_EQ(rule.b.featureB, c.featureCodeAt(b + conditionBOffset + featureBOffset));
             ASSERT_EQ(bitsOf(rule.b.weightA), bitsOf(c.weightAt(b + conditionBOffset)));
-            ASSERT_EQ(rule.a.lessThan, c.genotype[b + conditionAOffset + comparisonFlagOffset] == 1);
+            ASSERT_EQ(rule.a.lessThan, c.genotype()[b + conditionAOffset + comparisonFlagOffset] == 1);
             for (int o = 0; o < 4; ++o) {
                 ASSERT_EQ(rule.outcome[o], c.outcomeBit(o & 1, o & 2, b + outcomeOffset));
             }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "controller/fixed_path_match.hpp"
 #include "controller/genotype.hpp"
@@ -91,8 +92,14 @@ TEST(GenotypeFile, MissingOrUnreadableFileIsReportedAndGivesZeros) {
 }
 
 TEST(GenotypeKeyword, DrawsOfAtLeast16384GiveOnes) {
-    EXPECT_FALSE(16383 * Random::drawScale > 0.5);
-    EXPECT_TRUE(16384 * Random::drawScale > 0.5);
+    // Seconds 25074 and 15040 begin with the draws 16383 and 16384: the one
+    // just below half gives bit 0 = 0, the one just above gives 1.
+    for (const auto& [second, bit] : {std::pair{25074u, 0}, std::pair{15040u, 1}}) {
+        Random random;
+        Genotype g;
+        ASSERT_TRUE(genotypeFromSource("random", g, random, CalendarClock::fixed(second)));
+        EXPECT_EQ(g[0], bit) << "second " << second;
+    }
     const std::uint32_t second = 1766368800;
     Random random;
     Genotype g;
@@ -155,7 +162,7 @@ TEST(DefaultMatch, ReadsTheTwoFixedRelativePaths) {
     EXPECT_EQ(out, "");
     auto& red = static_cast<GenotypeController&>(*match.redController);
     auto& blue = static_cast<GenotypeController&>(*match.blueController);
-    EXPECT_EQ(countOnes(red.genotype), 570);
-    EXPECT_EQ(countOnes(blue.genotype), 1);
-    EXPECT_EQ(blue.genotype[1], 1);
+    EXPECT_EQ(countOnes(red.genotype()), 570);
+    EXPECT_EQ(countOnes(blue.genotype()), 1);
+    EXPECT_EQ(blue.genotype()[1], 1);
 }

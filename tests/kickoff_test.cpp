@@ -31,43 +31,41 @@ TEST(KickOff, PlacesPlayersInTheirBoxesAndClearsMotion) {
     }
 }
 
-TEST(KickOff, UsesFourDrawsFromTheReseededGenerator) {
-    const std::uint32_t second = 987654;
+// Second 987654 seeds the draws 14037, 29161, 6952 and 26085; each becomes
+// u = draw × (1/32767) and a coordinate u × D × 0.1 + centre − D × 0.05, left
+// to right. The bits were worked out once by hand from those draws.
+TEST(KickOff, UsesFourDrawsFromTheReseededGeneratorInOrder) {
     Random random;
-    MatchState match = quietMatch(random, second);
-    Random expected;
-    expected.seed(second);
-    const double u1 = expected.uniform(), u2 = expected.uniform();
-    const double u3 = expected.uniform(), u4 = expected.uniform();
-    EXPECT_EQ(match.blue.position.x, u1 * 100 * 0.1 + 10 - 100 * 0.05);
-    EXPECT_EQ(match.blue.position.y, u2 * 100 * 0.1 + 50 - 100 * 0.05);
-    EXPECT_EQ(match.red.position.x, u3 * 100 * 0.1 + 90 - 100 * 0.05);
-    EXPECT_EQ(match.red.position.y, u4 * 100 * 0.1 + 50 - 100 * 0.05);
-    EXPECT_EQ(random.state, expected.state);
+    random.seed(5);  // kick-off reseeds, so the state before does not matter
+    MatchState match = quietMatch(random, 987654);
+    EXPECT_EQ(bitsOf(match.blue.position.x), bitsOf(0x1.2915922b24564p+3));  // 9.2838...
+    EXPECT_EQ(bitsOf(match.blue.position.y), bitsOf(0x1.af322e645cc8cp+5));  // 53.8995...
+    EXPECT_EQ(bitsOf(match.red.position.x), bitsOf(0x1.5c7c90f921f24p+6));   // 87.1216...
+    EXPECT_EQ(bitsOf(match.red.position.y), bitsOf(0x1.a7af9f5f3ebe8p+5));   // 52.9607...
+    // Exactly four draws: the fifth comes next.
+    Random after;
+    after.seed(987654);
+    for (int i = 0; i < 4; ++i) after.draw();
+    EXPECT_EQ(random.draw(), after.draw());
 }
 
+// A first draw of 0 puts blue at the left end of its box, x = 5; one of 32767
+// at the right end, x = 15 (u is then exactly 1). Seconds 20057 and 30091
+// begin with those draws.
 TEST(KickOff, DrawsZeroAndMaximumGiveTheEndsOfTheRange) {
-    // The formula with u = 0 and with u = 32767 × (1/32767).
-    const double w = 100;
-    const double atZero = 0 * Random::drawScale * w * 0.1 + 10 - w * 0.05;
-    const double atMax = 32767 * Random::drawScale * w * 0.1 + 10 - w * 0.05;
-    EXPECT_EQ(atZero, 5.0);
-    EXPECT_EQ(atMax, 15.0);
-
-    // Find seconds whose first draw is 0 and 32767 and kick off with them.
-    int found = 0;
-    for (std::uint32_t second = 0; found != 3 && second < 5000000; ++second) {
+    const struct {
+        std::uint32_t second;
+        int firstDraw;
+        double blueX;
+    } cases[] = {{20057, 0, 5.0}, {30091, 32767, 15.0}};
+    for (const auto& c : cases) {
         Random probe;
-        probe.seed(second);
-        const int draw = probe.draw();
-        if (draw != 0 && draw != 32767) continue;
-        if ((found & (draw == 0 ? 1 : 2)) != 0) continue;
-        found |= draw == 0 ? 1 : 2;
+        probe.seed(c.second);
+        ASSERT_EQ(probe.draw(), c.firstDraw);
         Random random;
-        MatchState match = quietMatch(random, second);
-        EXPECT_EQ(match.blue.position.x, draw == 0 ? 5.0 : 15.0) << "second " << second;
+        const MatchState match = quietMatch(random, c.second);
+        EXPECT_EQ(match.blue.position.x, c.blueX) << "second " << c.second;
     }
-    EXPECT_EQ(found, 3);
 }
 
 TEST(KickOff, SameSecondPlacesPlayersIdentically) {
@@ -82,17 +80,32 @@ TEST(KickOff, SameSecondPlacesPlayersIdentically) {
     EXPECT_EQ(first, motionBits(match));
 }
 
+// The record starts with the game's constants, and a kick-off changes none
+// of them: not even values it would never have set itself.
 TEST(KickOff, LeavesConstantsAlone) {
+    const struct {
+        const char* name;
+        double& (*of)(MatchState&);
+        double constructed, changed;
+    } constants[] = {
+        {"ball mass", [](MatchState& m) -> double& { return m.ball.mass; }, 0.5, 0.7},
+        {"red mass", [](MatchState& m) -> double& { return m.red.mass; }, 1.0, 1.3},
+        {"blue mass", [](MatchState& m) -> double& { return m.blue.mass; }, 1.0, 0.9},
+        {"ball radius", [](MatchState& m) -> double& { return m.ballRadius; }, 2.0, 1.5},
+        {"player radius", [](MatchState& m) -> double& { return m.playerRadius; }, 2.0, 2.5},
+        {"field width", [](MatchState& m) -> double& { return m.fieldSize.x; }, 100.0, 120.0},
+        {"field height", [](MatchState& m) -> double& { return m.fieldSize.y; }, 100.0, 80.0},
+        {"maximum force", [](MatchState& m) -> double& { return m.maxForce; }, 10.0, 7.5},
+        {"damping", [](MatchState& m) -> double& { return m.damping; }, 0.5, 0.25},
+    };
     Random random;
     MatchState match = quietMatch(random);
+    for (const auto& c : constants) {
+        EXPECT_EQ(c.of(match), c.constructed) << c.name;
+        c.of(match) = c.changed;
+    }
     match.kickOff();
-    EXPECT_EQ(match.ball.mass, 0.5);
-    EXPECT_EQ(match.red.mass, 1.0);
-    EXPECT_EQ(match.blue.mass, 1.0);
-    EXPECT_EQ(match.ballRadius, 2.0);
-    EXPECT_EQ(match.playerRadius, 2.0);
-    EXPECT_EQ(match.fieldSize.x, 100.0);
-    EXPECT_EQ(match.fieldSize.y, 100.0);
-    EXPECT_EQ(match.maxForce, 10.0);
-    EXPECT_EQ(match.damping, 0.5);
+    for (const auto& c : constants) EXPECT_EQ(c.of(match), c.changed) << c.name;
+    EXPECT_EQ(match.ball.position.x, 60.0) << "the ball goes to the centre of the field as it is";
+    EXPECT_EQ(match.ball.position.y, 40.0);
 }

@@ -8,6 +8,9 @@
 
 namespace {
 
+// A threshold that no squared distance reaches: every contact ratio is computed.
+const double computeEveryRatio = std::numeric_limits<double>::quiet_NaN();
+
 struct NormaliseCase {
     Vec2 in;
     Vec2 out;
@@ -118,11 +121,47 @@ TEST(Physics, ContactPushesAreHundredTimesTheOffsetInsideRange) {
     for (const auto& c : cases) {
         const double dx = c.a.x - c.b.x;
         const double dy = c.a.y - c.b.y;
-        const Vec2 push = contactPush(dx, dy, contactRatio(dx, dy, c.radiusSum));
-        EXPECT_EQ(push.x, c.pushOnA.x) << c.a.x << " vs " << c.b.x;
-        EXPECT_EQ(push.y, c.pushOnA.y);
-        EXPECT_FALSE(std::isnan(push.x));
+        for (const double noContactSquare : {computeEveryRatio, noContactFrom(c.radiusSum)}) {
+            const Vec2 push = contactPush(dx, dy, c.radiusSum, noContactSquare);
+            EXPECT_EQ(push.x, c.pushOnA.x) << c.a.x << " vs " << c.b.x;
+            EXPECT_EQ(push.y, c.pushOnA.y);
+            EXPECT_FALSE(std::isnan(push.x));
+        }
     }
+}
+
+TEST(Physics, SkippingTheContactRatioIsExactAtTheBoundary) {
+    // Only radius sums whose square is exact skip anything.
+    EXPECT_EQ(noContactFrom(4.0), 16.0);
+    EXPECT_EQ(noContactFrom(3.0 + 0x1p-21), (3.0 + 0x1p-21) * (3.0 + 0x1p-21));
+    for (const double unsafe : {0.1, 3.0 + 0x1p-23, 0.0, -4.0, 0x1p600, computeEveryRatio}) {
+        EXPECT_TRUE(std::isnan(noContactFrom(unsafe))) << unsafe;
+    }
+    const double below4 = std::nextafter(4.0, 0.0);
+    const double above4 = std::nextafter(4.0, 8.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Offsets on, just inside and just outside the distance of touching, on
+    // both axes and both signs, off the axes, and values that break the
+    // arithmetic; each against the ratio computed in full.
+    const Vec2 offsets[] = {{4, 0},      {-4, 0},         {0, 4},          {0, -4},
+                            {below4, 0}, {0, -below4},    {above4, 0},     {2.4, 3.2},
+                            {2.4, std::nextafter(3.2, 0.0)}, {0x1p-540, 0}, {0, 0},
+                            {nan, 1},    {inf, 0},        {-inf, inf},     {1e200, 1e200}};
+    for (const double radiusSum : {4.0, 3.0 + 0x1p-21, 0.1 + 2.0}) {
+        for (const Vec2 offset : offsets) {
+            for (const double scale : {1.0, radiusSum / 4}) {
+                const double dx = offset.x * scale, dy = offset.y * scale;
+                const Vec2 skipping = contactPush(dx, dy, radiusSum, noContactFrom(radiusSum));
+                const Vec2 full = contactPush(dx, dy, radiusSum, computeEveryRatio);
+                EXPECT_EQ(bitsOf(skipping.x), bitsOf(full.x)) << dx << ", " << dy << " / " << radiusSum;
+                EXPECT_EQ(bitsOf(skipping.y), bitsOf(full.y)) << dx << ", " << dy << " / " << radiusSum;
+            }
+        }
+    }
+    // Just inside, the push is there; on the distance of touching it is not.
+    EXPECT_EQ(contactPush(below4, 0, 4, noContactFrom(4)).x, (below4 * 100 / (below4 / 4)) * (below4 / 4));
+    EXPECT_EQ(contactPush(4, 0, 4, noContactFrom(4)).x, 0.0);
 }
 
 TEST(Physics, ContactPushesAreEqualAndOppositeInTheStep) {

@@ -2,6 +2,7 @@
 
 #include "sim/calendar_clock.hpp"
 #include "sim/random.hpp"
+#include "test_support.hpp"
 
 TEST(Random, StartsAtOneAndFollowsTheLinearCongruence) {
     Random random;
@@ -28,16 +29,21 @@ TEST(Random, SeedReplacesTheStateAndWrapsModulo2To32) {
     EXPECT_EQ(random.state, 2316998u);
 }
 
+// 0x1.0002000400080p-15 is the double nearest to 1/32767, written out so the
+// test does not share the code's expression for it.
 TEST(Random, UniformIsTheDrawTimesTheNearestDoubleToOneOver32767) {
-    const double scale = 1.0 / 32767.0;
+    const double scale = 0x1.0002000400080p-15;
     Random random;
     Random mirror;
     for (int i = 0; i < 100; ++i) {
         const int draw = mirror.draw();
-        EXPECT_EQ(random.uniform(), draw * scale);
+        EXPECT_EQ(bitsOf(random.uniform()), bitsOf(draw * scale));
     }
-    EXPECT_EQ(0 * Random::drawScale, 0.0);
-    EXPECT_LE(32767 * Random::drawScale, 1.0);
+    // The ends: seconds 20057 and 30091 begin with the draws 0 and 32767.
+    random.seed(20057);
+    EXPECT_EQ(bitsOf(random.uniform()), bitsOf(0.0));
+    random.seed(30091);
+    EXPECT_EQ(random.uniform(), 1.0);
 }
 
 TEST(CalendarClock, FixedClockAlwaysReadsItsSecond) {

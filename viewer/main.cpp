@@ -1,5 +1,6 @@
 // evoball: one GLUT window in which two genotype-steered players play ball.
 #include <GL/freeglut.h>
+#include <malloc.h>
 
 #include "controller/fixed_path_match.hpp"
 #include "viewer/callbacks.hpp"
@@ -7,7 +8,23 @@
 
 MatchState match = fixedPathMatch();
 
+namespace {
+
+// Mesa's software renderer takes about 3 MiB from the heap and frees it again
+// every frame. With glibc's defaults the freed top of the heap goes back to
+// the kernel and is asked for again, some twenty brk calls a frame; with
+// these two the heap stays (about 10 MiB at its peak) and a frame makes no
+// system call for memory. Smaller values bring the calls back; the picture
+// does not depend on them.
+constexpr int keptHeapTopBytes = 32 << 20;  // free heap top kept instead of returned
+constexpr int heapGrowthPadBytes = 8 << 20; // extra bytes asked for whenever the heap grows
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // A refusal costs only speed, so the results are not looked at.
+    mallopt(M_TRIM_THRESHOLD, keptHeapTopBytes);
+    mallopt(M_TOP_PAD, heapGrowthPadBytes);
     // GLUT takes its own standard options; the program reads none of its own.
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE);

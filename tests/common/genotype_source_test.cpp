@@ -22,7 +22,7 @@ TEST(GenotypeSource, ReadsFilesAndTheKeyword) {
     // The keyword draws what a controller built from it draws.
     Random mine, controllers;
     ASSERT_TRUE(loadGenotype("random", genotype, mine, clock, error));
-    EXPECT_EQ(genotype, GenotypeController("random", controllers, clock).genotype);
+    EXPECT_EQ(genotype, GenotypeController("random", controllers, clock).genotype());
     EXPECT_EQ(mine.state, controllers.state);
 }
 

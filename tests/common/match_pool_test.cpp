@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/thread_limit.hpp"
 #include "tools/common/match_pool.hpp"
 
 using namespace evoball;
@@ -26,27 +26,6 @@ int threadsRunning() {
         while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
         closedir(tasks);
     }
-    return count;
-}
-
-// Processes and threads of user uid, which RLIMIT_NPROC counts.
-int tasksOfUser(uid_t uid) {
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    while (const dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
-        std::string key;
-        unsigned long realUid = 0, threads = 0;
-        bool mine = false;
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("Uid:", 0) == 0) mine = std::sscanf(line.c_str(), "Uid: %lu", &realUid) == 1 && realUid == uid;
-            if (line.rfind("Threads:", 0) == 0) std::sscanf(line.c_str(), "Threads: %lu", &threads);
-        }
-        if (mine) count += static_cast<int>(threads);
-    }
-    closedir(proc);
     return count;
 }
 
@@ -73,11 +52,7 @@ TEST(MatchPool, RefusedThreadIsAnErrorNotAHang) {
     const pid_t child = fork();
     if (child == 0) {
         alarm(20);  // a hang ends the child and fails the test
-        // The limit does not bind a privileged user: become an ordinary one.
-        if (geteuid() == 0 && setuid(65534) != 0) _exit(10);
-        const int allowed = tasksOfUser(getuid()) + 4;
-        const rlimit limit{static_cast<rlim_t>(allowed), static_cast<rlim_t>(allowed)};
-        if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(11);
+        if (!allowOnlyMoreThreads(4)) _exit(10);
         try {
             MatchPool pool(64);
             pool.start(std::vector<Genotype>(2), std::vector<MatchJob>(64, MatchJob{0, 1, 5, 10}));

@@ -254,27 +254,29 @@ TEST_F(Explain, EveryTruthTableIsSaidPlainly) {
     }
 }
 
-TEST_F(Explain, MissingFileIsReportedAndTheOthersAreStillExplained) {
+// Each file that cannot be read is one line on standard error naming it and
+// the reason; the others are still explained, and the status is 1.
+TEST_F(Explain, UnreadableFileIsReportedAndTheOthersAreStillExplained) {
     write("zero.txt", Genotype{});
     write("ones.txt", allOnes());
     ASSERT_TRUE(std::filesystem::create_directory(dir + "/folder"));
     const Output all = explain("ones.txt");
     const Output zero = explain("zero.txt");
     const Output run = explain("zero.txt missing.txt folder ones.txt");
-    EXPECT_EQ(run.out, zero.out + "achtung : cannot find file missing.txt \n"
-                                  "achtung : cannot find file folder \n"
-                                  "\n" + all.out);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, zero.out + "\n" + all.out);
+    EXPECT_EQ(run.err,
+              "evoball-explain: cannot read genotype file 'missing.txt': No such file or directory\n"
+              "evoball-explain: cannot read genotype file 'folder': Is a directory\n");
     EXPECT_EQ(run.status, 1);
 }
 
-TEST_F(Explain, BadCommandLineGivesOneLineOnStandardErrorAndStatusTwo) {
+TEST_F(Explain, BadCommandLineGivesTheProblemAndStatusTwo) {
     write("zero.txt", Genotype{});
-    for (const char* args : {"--bogus zero.txt", "", "-x zero.txt"}) {
+    for (const char* args : {"--bogus zero.txt", "", "-x zero.txt", "zero.txt ''"}) {
         const Output run = explain(args);
         EXPECT_EQ(run.out, "") << args;
         EXPECT_EQ(run.status, 2) << args;
         ASSERT_FALSE(run.err.empty()) << args;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << args << ": " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.find("\nTry 'evoball-explain --help'.\n")) << args << ": " << run.err;
     }
 }

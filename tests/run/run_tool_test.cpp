@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/wait.h>
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
 #include "test_support.hpp"
-#include "tool_process.hpp"
+#include "tests/tool_process.hpp"
 
 namespace {
 
@@ -120,7 +121,13 @@ protected:
 
     ToolResult run(const std::vector<std::string>& arguments,
                    std::optional<rlim_t> fileSizeLimit = std::nullopt) {
-        return runProgram(tool, {arguments, folder.string(), fileSizeLimit}, scratch.string());
+        return runProgram(tool, {arguments, folder.string(), fileSizeLimit, StandardOutput::captured, ""},
+                          scratch.string());
+    }
+    ToolResult run(const std::vector<std::string>& arguments, StandardOutput output,
+                   const std::string& appendTo = "") {
+        return runProgram(tool, {arguments, folder.string(), std::nullopt, output, appendTo},
+                          scratch.string());
     }
 
     // The names in the tool's working folder.
@@ -139,6 +146,15 @@ protected:
 void expectOneLine(const std::string& text) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_FALSE(text.empty() || text.back() != '\n') << text;
+}
+
+// A bad command line: the line naming the problem, then the pointer to --help.
+void expectUsageLines(const std::string& text) {
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_EQ(text.rfind("evoball-run: ", 0), 0u) << text;
+    const std::string last = "\nTry 'evoball-run --help'.\n";
+    EXPECT_TRUE(text.size() > last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0)
+        << text;
 }
 
 }  // namespace
@@ -279,9 +295,39 @@ TEST_F(RunTool, StatusLineGoesToStandardErrorWhenTheTraceTakesStandardOutput) {
     EXPECT_TRUE(folderEntries().empty());
 }
 
-TEST_F(RunTool, MissingGenotypeFilesAreReportedRedFirstAndTheMatchRuns) {
-    const ToolResult given =
-        run({"--red", "no-red.txt", "--blue", "no-blue.txt", "--steps", "7", "--clock", "5"});
+// A genotype file that cannot be read ends the run before anything is
+// played: one line naming the file and the reason, status 1.
+TEST_F(RunTool, UnreadableGenotypeFileEndsTheRun) {
+    fs::create_directory(folder / "a-folder");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--red", "no-red.txt", "--blue", goldenBlue},
+         "evoball-run: cannot read genotype file 'no-red.txt': No such file or directory\n"},
+        {{"--red", goldenRed, "--blue", "a-folder"},
+         "evoball-run: cannot read genotype file 'a-folder': Is a directory\n"},
+        {{"--red", "no-red.txt", "--blue", "no-blue.txt"},
+         "evoball-run: cannot read genotype file 'no-red.txt': No such file or directory\n"},
+        {{}, "evoball-run: cannot read genotype file 'C:/Morvalden/RedGenotype.txt': No such file or directory\n"},
+        {{"--red", "no-red.txt", "--trace", tracePath()},
+         "evoball-run: cannot read genotype file 'no-red.txt': No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolResult r = run(with(c.arguments, {"--steps", "7", "--clock", "5"}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"a-folder"}) << "no trace is left";
+}
+
+// With --missing-as-zeros the tool does what the viewer does: the message
+// on standard output, red first, an all-zero genotype, and the match plays.
+TEST_F(RunTool, MissingAsZerosReportsRedFirstAndTheMatchRuns) {
+    const ToolResult given = run({"--red", "no-red.txt", "--blue", "no-blue.txt", "--steps", "7",
+                                  "--clock", "5", "--missing-as-zeros"});
     EXPECT_EQ(given.status, 0);
     EXPECT_EQ(given.out,
               "achtung : cannot find file no-red.txt \n"
@@ -290,7 +336,7 @@ TEST_F(RunTool, MissingGenotypeFilesAreReportedRedFirstAndTheMatchRuns) {
     EXPECT_EQ(given.err, "");
 
     // Without --red and --blue the viewer's two paths are read.
-    const ToolResult defaults = run({"--steps", "3", "--trace", "-"});
+    const ToolResult defaults = run({"--steps", "3", "--trace", "-", "--missing-as-zeros"});
     EXPECT_EQ(defaults.status, 0);
     EXPECT_EQ(defaults.out.rfind("achtung : cannot find file C:/Morvalden/RedGenotype.txt \n"
                                  "achtung : cannot find file C:/Morvalden/BlueGenotype.txt \n" +
@@ -317,8 +363,8 @@ TEST_F(RunTool, WholeNumbersAreReadInDecimalUpToTheirLimits) {
         long long steps;
     };
     const std::vector<Case> cases = {
-        {{"--steps", "0012"}, 12},  // leading zeros are decimal, not octal
         {{"--steps=4"}, 4},
+        {{"--steps", "0"}, 0},
         {{"--clock", "0", "--steps", "2"}, 2},
         {{"--clock", "4294967295", "--steps", "2"}, 2},
     };
@@ -330,8 +376,9 @@ TEST_F(RunTool, WholeNumbersAreReadInDecimalUpToTheirLimits) {
     }
 }
 
-// Every bad command line: exit status 2, one line on standard error naming
-// the culprit, nothing on standard output, no trace file, no run.
+// Every bad command line: exit status 2, a line on standard error naming
+// the culprit and one pointing to --help, nothing on standard output, no
+// trace file, no run.
 TEST_F(RunTool, BadOptionsAreRejectedBeforeAnything) {
     struct Case {
         std::vector<std::string> arguments;
@@ -345,7 +392,14 @@ TEST_F(RunTool, BadOptionsAreRejectedBeforeAnything) {
         {{"--steps", "0x10"}, "--steps"},
         {{"--steps", " 5"}, "--steps"},
         {{"--steps", ""}, "--steps"},
+        {{"--steps", "0012"}, "--steps"},
+        {{"--steps", "9223372036854775808"}, "--steps"},
         {{"--steps", "18446744073709551616"}, "--steps"},
+        {{"--steps", "18446744073709551617"}, "--steps"},
+        {{"--steps="}, "--steps"},
+        {{"--trace=", "--steps=5"}, "--trace"},
+        {{"--red="}, "--red"},
+        {{"--red", ""}, "--red"},
         {{"--steps", "99999999999999999999999"}, "--steps"},
         {{"--clock", "4294967296"}, "--clock"},
         {{"--clock", "-1"}, "--clock"},
@@ -364,7 +418,7 @@ TEST_F(RunTool, BadOptionsAreRejectedBeforeAnything) {
         for (const std::string& a : c.arguments) shown += "[" + a + "]";
         const ToolResult r = run(arguments);
         EXPECT_EQ(r.status, 2) << shown;
-        expectOneLine(r.err);
+        expectUsageLines(r.err);
         EXPECT_NE(r.err.find(c.named), std::string::npos) << shown << " " << r.err;
         EXPECT_EQ(r.out, "") << shown;
         EXPECT_TRUE(folderEntries().empty()) << shown;
@@ -420,4 +474,145 @@ TEST_F(RunTool, HelpDescribesEveryOption) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
     EXPECT_TRUE(folderEntries().empty());
+}
+
+namespace {
+
+// The step of the golden match's first goal, read from its trace.
+std::uint64_t firstGoalStep(const std::vector<std::string>& traceLines) {
+    for (std::size_t i = 2; i < traceLines.size(); ++i) {
+        const TraceRow row = parseRow(traceLines[i]);
+        if (row.result != static_cast<int>(StepResult::playOn)) return row.step;
+    }
+    ADD_FAILURE() << "no goal in the trace";
+    return 1;
+}
+
+}  // namespace
+
+// With a fixed clock the untraced run counts the repeats of the first rally
+// instead of playing them: its score line is the one of playing every frame
+// (as the traced run does), before, on and after each goal.
+TEST_F(RunTool, CountedRalliesGiveTheScoreOfEveryFramePlayed) {
+    const ToolResult traced = run(with(goldenMatch(5000), {"--trace", tracePath()}));
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    const std::uint64_t p = firstGoalStep(linesOf(readWholeFile(tracePath())));
+    for (const std::vector<std::string>& players :
+         {std::vector<std::string>{"--red", goldenRed, "--blue", goldenBlue},
+          std::vector<std::string>{"--red", goldenBlue, "--blue", goldenRed},
+          std::vector<std::string>{"--red", "random", "--blue", goldenRed}}) {
+        for (const std::uint64_t steps : {std::uint64_t{0}, std::uint64_t{1}, p - 1, p, p + 1, 2 * p,
+                                          2 * p + 1, std::uint64_t{12345}}) {
+            const std::vector<std::string> arguments =
+                with(players, {"--clock", "777", "--steps", std::to_string(steps)});
+            const ToolResult counted = run(arguments);
+            const ToolResult played = run(with(arguments, {"--trace", "/dev/null"}));
+            ASSERT_EQ(counted.status, 0) << counted.err;
+            EXPECT_EQ(counted.out, played.out) << players[1] << " " << players[3] << " " << steps;
+        }
+    }
+}
+
+// The step count printed is the 64-bit count played, past 2^31 and 2^32,
+// where the frame loop's 32-bit counter has wrapped around.
+TEST_F(RunTool, StepCountIsTheSixtyFourBitCountPlayed) {
+    const ToolResult traced = run(with(goldenMatch(5000), {"--trace", tracePath()}));
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    const std::uint64_t p = firstGoalStep(linesOf(readWholeFile(tracePath())));
+    for (const std::uint64_t steps : {std::uint64_t{2147483650}, std::uint64_t{4294967296}}) {
+        const ToolResult r = run(goldenMatch(steps));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, statusLine(static_cast<int>(steps / p), 0, static_cast<long long>(steps)));
+    }
+}
+
+// A link stays a link: the file it leads to gets the trace, and is created
+// if the link dangles.
+TEST_F(RunTool, TraceThroughALinkReachesItsTarget) {
+    std::ofstream(folder / "target.csv") << "older\n";
+    fs::create_symlink("target.csv", folder / "link.csv");
+    fs::create_symlink("new.csv", folder / "dangling.csv");
+    const ToolResult reference = run(with(goldenMatch(50), {"--trace", "-"}));
+    for (const auto& [link, target] : {std::pair{"link.csv", "target.csv"}, {"dangling.csv", "new.csv"}}) {
+        const ToolResult r = run(with(goldenMatch(50), {"--trace", link}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / link))) << link;
+        EXPECT_EQ(readWholeFile((folder / target).string()), reference.out) << link;
+    }
+    EXPECT_EQ(folderEntries(),
+              (std::vector<std::string>{"dangling.csv", "link.csv", "new.csv", "target.csv"}));
+}
+
+// A name for standard output is written through it: ">>" appends, and the
+// score line goes to standard error as with "-".
+TEST_F(RunTool, TraceToAnOpenDescriptorIsWrittenInPlace) {
+    const ToolResult reference = run(with(goldenMatch(50), {"--trace", "-"}));
+    const std::string log = (scratch / "app.csv").string();
+    std::string expected = "earlier content\n";
+    std::ofstream(log) << expected;
+    fs::create_symlink("/proc/self/fd/1", folder / "to-stdout");
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "to-stdout"}) {
+        const ToolResult r = run(with(goldenMatch(50), {"--trace", name}), StandardOutput::appended, log);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, statusLine(0, 0, 50)) << name;
+        expected += reference.out;
+        EXPECT_EQ(readWholeFile(log), expected) << name;
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(log)));
+    }
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"to-stdout"});
+}
+
+// With standard output closed, a name for it fails (and the link to it
+// stays), and a trace file never takes its descriptor: the file holds the
+// trace alone, and the score line that cannot be written is an error.
+TEST_F(RunTool, ClosedStandardOutputIsNeitherReplacedNorWrittenInto) {
+    fs::create_symlink("/proc/self/fd/1", folder / "to-stdout");
+    const ToolResult link = run(with(goldenMatch(50), {"--trace", "to-stdout"}), StandardOutput::closed);
+    EXPECT_EQ(link.status, 1);
+    EXPECT_EQ(link.err, "evoball-run: cannot write to-stdout: Bad file descriptor\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "to-stdout")));
+    EXPECT_EQ(fs::read_symlink(folder / "to-stdout"), "/proc/self/fd/1");
+
+    const ToolResult reference = run(with(goldenMatch(50), {"--trace", "-"}));
+    const ToolResult file = run(with(goldenMatch(50), {"--trace", "trace.csv"}), StandardOutput::closed);
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.err, "evoball-run: cannot write standard output: Bad file descriptor\n");
+    EXPECT_EQ(readWholeFile(tracePath()), reference.out);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"to-stdout", "trace.csv"}));
+}
+
+// A trace never replaces one of the run's own genotype files, however the
+// file is named.
+TEST_F(RunTool, TraceNeverReplacesAGenotypeFile) {
+    const std::string red = (folder / "red.txt").string();
+    fs::copy_file(goldenRed, red);
+    fs::create_hard_link(red, folder / "same.txt");
+    fs::create_symlink("red.txt", folder / "alias.txt");
+    const std::string original = readWholeFile(red);
+    for (const char* side : {"--red", "--blue"}) {
+        for (const char* trace : {"red.txt", "same.txt", "alias.txt", "./red.txt"}) {
+            const ToolResult r = run({side, "red.txt", "--steps", "5", "--trace", trace});
+            EXPECT_EQ(r.status, 1) << side << " " << trace;
+            EXPECT_EQ(r.err, std::string("evoball-run: --trace ") + trace + " is " + (side + 2) +
+                                 "'s genotype file; the trace would replace it\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(readWholeFile(red), original);
+        }
+    }
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"alias.txt", "red.txt", "same.txt"}));
+}
+
+// A temporary trace that a killed run left (its process gone) is removed by
+// the next run that writes a trace in the folder; anything else stays.
+TEST_F(RunTool, NextRunRemovesTemporaryTracesOfKilledRuns) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    int ignored = 0;
+    ASSERT_EQ(waitpid(gone, &ignored, 0), gone);
+    const std::string stale = "trace.csv.partial-" + std::to_string(gone) + "-Ab12Cd";
+    std::ofstream(folder / stale) << "step,result\n0,0";
+    std::ofstream(folder / "trace.csv.partial-my-notes") << "a user's file";
+    const ToolResult r = run(with(goldenMatch(5), {"--trace", tracePath()}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"trace.csv", "trace.csv.partial-my-notes"}));
 }

@@ -378,9 +378,16 @@ TEST_F(ViewerTest, ResizedWindowKeepsFieldUnitsAndTextPlace) {
     const auto settled = twoFramesAfter(*resized);
     ASSERT_TRUE(settled);
     const WindowImage& image = *settled;
-    EXPECT_EQ(pixelOf(0.0, 600), 200.0);
-    EXPECT_EQ(pixelOf(100.0, 300), 200.0);
     expectOutline(image);
+    // The same lines by their pixel numbers: white in columns 200 and 400
+    // (or the column just left of the line) half-way up the field, and in
+    // rows 100 and 200 half-way across.
+    const auto whiteAt = [&](int x, int y) { return isWhite(image.atGl(x, y)); };
+    EXPECT_TRUE(whiteAt(200, 150) || whiteAt(199, 150));
+    EXPECT_TRUE(whiteAt(400, 150) || whiteAt(399, 150));
+    EXPECT_TRUE(whiteAt(300, 100) || whiteAt(300, 99));
+    EXPECT_TRUE(whiteAt(300, 200) || whiteAt(300, 199));
+    EXPECT_FALSE(whiteAt(250, 150)) << "inside the field, away from the outline and the ball";
 
     const Box text = boxOf(image, isYellow);
     EXPECT_EQ(text.bottom, 10);

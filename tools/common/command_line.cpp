@@ -18,22 +18,24 @@ constexpr std::size_t helpWidth = 80;
 // description on the next line.
 constexpr std::size_t descriptionColumn = 26;
 
-// Words of text laid out in lines of at most width - indent characters,
-// each line after the first starting with indent blanks; a word longer than
-// a line stands alone.
+// Words of text laid out in lines of at most helpWidth characters, each
+// line after the first starting with indent blanks; a word longer than a
+// line stands alone. Blanks inside a line are kept as written.
 std::string wrap(const std::string& text, std::size_t indent, std::size_t firstLineUsed) {
+    std::vector<std::string> words;  // split at every blank: "" stands for an extra blank
+    for (std::size_t start = 0;;) {
+        const std::size_t blank = text.find(' ', start);
+        words.push_back(text.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+        if (blank == std::string::npos) break;
+        start = blank + 1;
+    }
     std::string out;
     std::size_t column = firstLineUsed;
-    std::size_t i = 0;
     bool lineEmpty = true;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        if (i == text.size()) break;
-        const std::size_t end = text.find(' ', i);
-        const std::string word = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
-        i = end == std::string::npos ? text.size() : end;
-        const std::size_t needed = word.size() + (lineEmpty ? 0 : 1);
-        if (!lineEmpty && column + needed > helpWidth) {
+    for (const std::string& word : words) {
+        if (lineEmpty && word.empty()) continue;
+        if (!lineEmpty && column + 1 + word.size() > helpWidth) {
+            if (word.empty()) continue;
             out += "\n" + std::string(indent, ' ');
             column = indent;
             lineEmpty = true;
@@ -161,6 +163,21 @@ CLI::Option* ToolCommandLine::positional(const std::string& placeholder, std::st
         ->required();
 }
 
+CLI::Option* ToolCommandLine::positionals(const std::string& placeholder,
+                                          std::vector<std::string>& values, const std::string& help) {
+    return cli
+        .add_option_function<std::vector<std::string>>(
+            placeholder,
+            [placeholder, &values](const std::vector<std::string>& given) {
+                for (const std::string& value : given) {
+                    if (value.empty()) throw CLI::ValidationError(placeholder, "a value is empty");
+                }
+                values = given;
+            },
+            help)
+        ->required();
+}
+
 CLI::Option* ToolCommandLine::flag(const std::string& optionName, bool& value,
                                    const std::string& help) {
     return cli.add_flag(optionName, value, help);
@@ -201,7 +218,9 @@ std::string ToolCommandLine::helpText() const {
             .push_back(option);
     }
     std::string usage = "Usage: " + name + " [OPTIONS]";
-    for (const CLI::Option* option : positionals) usage += " " + option->get_name(true);
+    for (const CLI::Option* option : positionals) {
+        usage += " " + option->get_name(true) + (option->get_expected_max() > 1 ? "..." : "");
+    }
     std::string text = usage + "\n\n" + wrap(cli.get_description(), 0, 0);
     if (!positionals.empty()) {
         text += "\nArguments:\n";

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "tools/common/number_reader.hpp"
 
@@ -76,6 +77,9 @@ public:
     // messages ("PLAYER"), refused when empty.
     CLI::Option* positional(const std::string& placeholder, std::string& value,
                             const std::string& help);
+    // One or more positional arguments, each refused when empty.
+    CLI::Option* positionals(const std::string& placeholder, std::vector<std::string>& values,
+                             const std::string& help);
 
     // An option without a value.
     CLI::Option* flag(const std::string& name, bool& value, const std::string& help);

@@ -6,22 +6,27 @@
 
 namespace evoball {
 
-bool loadGenotype(const std::string& source, Genotype& genotype, Random& random,
-                  const CalendarClock& clock, std::string& error) {
+int readGenotypeFile(const std::string& path, Genotype& genotype) {
     genotype.fill(0);
-    if (source == randomGenotypeSource) return genotypeFromSource(source.c_str(), genotype, random, clock);
-    const auto refuse = [&](int reason) {
-        genotype.fill(0);
-        error = "cannot read genotype file '" + source + "': " + std::strerror(reason);
-        return false;
-    };
-    std::FILE* file = std::fopen(source.c_str(), "rb");
-    if (!file) return refuse(errno);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return errno;
     errno = 0;
     const bool read = readGenotype(file, genotype);
     const int reason = errno != 0 ? errno : EIO;
     std::fclose(file);
-    return read ? true : refuse(reason);
+    if (read) return 0;
+    genotype.fill(0);
+    return reason;
+}
+
+bool loadGenotype(const std::string& source, Genotype& genotype, Random& random,
+                  const CalendarClock& clock, std::string& error) {
+    genotype.fill(0);
+    if (source == randomGenotypeSource) return genotypeFromSource(source.c_str(), genotype, random, clock);
+    const int reason = readGenotypeFile(source, genotype);
+    if (reason == 0) return true;
+    error = "cannot read genotype file '" + source + "': " + std::strerror(reason);
+    return false;
 }
 
 bool loadGenotypeOrZeros(const std::string& source, Genotype& genotype, Random& random,

@@ -10,6 +10,11 @@
 // (exactly that word), which draws one as a controller built from it does.
 namespace evoball {
 
+// Reads the genotype file at path (never the keyword) by the genotype file
+// rules. Gives 0, or the errno of the failure to open or read it, EIO when
+// the read failed without one; the genotype is then all zeros.
+int readGenotypeFile(const std::string& path, Genotype& genotype);
+
 // Reads the genotype of source. A file that cannot be opened or read gives
 // false and error "cannot read genotype file '<path>': <reason>"; the
 // genotype is then all zeros. "random" reseeds random from clock and draws

@@ -21,6 +21,19 @@ struct FrameProgress {
     double blue;
 };
 
+// The match playMatch and scoreMatch play: kicked off, its own generator
+// and the clock fixed.
+struct FixedClockMatch {
+    Random random;
+    MatchState match;
+
+    FixedClockMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond)
+        : match(std::make_unique<GenotypeController>(red), std::make_unique<GenotypeController>(blue),
+                random, CalendarClock::fixed(clockSecond)) {
+        match.kickOff();
+    }
+};
+
 }  // namespace
 
 double ballProgress(double x, double width, bool isRed) {
@@ -32,11 +45,8 @@ double ballProgress(double x, double width, bool isRed) {
 
 MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
                        std::int64_t steps) {
-    Random random;
-    MatchState match(std::make_unique<GenotypeController>(red),
-                     std::make_unique<GenotypeController>(blue), random,
-                     CalendarClock::fixed(clockSecond));
-    match.kickOff();
+    FixedClockMatch fixed(red, blue, clockSecond);
+    MatchState& match = fixed.match;
     const double width = match.fieldSize.x;
     FrameCounters counters;
     MatchOutcome outcome;
@@ -85,6 +95,28 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
     outcome.redGoals = counters.leftGoals;
     outcome.blueGoals = counters.rightGoals;
     return outcome;
+}
+
+FrameCounters scoreMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
+                         std::uint64_t steps) {
+    FixedClockMatch fixed(red, blue, clockSecond);
+    FrameCounters counters;
+    // The first rally repeats until the match ends (see playMatch): after
+    // the first goal on frame p, every p-th frame is a goal of the same side
+    // and no other frame is.
+    for (std::uint64_t s = 0; s < steps; ++s) {
+        const StepResult result = advanceFrame(fixed.match, counters);
+        if (result == StepResult::playOn) continue;
+        const std::uint64_t period = s + 1;
+        const std::uint64_t repeats = (steps - period) / period;
+        std::int32_t& scorer = result == StepResult::rightGoal ? counters.rightGoals : counters.leftGoals;
+        // scorer + repeats, wrapping around 2^32 as repeated increments would.
+        scorer = static_cast<std::int32_t>(static_cast<std::uint32_t>(scorer) +
+                                           static_cast<std::uint32_t>(repeats));
+        break;
+    }
+    counters.steps = static_cast<std::int32_t>(static_cast<std::uint32_t>(steps));
+    return counters;
 }
 
 }  // namespace evoball

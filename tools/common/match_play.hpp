@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "controller/genotype.hpp"
+#include "sim/frame.hpp"
 
 namespace evoball {
 
@@ -33,5 +34,13 @@ double ballProgress(double x, double width, bool isRed);
 // that repeats is played only once (see the definition).
 MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
                        std::int64_t steps);
+
+// The frame counters after `steps` frames of the same match as playMatch
+// plays, exactly as advanceFrame would leave them (32-bit, wrapping) but
+// without progress sums: the first rally is played once and the goals of
+// its repeats are counted, not played, so a match of 2^40 frames takes no
+// longer than its first rally.
+FrameCounters scoreMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
+                         std::uint64_t steps);
 
 }  // namespace evoball

@@ -1,56 +1,44 @@
-// evoball-explain: prints what each rule of one or more genotype files does,
-// in words, decoded by the controller's own decoders.
+// evoball-explain: prints what each rule of one or more genotypes does, in
+// words, decoded by the controller's own decoders.
 
-#include <CLI/CLI.hpp>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "controller/genotype.hpp"
 #include "controller/genotype_controller.hpp"
+#include "tools/common/checked_output.hpp"
+#include "tools/common/command_line.hpp"
+#include "tools/common/exit_status.hpp"
+#include "tools/common/genotype_source.hpp"
 #include "tools/explain/rule_text.hpp"
 
-namespace {
-
-// Exit status for a command line that cannot be parsed.
-constexpr int usageError = 2;
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    CLI::App app{"Explains genotype files rule by rule, in words.", "evoball-explain"};
+    constexpr const char* program = "evoball-explain";
+    evoball::ToolCommandLine line(program, "Explains genotypes rule by rule, in words.");
     bool all = false;
-    std::vector<std::string> files;
-    app.add_flag("--all", all, "Print inactive rules in full too");
-    app.add_option("FILE", files, "Genotype files: 570 characters of 0 and 1")->required();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) return app.exit(error);  // --help
-        std::fprintf(stderr, "evoball-explain: %s (see --help)\n", error.what());
-        return usageError;
-    }
+    std::vector<std::string> sources;
+    line.flag("--all", all, "Print inactive rules in full too");
+    line.positionals("SOURCE", sources,
+                     "Genotype files of 570 characters '0' and '1', or the keyword random");
+    if (const std::optional<int> status = line.parse(argc, argv)) return *status;
 
     // Only the keyword "random" reads these, exactly as a controller would.
     Random random;
     const CalendarClock clock = CalendarClock::real();
-    bool allRead = true;
+    int status = evoball::exitDone;
     bool first = true;
-    for (const std::string& file : files) {
+    for (const std::string& source : sources) {
         Genotype bits;
-        if (!genotypeFromSource(file.c_str(), bits, random, clock)) {
-            allRead = false;  // the message is already on standard output
+        std::string error;
+        if (!evoball::loadGenotype(source, bits, random, clock, error)) {
+            // The others are still explained.
+            status = line.failure(error);
             continue;
         }
-        if (!first) std::fputs("\n", stdout);
+        if (!first) evoball::printOut("\n");
         first = false;
-        std::printf("%s:\n", file.c_str());
-        std::fputs(explainRules(GenotypeController(bits), all).c_str(), stdout);
+        evoball::printOut(source + ":\n");
+        evoball::printOut(explainRules(GenotypeController(bits), all));
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "evoball-explain: cannot write to standard output\n");
-        return 1;
-    }
-    return allRead ? 0 : 1;
+    return evoball::finishStandardOutput(program, status);
 }

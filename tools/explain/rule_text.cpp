@@ -38,15 +38,6 @@ int outcomePattern(const DecodedRule& rule) {
     return pattern;
 }
 
-// Whether the truth table gives a different outcome for some B when only A
-// changes (for A), or when only B changes (for B).
-bool dependsOnA(const DecodedRule& rule) {
-    return rule.outcome[0] != rule.outcome[1] || rule.outcome[2] != rule.outcome[3];
-}
-bool dependsOnB(const DecodedRule& rule) {
-    return rule.outcome[0] != rule.outcome[2] || rule.outcome[1] != rule.outcome[3];
-}
-
 // "-13/32 (-0.40625)": the weight as thirty-seconds and as its exact decimal.
 std::string weightText(double weight) {
     const int thirtySeconds = static_cast<int>(weight * weightDenominator);  // exact

@@ -2,7 +2,8 @@
 // window, frame by frame through the same frame function as the viewer, and
 // optionally writes a CSV trace of every step.
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -12,19 +13,23 @@
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
 #include "sim/status_line.hpp"
+#include "tools/common/checked_output.hpp"
+#include "tools/common/exit_status.hpp"
+#include "tools/common/genotype_source.hpp"
+#include "tools/common/match_play.hpp"
 #include "tools/run/run_options.hpp"
 #include "tools/run/trace_file.hpp"
 #include "tools/run/trace_row.hpp"
 
 namespace {
 
-// Exit status of a run that could not write its output.
-constexpr int writeFailureStatus = 1;
+int fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", runProgram, message.c_str());
+    return evoball::exitFailed;
+}
 
 void playUntraced(MatchState& match, std::uint64_t frames, FrameCounters& c) {
-    for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        advanceFrame(match, c);
-    }
+    for (std::uint64_t frame = 0; frame < frames; ++frame) advanceFrame(match, c);
 }
 
 // Plays the frames and writes the header, the row of the kick-off and one row
@@ -43,12 +48,34 @@ void playTraced(MatchState& match, std::uint64_t frames, FrameCounters& c, Trace
     }
 }
 
+// The side whose genotype file is the very file the trace would replace
+// (the same device and inode, however named), or nothing.
+const char* sideOverwrittenByTrace(const RunOptions& options) {
+    struct stat trace {};
+    if (!options.tracePath || stat(options.tracePath->c_str(), &trace) != 0 || !S_ISREG(trace.st_mode)) {
+        return nullptr;
+    }
+    for (const auto& [side, source] : {std::pair{"red", &options.redSource}, {"blue", &options.blueSource}}) {
+        struct stat genotype {};
+        if (*source != randomGenotypeSource && stat(source->c_str(), &genotype) == 0 &&
+            genotype.st_dev == trace.st_dev && genotype.st_ino == trace.st_ino) {
+            return side;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto parsed = parseRunOptions(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const RunOptions& options = std::get<RunOptions>(parsed);
+
+    if (const char* side = sideOverwrittenByTrace(options)) {
+        return fail("--trace " + *options.tracePath + " is " + side +
+                    "'s genotype file; the trace would replace it");
+    }
 
     // Past a file-size limit a write should fail and be reported, with the
     // partial trace removed, rather than end the process.
@@ -57,38 +84,47 @@ int main(int argc, char** argv) {
     // The trace is opened before the match is built, so a run that cannot
     // write it prints nothing but that one line.
     TraceFile trace;
-    if (options.tracePath && !trace.open(*options.tracePath)) {
-        std::fprintf(stderr, "evoball-run: %s\n", trace.error().c_str());
-        return writeFailureStatus;
-    }
+    if (options.tracePath && !trace.open(*options.tracePath)) return fail(trace.error());
 
+    // Red is read first, so its missing-file message comes first.
     Random random;
     const CalendarClock clock = options.clockSeconds ? CalendarClock::fixed(*options.clockSeconds)
                                                      : CalendarClock::real();
-    // Red is built first, so its missing-file message comes first.
-    auto red = std::make_unique<GenotypeController>(options.redSource.c_str(), random, clock);
-    auto blue = std::make_unique<GenotypeController>(options.blueSource.c_str(), random, clock);
-    MatchState match(std::move(red), std::move(blue), random, clock);
-    match.kickOff();
+    Genotype red{}, blue{};
+    for (const auto& [source, genotype] : {std::pair{&options.redSource, &red}, {&options.blueSource, &blue}}) {
+        std::string error;
+        if (options.missingAsZeros) {
+            evoball::loadGenotypeOrZeros(*source, *genotype, random, clock);
+        } else if (!evoball::loadGenotype(*source, *genotype, random, clock, error)) {
+            return fail(error);
+        }
+    }
 
     FrameCounters counters;
     if (options.tracePath) {
+        MatchState match(std::make_unique<GenotypeController>(red),
+                         std::make_unique<GenotypeController>(blue), random, clock);
+        match.kickOff();
         playTraced(match, options.steps, counters, trace);
-        if (!trace.finish()) {
-            std::fprintf(stderr, "evoball-run: %s\n", trace.error().c_str());
-            return writeFailureStatus;
-        }
+        if (!trace.finish()) return fail(trace.error());
+    } else if (options.clockSeconds) {
+        // A fixed clock repeats the first rally: its repeats are counted.
+        counters = evoball::scoreMatch(red, blue, *options.clockSeconds, options.steps);
     } else {
+        MatchState match(std::make_unique<GenotypeController>(red),
+                         std::make_unique<GenotypeController>(blue), random, clock);
+        match.kickOff();
         playUntraced(match, options.steps, counters);
     }
 
-    std::FILE* statusStream = trace.toStandardOutput() ? stderr : stdout;
-    std::fprintf(statusStream, "%s\n",
-                 statusLine(counters.rightGoals, counters.leftGoals, counters.steps).data());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "evoball-run: cannot write standard output: %s\n",
-                     std::strerror(errno));
-        return writeFailureStatus;
+    // The step count is the 64-bit count of frames played; the goal counts
+    // are the frame loop's 32-bit ones.
+    const StatusLine status = statusLine(counters.rightGoals, counters.leftGoals,
+                                         static_cast<std::int64_t>(options.steps));
+    if (trace.toStandardOutput()) {
+        std::fprintf(stderr, "%s\n", status.data());
+    } else {
+        evoball::printOutFormatted("%s\n", status.data());
     }
-    return 0;
+    return evoball::finishStandardOutput(runProgram, evoball::exitDone);
 }

@@ -14,13 +14,15 @@ struct RunOptions {
     std::uint64_t steps = 10000;                // frames to play, one physics step each
     std::optional<std::uint32_t> clockSeconds;  // fixed calendar second; none: the real clock
     std::optional<std::string> tracePath;       // CSV trace destination, "-" for standard output
+    // A genotype file that cannot be read plays as all zeros after the
+    // viewer's message on standard output, instead of ending the run.
+    bool missingAsZeros = false;
 };
 
-// Exit status of a command line that names a bad option or value.
-inline constexpr int badUsageStatus = 2;
-
 // Reads the command line. Gives the options to run with, or the exit status
-// to end with at once: 0 after printing the help on standard output, or
-// badUsageStatus after printing one line on standard error naming the bad
-// option or value.
+// to end with at once: 0 after printing the help or version on standard
+// output, or 2 after printing the bad option or value on standard error.
 std::variant<RunOptions, int> parseRunOptions(int argc, const char* const* argv);
+
+// The program's name in its messages.
+inline constexpr const char* runProgram = "evoball-run";

@@ -1,30 +1,25 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-// The destination of a trace: standard output, or a file that appears under
-// its name only once it is complete. A regular file (or one yet to exist) is
-// written as a temporary file in the same folder and renamed over the name at
-// the end, so a failed or interrupted run leaves no partial trace behind and
-// an older trace stays intact. Anything else that exists, a device or a pipe,
-// is written in place. Output is collected in a large buffer and written in
-// big blocks.
+#include "tools/common/atomic_file.hpp"
+
+// The destination of a trace, written by the one whole-file policy of the
+// tools (tools/common/atomic_file.hpp): a regular file appears under its
+// name only once it is complete, a failed or interrupted run leaves an
+// older trace intact, and standard output ("-", /dev/stdout), a pipe or a
+// device is written in place. Rows are collected in a large buffer and
+// written in big blocks.
 class TraceFile {
 public:
-    TraceFile() = default;
-    TraceFile(const TraceFile&) = delete;
-    TraceFile& operator=(const TraceFile&) = delete;
-    // Removes the temporary file if the trace was not finished.
-    ~TraceFile();
-
-    // Prepares path ("-" for standard output) for writing. On failure gives
-    // false and error() says why, naming the path.
+    // Prepares path for writing. On failure gives false and error() says
+    // why, naming the path.
     bool open(const std::string& path);
 
-    bool toStandardOutput() const { return stream == stdout; }
+    // Whether the trace goes to the program's own standard output.
+    bool toStandardOutput() const { return file.isStandardOutput(); }
 
     // Room for at least bytes more at the end of the buffer; what is
     // buffered is written out first if it would not fit.
@@ -33,24 +28,19 @@ public:
     void commit(std::size_t bytes) { used += bytes; }
 
     // False once a write has failed; error() then says why.
-    bool good() const { return error_.empty(); }
+    bool good() const { return file.error().empty(); }
 
-    // Writes out the rest and puts the trace under its name. On failure the
-    // temporary file is removed, gives false and error() says why.
+    // Writes out the rest and puts the trace under its name. On failure
+    // nothing new is left under the name, and error() says why.
     bool finish();
 
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return file.error().empty() ? openError : file.error(); }
 
 private:
-    std::FILE* stream = nullptr;
-    std::string name;           // as the user gave it, for messages
-    std::string path;           // where the finished trace goes
-    std::string temporaryPath;  // empty when writing in place
+    evoball::AtomicFile file;
     std::vector<char> buffer;
     std::size_t used = 0;
-    std::string error_;
+    std::string openError;
 
     void flushBuffer();
-    void fail(int errorNumber);
-    void discard();
 };

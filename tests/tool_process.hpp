@@ -19,13 +19,23 @@ struct ToolResult {
     std::string err;
 };
 
+// Where a program's standard output goes.
+enum class StandardOutput {
+    captured,  // a file, read back into ToolResult::out
+    closed,    // descriptor 1 closed before the program starts
+    full,      // /dev/full: every write fails with ENOSPC
+    appended,  // ToolInvocation::appendTo, opened for appending, as ">>" does
+};
+
 // How to start a program: its arguments after the program path, the folder
-// to run it in and, if given, a limit in bytes on the size of any file it
-// writes.
+// to run it in, if given a limit in bytes on the size of any file it
+// writes, and where its standard output goes.
 struct ToolInvocation {
     std::vector<std::string> arguments;
     std::string directory;
     std::optional<rlim_t> fileSizeLimit;
+    StandardOutput output = StandardOutput::captured;
+    std::string appendTo;  // for StandardOutput::appended
 };
 
 inline std::string readWholeFile(const std::string& path) {
@@ -35,8 +45,9 @@ inline std::string readWholeFile(const std::string& path) {
     return content.str();
 }
 
-// Runs program to its end with no input, its two output streams captured in
-// files inside scratch (a folder that exists), and returns what it left.
+// Runs program to its end with no input, its standard error (and standard
+// output, unless the call sends it elsewhere) captured in files inside
+// scratch (a folder that exists), and returns what it left.
 inline ToolResult runProgram(const std::string& program, const ToolInvocation& call,
                              const std::string& scratch) {
     const std::string outPath = scratch + "/captured-stdout";
@@ -44,12 +55,26 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
     const pid_t child = fork();
     if (child == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = -1;
+        switch (call.output) {
+            case StandardOutput::captured:
+                out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                break;
+            case StandardOutput::closed: out = open("/dev/null", O_WRONLY); break;
+            case StandardOutput::full: out = open("/dev/full", O_WRONLY); break;
+            case StandardOutput::appended:
+                out = open(call.appendTo.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+                break;
+        }
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        for (const int fd : {in, out, err}) {
+            if (fd > 2) close(fd);
+        }
+        if (call.output == StandardOutput::closed) close(1);
         if (!call.directory.empty() && chdir(call.directory.c_str()) != 0) _exit(126);
         if (call.fileSizeLimit) {
             const rlimit limit{*call.fileSizeLimit, *call.fileSizeLimit};

@@ -1,0 +1,159 @@
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <pybind11/numpy.h>
+
+#include "python/bindings.hpp"
+#include "python/genotype_value.hpp"
+#include "python/whole_number_argument.hpp"
+#include "tools/common/match_clocks.hpp"
+#include "tools/common/match_play.hpp"
+#include "tools/common/match_pool.hpp"
+
+namespace py = pybind11;
+
+namespace evoball::python {
+
+namespace {
+
+// Most frames one match can be asked for: the frame counters are 64-bit.
+constexpr std::uint64_t mostSteps = INT64_MAX;
+
+// Most worker threads: beyond the cores there is nothing to gain, and a
+// thread per match of a large batch would only cost memory.
+constexpr std::uint64_t mostJobs = 1024;
+
+// Goals of one match in the order the results give them.
+constexpr int redColumn = 0;
+constexpr int blueColumn = 1;
+
+// The genotypes of the pairs, each distinct Python object copied once, and
+// the index pairs into them.
+struct PairTable {
+    std::vector<Genotype> genotypes;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+};
+
+PairTable pairTable(py::handle pairs) {
+    PairTable table;
+    std::unordered_map<PyObject*, std::size_t> seen;
+    const auto indexOf = [&](py::handle genotype, const char* name) {
+        const auto [place, added] = seen.try_emplace(genotype.ptr(), table.genotypes.size());
+        if (added) table.genotypes.push_back(genotypeArgument(genotype, name));
+        return place->second;
+    };
+    for (const py::handle pair : py::iter(pairs)) {
+        if (!py::isinstance<py::sequence>(pair) || py::len(pair) != 2) {
+            throw py::value_error("each pair must be (red, blue), two evoball.Genotype values");
+        }
+        const auto sides = py::reinterpret_borrow<py::sequence>(pair);
+        const std::size_t red = indexOf(sides[0], "the red side of a pair");
+        const std::size_t blue = indexOf(sides[1], "the blue side of a pair");
+        table.pairs.emplace_back(red, blue);
+    }
+    return table;
+}
+
+// Clock seconds out of an integer array or sequence of one dimension.
+std::vector<std::uint32_t> clockSeconds(py::handle clocks) {
+    const py::array array = py::module_::import("numpy").attr("asarray")(clocks);
+    const char kind = array.dtype().kind();
+    if (array.ndim() != 1 || (array.size() > 0 && kind != 'i' && kind != 'u')) {
+        throw py::value_error("clocks must be a one-dimensional sequence of whole numbers");
+    }
+    std::vector<std::uint32_t> seconds;
+    seconds.reserve(static_cast<std::size_t>(array.size()));
+    for (const py::handle clock : array) seconds.push_back(clockSecondArgument(clock, "a clock"));
+    return seconds;
+}
+
+int jobCount(py::handle jobs) {
+    if (jobs.is_none()) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores == 0 ? 1 : static_cast<int>(cores);
+    }
+    const std::uint64_t count = wholeNumberArgument(jobs, "jobs", mostJobs);
+    if (count < 1) throw py::value_error("jobs must be a whole number from 1 to 1024, not 0");
+    return static_cast<int>(count);
+}
+
+// Every pair at every clock, on `jobs` threads with the interpreter free:
+// goals[p, c] = (red's goals, blue's goals) of pair p at clock c.
+py::array_t<std::int32_t> evaluate(py::handle pairs, py::handle steps, py::handle clocks,
+                                   py::handle jobs) {
+    const PairTable table = pairTable(pairs);
+    const auto frames = static_cast<std::int64_t>(wholeNumberArgument(steps, "steps", mostSteps));
+    const std::vector<std::uint32_t> seconds = clockSeconds(clocks);
+    const int threads = jobCount(jobs);
+
+    std::vector<MatchJob> matches;
+    matches.reserve(table.pairs.size() * seconds.size());
+    for (const auto& [red, blue] : table.pairs) {
+        for (const std::uint32_t second : seconds) matches.push_back({red, blue, second, frames});
+    }
+    std::vector<MatchOutcome> outcomes;
+    {
+        py::gil_scoped_release free;
+        outcomes = playMatches(table.genotypes, matches, threads);
+    }
+
+    py::array_t<std::int32_t> goals(
+        {static_cast<py::ssize_t>(table.pairs.size()), static_cast<py::ssize_t>(seconds.size()),
+         py::ssize_t{2}});
+    auto write = goals.mutable_unchecked<3>();
+    std::size_t m = 0;
+    for (py::ssize_t p = 0; p < write.shape(0); ++p) {
+        for (py::ssize_t c = 0; c < write.shape(1); ++c, ++m) {
+            write(p, c, redColumn) = outcomes[m].redGoals;
+            write(p, c, blueColumn) = outcomes[m].blueGoals;
+        }
+    }
+    return goals;
+}
+
+// One match, the interpreter free while it plays.
+py::tuple play(py::handle red, py::handle blue, py::handle steps, py::handle clock) {
+    const Genotype& redBits = genotypeArgument(red, "red");
+    const Genotype& blueBits = genotypeArgument(blue, "blue");
+    const auto frames = static_cast<std::int64_t>(wholeNumberArgument(steps, "steps", mostSteps));
+    const std::uint32_t second = clockSecondArgument(clock, "clock");
+    MatchOutcome outcome;
+    {
+        py::gil_scoped_release free;
+        outcome = playMatch(redBits, blueBits, second, frames);
+    }
+    return py::make_tuple(outcome.redGoals, outcome.blueGoals);
+}
+
+// The clock seconds of evoball-tally's matches for --clock-seed seed.
+py::array_t<std::uint32_t> tallyClocks(py::handle seed, py::handle count) {
+    const std::uint64_t key = wholeNumberArgument(seed, "seed", UINT64_MAX);
+    const std::uint64_t n = wholeNumberArgument(count, "count", INT32_MAX);
+    py::array_t<std::uint32_t> clocks(static_cast<py::ssize_t>(n));
+    std::uint32_t* out = clocks.mutable_data();
+    for (std::uint64_t m = 0; m < n; ++m) out[m] = tallyClockSecond(key, m);
+    return clocks;
+}
+
+}  // namespace
+
+void bindEvaluate(py::module_& module) {
+    module.def("play", &play, py::arg("red"), py::arg("blue"), py::arg("steps"),
+               py::arg("clock"),
+               "Plays one match of `steps` frames at the clock second `clock` and returns "
+               "(red's goals, blue's goals), the score a Match stepped as often reaches.");
+    module.def("evaluate", &evaluate, py::arg("pairs"), py::arg("steps"), py::arg("clocks"),
+               py::arg("jobs") = py::none(),
+               "Plays every (red, blue) pair of Genotypes at every clock second, `steps` "
+               "frames each, on `jobs` threads (all cores when None) with the interpreter's "
+               "lock released. Returns an int32 array of shape (pairs, clocks, 2): red's and "
+               "blue's goals. The results do not depend on jobs.");
+    module.def("tally_clocks", &tallyClocks, py::arg("seed"), py::arg("count"),
+               "The clock seconds of the first `count` matches that evoball-tally plays with "
+               "--clock-seed seed, as a uint32 array.");
+}
+
+}  // namespace evoball::python

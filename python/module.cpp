@@ -1,0 +1,15 @@
+// The Python module evoball: the game's exact simulation inside a Python
+// program, for evolutionary algorithms written there.
+
+#include "python/bindings.hpp"
+
+PYBIND11_MODULE(evoball, module) {
+    module.doc() =
+        "The evoball match simulation: genotypes, matches stepped one frame at a time, and "
+        "many matches played on every core. Every match is bit for bit the one that "
+        "evoball-run plays with the same genotypes and --clock.";
+    module.attr("__version__") = EVOBALL_VERSION;
+    evoball::python::bindGenotype(module);
+    evoball::python::bindMatch(module);
+    evoball::python::bindEvaluate(module);
+}

@@ -1,0 +1,270 @@
+// Every command-line program against the same bad input: bad whole-number
+// forms, empty values, unknown options, --help and --version, and standard
+// output that is closed or full. Each behaves alike: status 2 and the two
+// usage lines for a bad command line with nothing touched, status 1 and one
+// line when its output cannot be written, status 0 otherwise.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/scratch_folder.hpp"
+#include "tests/tool_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string golden = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
+
+struct Tool {
+    std::string name;
+    std::string path;
+    // A command line that succeeds quickly in an empty folder.
+    std::vector<std::string> good;
+    // Whether that command line writes to standard output, and whether it
+    // reports its progress on standard error.
+    bool printsOnSuccess;
+    bool reportsProgress;
+    // A whole-number option, with good arguments that omit it; empty if the
+    // program has none.
+    std::string numberOption;
+    std::vector<std::string> withoutNumber;
+    // A text option that the good command line does not give, refused when
+    // empty.
+    std::string textOption;
+    // Whether any number of arguments may follow the options (file names).
+    bool takesMoreArguments;
+};
+
+const std::vector<Tool>& tools() {
+    static const std::vector<Tool> all = {
+        {"evoball-run", EVOBALL_RUN,
+         {"--red", golden, "--blue", golden, "--clock", "5", "--steps", "10"}, true, false,
+         "--steps", {"--red", golden, "--blue", golden, "--clock", "5"}, "--trace", false},
+        {"evoball-tally", EVOBALL_TALLY, {golden, golden, "--matches", "1", "--steps", "10"}, true,
+         false, "--matches", {golden, golden, "--steps", "10"}, "", false},
+        {"evoball-explain", EVOBALL_EXPLAIN, {golden}, true, false, "", {}, "", true},
+        {"evoball-evolve", EVOBALL_EVOLVE,
+         {"--population", "4", "--matches", "2", "--steps", "10", "--generations", "1", "--jobs", "1"},
+         false, true, "--generations",
+         {"--population", "4", "--matches", "2", "--steps", "10", "--jobs", "1"}, "--out", false},
+    };
+    return all;
+}
+
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+std::string shown(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& a : arguments) text += " [" + a + "]";
+    return text;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+ToolResult runIn(const ScratchFolder& folder, const Tool& tool, const std::vector<std::string>& arguments,
+                 StandardOutput output = StandardOutput::captured) {
+    fs::create_directories(folder.path() / "capture");
+    fs::create_directories(folder.path() / "work");
+    return runProgram(tool.path, {arguments, (folder.path() / "work").string(), std::nullopt, output, ""},
+                      (folder.path() / "capture").string());
+}
+
+bool emptyFolder(const ScratchFolder& folder) { return fs::is_empty(folder.path() / "work"); }
+
+// A bad command line: status 2, nothing on standard output, the problem
+// naming `named` and the pointer to --help, and no file made.
+void expectUsageError(const ScratchFolder& folder, const Tool& tool, const std::vector<std::string>& arguments,
+                      const std::string& named) {
+    const ToolResult r = runIn(folder, tool, arguments);
+    SCOPED_TRACE(tool.name + shown(arguments));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> lines = linesOf(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0].rfind(tool.name + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(named), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "Try '" + tool.name + " --help'.");
+    EXPECT_TRUE(emptyFolder(folder));
+}
+
+}  // namespace
+
+TEST(EveryTool, GoodCommandLineSucceeds) {
+    for (const Tool& tool : tools()) {
+        ScratchFolder folder;
+        const ToolResult r = runIn(folder, tool, tool.good);
+        EXPECT_EQ(r.status, 0) << tool.name << ": " << r.err;
+        EXPECT_EQ(r.err.empty(), !tool.reportsProgress) << tool.name << ": " << r.err;
+        EXPECT_EQ(!r.out.empty(), tool.printsOnSuccess) << tool.name;
+    }
+}
+
+TEST(EveryTool, RefusesEveryBadWholeNumberForm) {
+    const char* badForms[] = {"010", "00", "0x10", "+2", "-1", "-0", " 2", "2 ", "2.0", "1e3", "",
+                              "two", "18446744073709551616", "18446744073709551617",
+                              "99999999999999999999999"};
+    for (const Tool& tool : tools()) {
+        if (tool.numberOption.empty()) continue;
+        ScratchFolder folder;
+        for (const char* form : badForms) {
+            expectUsageError(folder, tool, with(tool.withoutNumber, {tool.numberOption, form}),
+                             tool.numberOption + ": ");
+            expectUsageError(folder, tool, with(tool.withoutNumber, {tool.numberOption + "=" + form}),
+                             tool.numberOption + ": ");
+        }
+        // A missing value takes no option after it for one.
+        expectUsageError(folder, tool, with(tool.withoutNumber, {tool.numberOption, "--help"}),
+                         tool.numberOption);
+    }
+}
+
+TEST(EveryTool, RefusesEmptyValuesAndUnknownOptions) {
+    for (const Tool& tool : tools()) {
+        ScratchFolder folder;
+        if (!tool.textOption.empty()) {
+            expectUsageError(folder, tool, with(tool.good, {tool.textOption + "="}),
+                             tool.textOption + ": the value is empty");
+            expectUsageError(folder, tool, with(tool.good, {tool.textOption, ""}),
+                             tool.textOption + ": the value is empty");
+        }
+        if (!tool.numberOption.empty()) {
+            // "--steps=" does not take the next argument as its value.
+            expectUsageError(folder, tool, with(tool.withoutNumber, {tool.numberOption + "=", "5"}),
+                             tool.numberOption + ": the value is empty");
+        }
+        for (const char* unknown : {"--bogus", "-x", "--bogus=1"}) {
+            expectUsageError(folder, tool, with(tool.good, {unknown}), unknown[1] == 'x' ? "-x" : "--bogus");
+        }
+        if (!tool.takesMoreArguments) expectUsageError(folder, tool, with(tool.good, {"surplus"}), "surplus");
+    }
+}
+
+TEST(EveryTool, PrintsHelpAndVersion) {
+    const std::regex version("evoball-[a-z]+ [0-9]+\\.[0-9]+( \\(commit [0-9a-f]+(-modified)?\\))?\n");
+    for (const Tool& tool : tools()) {
+        ScratchFolder folder;
+        const ToolResult v = runIn(folder, tool, {"--version"});
+        EXPECT_EQ(v.status, 0) << tool.name;
+        EXPECT_EQ(v.err, "") << tool.name;
+        EXPECT_TRUE(std::regex_match(v.out, version)) << v.out;
+        EXPECT_EQ(v.out.rfind(tool.name + " ", 0), 0u) << v.out;
+        // --version wins over what else is wrong, as --help does.
+        EXPECT_EQ(runIn(folder, tool, {"--version", "--bogus"}).out, v.out) << tool.name;
+        EXPECT_EQ(runIn(folder, tool, {"--bogus", "--help"}).status, 0) << tool.name;
+
+        const ToolResult h = runIn(folder, tool, {"--help"});
+        EXPECT_EQ(h.status, 0) << tool.name;
+        EXPECT_EQ(h.err, "") << tool.name;
+        EXPECT_EQ(h.out.rfind("Usage: " + tool.name + " [OPTIONS]", 0), 0u) << h.out;
+        for (const std::string& line : linesOf(h.out)) {
+            EXPECT_LE(line.size(), 80u) << tool.name << ": " << line;
+        }
+        for (const char* option : {"--help", "--version"}) {
+            EXPECT_NE(h.out.find(option), std::string::npos) << tool.name << " " << option;
+        }
+        if (!tool.numberOption.empty()) {
+            EXPECT_NE(h.out.find(tool.numberOption + " N"), std::string::npos) << h.out;
+        }
+        EXPECT_TRUE(emptyFolder(folder)) << tool.name;
+    }
+}
+
+// Output that cannot be written is a failure in one line, whatever was
+// asked: the help, the version, or the work itself. A program with nothing
+// to write does not fail for it.
+TEST(EveryTool, FailsWhenStandardOutputCannotBeWritten) {
+    struct Case {
+        StandardOutput output;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {StandardOutput::full, "No space left on device"},
+        {StandardOutput::closed, "Bad file descriptor"},
+    };
+    for (const Tool& tool : tools()) {
+        for (const Case& c : cases) {
+            const std::string line = tool.name + ": cannot write standard output: " + c.reason + "\n";
+            const std::vector<std::string> asked[] = {{"--help"}, {"--version"}, tool.good};
+            for (const std::vector<std::string>& arguments : asked) {
+                ScratchFolder folder;
+                const ToolResult r = runIn(folder, tool, arguments, c.output);
+                SCOPED_TRACE(tool.name + shown(arguments) + " " + c.reason);
+                const bool writes = &arguments != &asked[2] || tool.printsOnSuccess;
+                if (writes) {
+                    EXPECT_EQ(r.status, 1);
+                    EXPECT_EQ(r.err, line);
+                } else {
+                    EXPECT_EQ(r.status, 0) << r.err;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// One option as --help describes it.
+struct HelpEntry {
+    std::string name;
+    std::string placeholder;  // empty for a flag
+    std::string description;  // the wrapped lines joined
+};
+
+std::vector<HelpEntry> optionsInHelp(const std::string& help) {
+    std::vector<HelpEntry> entries;
+    bool inOptions = false;
+    const std::regex entry("  (-h,)?(--[a-z-]+)( ([A-Z]+))? *(.*)");
+    for (const std::string& line : linesOf(help)) {
+        if (line == "Options:") {
+            inOptions = true;
+            continue;
+        }
+        std::smatch m;
+        if (!inOptions) continue;
+        if (std::regex_match(line, m, entry)) {
+            entries.push_back({m[2], m[4], m[5]});
+        } else if (!entries.empty() && line.rfind("    ", 0) == 0) {
+            entries.back().description += " " + line.substr(line.find_first_not_of(' '));
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+// Every option's placeholder is one upper-case word, and every default the
+// help shows is a value the option accepts.
+TEST(EveryTool, HelpShowsDefaultsTheOptionsAccept) {
+    const std::regex shownDefault(".*\\(default: ([^)]*)\\)$");
+    for (const Tool& tool : tools()) {
+        ScratchFolder folder;
+        const std::vector<HelpEntry> entries = optionsInHelp(runIn(folder, tool, {"--help"}).out);
+        EXPECT_GE(entries.size(), 3u) << tool.name;
+        int defaults = 0;
+        for (const HelpEntry& e : entries) {
+            std::smatch m;
+            if (!std::regex_match(e.description, m, shownDefault) || m[1] == "the number of cores") continue;
+            ASSERT_FALSE(e.placeholder.empty()) << tool.name << " " << e.name;
+            ++defaults;
+            // The help is asked for after the value, so the value is read and
+            // checked, but nothing runs.
+            const ToolResult r = runIn(folder, tool, {e.name, m[1], "--help"});
+            EXPECT_EQ(r.status, 0) << tool.name << " " << e.name << " " << m[1] << ": " << r.err;
+        }
+        EXPECT_EQ(defaults > 0, !tool.numberOption.empty()) << tool.name;
+    }
+}

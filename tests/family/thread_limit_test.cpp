@@ -1,0 +1,71 @@
+// A program that plays on many threads, refused some by the system, ends at
+// once with one line and status 1 instead of waiting forever.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/scratch_folder.hpp"
+#include "tests/thread_limit.hpp"
+
+namespace {
+
+struct Ended {
+    int status = -1;  // exit status, or 128 + signal
+    std::string err;
+};
+
+// Runs program with arguments in folder, limited to 4 more threads, its
+// standard error kept; a run longer than 60 s is ended by the alarm.
+Ended runLimited(const std::string& program, std::vector<std::string> arguments, const ScratchFolder& folder) {
+    const std::string errPath = folder / "stderr.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!freopen(errPath.c_str(), "w", stderr) || chdir(folder.path().c_str()) != 0) _exit(126);
+        if (!freopen("/dev/null", "w", stdout) || !allowOnlyMoreThreads(4)) _exit(125);
+        alarm(60);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    Ended ended;
+    if (waitpid(child, &raw, 0) != child) return ended;
+    ended.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    ended.err = fileText(errPath);
+    return ended;
+}
+
+}  // namespace
+
+TEST(RefusedThreads, EndTheRunInOneLine) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    const std::string golden = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
+    const Case cases[] = {
+        {EVOBALL_EVOLVE, {"--population", "32", "--matches", "2", "--steps", "100", "--generations", "2",
+                          "--jobs", "64", "--out", "run"}},
+        {EVOBALL_TALLY, {golden, golden, "--matches", "32", "--steps", "100", "--jobs", "64"}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        // The run may become another user (see allowOnlyMoreThreads).
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+        const Ended ended = runLimited(c.program, c.arguments, folder);
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(ended.status, 1) << ended.err;
+        EXPECT_EQ(std::count(ended.err.begin(), ended.err.end(), '\n'), 1) << ended.err;
+        EXPECT_NE(ended.err.find("cannot start worker thread"), std::string::npos) << ended.err;
+        EXPECT_NE(ended.err.find("of 64: Resource temporarily unavailable\n"), std::string::npos) << ended.err;
+    }
+}

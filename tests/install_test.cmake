@@ -1,0 +1,44 @@
+# cmake --install into a fresh prefix: every program in PREFIX/bin and
+# nothing else there, the bundled genotypes in PREFIX/share/evoball/genotypes,
+# and the installed programs run on the installed genotypes.
+# In: BUILD_DIR, PREFIX, SOURCE_DIR, VIEWER (ON or OFF).
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE failed OUTPUT_QUIET)
+if(failed)
+  message(FATAL_ERROR "cmake --install failed: ${failed}")
+endif()
+
+set(programs evoball-run evoball-tally evoball-explain evoball-evolve)
+if(VIEWER)
+  list(APPEND programs evoball)
+endif()
+foreach(program ${programs})
+  if(NOT EXISTS "${PREFIX}/bin/${program}")
+    message(FATAL_ERROR "${program} is not installed in ${PREFIX}/bin")
+  endif()
+endforeach()
+file(GLOB installed RELATIVE "${PREFIX}/bin" "${PREFIX}/bin/*")
+foreach(name ${installed})
+  if(NOT name MATCHES "^evoball(-[a-z]+)?$")
+    message(FATAL_ERROR "${PREFIX}/bin holds ${name}, which is not a program of evoball")
+  endif()
+endforeach()
+
+set(genotypes "${PREFIX}/share/evoball/genotypes")
+file(GLOB_RECURSE bundled RELATIVE "${SOURCE_DIR}/genotypes" "${SOURCE_DIR}/genotypes/*")
+foreach(name ${bundled})
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/genotypes/${name}"
+                          "${genotypes}/${name}" RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "${genotypes}/${name} is missing or differs from genotypes/${name}")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${PREFIX}/bin/evoball-run" --red "${genotypes}/red.txt"
+                        --blue "${genotypes}/blue.txt" --clock 777 --steps 100
+                RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(failed OR NOT out MATCHES "^score [0-9]+ : [0-9]+   time : 100\n$")
+  message(FATAL_ERROR "the installed evoball-run failed (${failed}): ${out}${err}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")

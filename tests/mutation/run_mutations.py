@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Applies each mutant of mutations.txt to a copy of the working tree, builds
+only core_tests there and runs it, and reports for every mutant whether a
+test caught it and which. Exit status 0 when every mutant not marked
+equivalent was caught, 1 otherwise, 2 on a bad command line or a tree whose
+own tests fail.
+
+    tests/mutation/run_mutations.py [--jobs N] [--keep] [NAME-PART ...]
+
+NAME-PART limits the run to mutants whose name contains one of them. The
+copy and its build live in a temporary folder, removed at the end unless
+--keep is given; the working tree itself is never touched.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+TEST_TIMEOUT = 600  # seconds; a mutant that makes a test loop counts as caught
+
+
+class Mutant:
+    def __init__(self, name):
+        self.name = name
+        self.file = None
+        self.edits = []  # (from, to)
+        self.equivalent = None  # the reason, for a mutant that changes no bit
+
+
+def parse(path):
+    mutants = []
+    current = None
+    pending_from = None
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            word, _, rest = line.partition(" ")
+            if word in ("from", "to"):
+                rest = line[5:]  # the text starts in column 6, indentation kept
+            if word == "mutant":
+                current = Mutant(rest)
+                mutants.append(current)
+            elif current is None:
+                sys.exit(f"{path}:{number}: '{word}' before the first mutant")
+            elif word == "file":
+                current.file = rest
+            elif word == "from":
+                pending_from = rest.replace("\\n", "\n")
+            elif word == "to":
+                if pending_from is None:
+                    sys.exit(f"{path}:{number}: 'to' without 'from'")
+                current.edits.append((pending_from, rest.replace("\\n", "\n")))
+                pending_from = None
+            elif word == "equivalent":
+                current.equivalent = rest
+            else:
+                sys.exit(f"{path}:{number}: unknown line '{word}'")
+    for m in mutants:
+        if not m.file or not m.edits:
+            sys.exit(f"{path}: mutant '{m.name}' needs a file and a from/to pair")
+    return mutants
+
+
+def copy_tree(destination):
+    listed = subprocess.run(
+        ["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+        cwd=ROOT, check=True, capture_output=True).stdout.decode().split("\0")
+    for name in filter(None, listed):
+        source = os.path.join(ROOT, name)
+        if not os.path.isfile(source):
+            continue
+        target = os.path.join(destination, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copy2(source, target)
+
+
+def build(build_dir, jobs):
+    return subprocess.run(["ninja", "-C", build_dir, "-j", str(jobs), "core_tests"],
+                          capture_output=True, text=True).returncode == 0
+
+
+def failing_tests(build_dir):
+    binary = os.path.join(build_dir, "tests", "core_tests")
+    try:
+        run = subprocess.run([binary, "--gtest_brief=1"], capture_output=True, text=True,
+                             timeout=TEST_TIMEOUT, cwd=build_dir)
+    except subprocess.TimeoutExpired:
+        return ["(timed out)"]
+    if run.returncode == 0:
+        return []
+    names = sorted(set(re.findall(r"^\[  FAILED  \] (\w+\.\w+)", run.stdout, re.M)))
+    return names or [f"(exit status {run.returncode})"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--keep", action="store_true")
+    parser.add_argument("names", nargs="*")
+    options = parser.parse_args()
+
+    mutants = parse(os.path.join(HERE, "mutations.txt"))
+    if options.names:
+        mutants = [m for m in mutants if any(part in m.name for part in options.names)]
+
+    work = tempfile.mkdtemp(prefix="evoball-mutants-")
+    source, build_dir = os.path.join(work, "src"), os.path.join(work, "build")
+    try:
+        copy_tree(source)
+        subprocess.run(["cmake", "-S", source, "-B", build_dir, "-G", "Ninja", "-Wno-dev",
+                        "-DEVOBALL_VIEWER=OFF", "-DEVOBALL_BENCH=OFF"],
+                       check=True, capture_output=True)
+        if not build(build_dir, options.jobs) or failing_tests(build_dir):
+            print("the unmutated tree does not build or its core_tests fail", file=sys.stderr)
+            return 2
+
+        missed = 0
+        for m in mutants:
+            path = os.path.join(source, m.file)
+            with open(path, encoding="utf-8") as f:
+                original = f.read()
+            text = original
+            verdict = None
+            for old, new in m.edits:
+                count = text.count(old)
+                if count != 1:
+                    verdict = f"NOT APPLICABLE: found {count} times: {old.splitlines()[0]}"
+                    break
+                text = text.replace(old, new)
+            if verdict is None:
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+                if not build(build_dir, options.jobs):
+                    verdict = "DOES NOT BUILD"
+                else:
+                    failed = failing_tests(build_dir)
+                    if failed:
+                        verdict = "caught by " + ", ".join(failed)
+                    elif m.equivalent:
+                        verdict = "equivalent, as expected: " + m.equivalent
+                    else:
+                        verdict = "MISSED"
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(original)
+            if not (verdict.startswith("caught") or verdict.startswith("equivalent")):
+                missed += 1
+            print(f"{m.file}: {m.name}: {verdict}", flush=True)
+        print(f"{len(mutants)} mutants, {missed} not caught")
+        return 1 if missed else 0
+    finally:
+        if options.keep:
+            print("kept", work, file=sys.stderr)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,133 @@
+"""Genotypes from files, bits and seeds, their bits and their rules in words."""
+
+import os
+import pickle
+
+import numpy as np
+import pytest
+
+from conftest import PANEL, run_tool
+
+BITS = 570
+
+
+def set_only(*positions):
+    bits = np.zeros(BITS, dtype=np.uint8)
+    bits[list(positions)] = 1
+    return bits
+
+
+def clear_only(*positions):
+    return 1 - set_only(*positions)
+
+
+# (file contents, the bits they give): the tools' reading rules.
+FILES = [
+    (b"", set_only()),
+    (b"1" * BITS + b"\n", clear_only()),
+    (b"1" * 569, clear_only(569)),
+    (b"1" * 285 + b"\r\n" + b"1" * 285, clear_only(285)),  # CR LF is one character
+    (b"1" * 10 + b"\r1" + b"1" * 600, clear_only(10)),  # a lone CR is a character
+    (b"10" * 5 + b"\x1a" + b"1" * 600, set_only(0, 2, 4, 6, 8)),  # byte 26 ends the text
+    (b"1 1\t1x1\x001\xff", set_only(0, 2, 4, 6, 8)),
+]
+
+
+@pytest.mark.parametrize("contents, bits", FILES, ids=range(len(FILES)))
+def test_a_file_reads_as_the_tools_read_it(evoball, tmp_path, contents, bits):
+    path = tmp_path / "genotype.txt"
+    path.write_bytes(contents)
+    read = evoball.Genotype.from_file(path)
+    assert read.bits.tobytes() == bits.tobytes()
+    assert evoball.Genotype.from_file(str(path)) == read
+
+
+def test_bits_are_a_new_uint8_array(evoball):
+    genotype = evoball.Genotype.from_file(PANEL / "hand-made-red.txt")
+    bits = genotype.bits
+    assert bits.dtype == np.uint8 and bits.shape == (BITS,)
+    assert set(np.unique(bits)) == {0, 1}
+    bits[:] = 0
+    assert genotype.bits.any(), "changing the array must not change the genotype"
+
+
+def test_bits_text_and_array_give_the_same_genotype(evoball):
+    genotype = evoball.Genotype.from_file(PANEL / "hand-made-blue.txt")
+    text = (PANEL / "hand-made-blue.txt").read_text()[:BITS]
+    assert str(genotype) == text
+    for same in (text, genotype.bits, genotype.bits.astype(np.int64), genotype.bits.astype(bool),
+                 list(genotype.bits.tolist())):
+        assert evoball.Genotype(same) == genotype
+        assert hash(evoball.Genotype(same)) == hash(genotype)
+    assert evoball.Genotype(clear_only(3)) != genotype
+
+
+def test_a_genotype_pickles_to_itself(evoball):
+    genotype = evoball.Genotype.random(99)
+    assert pickle.loads(pickle.dumps(genotype)) == genotype
+    assert pickle.loads(pickle.dumps(genotype)).bits.tobytes() == genotype.bits.tobytes()
+
+
+@pytest.mark.parametrize("bad", [
+    "0" * 569, "0" * 571, "0" * 569 + "2", "0" * 569 + " ", "", b"0" * BITS,
+    np.zeros(569, dtype=np.uint8), np.zeros((2, 285), dtype=np.uint8),
+    np.zeros((BITS, 1), dtype=np.uint8), clear_only() * 2, -clear_only().astype(int),
+    np.zeros(BITS), [0.0] * BITS, ["0"] * BITS, None, 0, object(),
+])
+def test_bits_that_are_not_570_zeros_and_ones_raise_value_error(evoball, bad):
+    with pytest.raises(ValueError):
+        evoball.Genotype(bad)
+
+
+def test_a_missing_file_raises_file_not_found_naming_it(evoball, tmp_path):
+    path = tmp_path / "no-such-genotype.txt"
+    with pytest.raises(FileNotFoundError) as raised:
+        evoball.Genotype.from_file(path)
+    assert raised.value.filename == str(path)
+    assert str(path) in str(raised.value)
+
+
+def test_a_folder_or_an_unreadable_file_raises_its_os_error(evoball, tmp_path):
+    with pytest.raises(IsADirectoryError):
+        evoball.Genotype.from_file(tmp_path)
+    locked = tmp_path / "locked.txt"
+    locked.write_text("1" * BITS)
+    locked.chmod(0)
+    if os.access(locked, os.R_OK):
+        pytest.skip("this user reads every file")
+    with pytest.raises(PermissionError):
+        evoball.Genotype.from_file(locked)
+
+
+@pytest.mark.parametrize("path, error", [(None, TypeError), (3, TypeError),
+                                         ("a\0b", ValueError)])
+def test_a_path_that_is_no_path_is_refused(evoball, path, error):
+    with pytest.raises(error):
+        evoball.Genotype.from_file(path)
+
+
+@pytest.mark.parametrize("seed", [1000001, 1000002, 1000003])
+def test_random_draws_the_panel_genotype_of_its_seed(evoball, seed):
+    assert evoball.Genotype.random(seed) == \
+        evoball.Genotype.from_file(PANEL / f"random-{seed}.txt")
+
+
+def test_random_depends_only_on_the_seed(evoball):
+    assert evoball.Genotype.random(5) == evoball.Genotype.random(np.int64(5))
+    assert evoball.Genotype.random(5) != evoball.Genotype.random(6)
+    assert evoball.Genotype.random(0) != evoball.Genotype.random(4294967295)
+
+
+@pytest.mark.parametrize("seed, error", [(-1, ValueError), (2 ** 32, ValueError),
+                                         (0.5, TypeError), ("1", TypeError)])
+def test_random_refuses_a_seed_out_of_range(evoball, seed, error):
+    with pytest.raises(error):
+        evoball.Genotype.random(seed)
+
+
+@pytest.mark.parametrize("name", sorted(p.name for p in PANEL.glob("*.txt")))
+@pytest.mark.parametrize("show_all", [False, True])
+def test_explain_is_the_text_of_evoball_explain(evoball, name, show_all):
+    path = PANEL / name
+    printed = run_tool("explain", *(["--all"] if show_all else []), path)
+    assert printed == f"{path}:\n" + evoball.Genotype.from_file(path).explain(all=show_all)

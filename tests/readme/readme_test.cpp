@@ -1,0 +1,123 @@
+// The README's examples, run as written. A fenced block whose info string is
+// "console" is a transcript: each line that starts with "$ " is a command
+// (continued on the next line while it ends with a backslash), and the
+// lines after it, up to the next command or the end of the block, are what
+// it prints on standard output and standard error together. A line "..."
+// stands for any number of lines. Every command must succeed (status 0).
+// Commands run with bash, one after another in README order, in a scratch
+// folder that links to every top-level entry of the repository and whose
+// build/ is the build under test: they read the repository as written and
+// leave what they write behind in the scratch folder only.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/scratch_folder.hpp"
+#include "tests/tool_process.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Example {
+    int line = 0;                    // README line of the command
+    std::string command;
+    std::vector<std::string> output;  // expected lines, "..." for any
+};
+
+constexpr const char* wildcard = "...";
+
+std::vector<Example> examplesIn(const std::string& readme) {
+    std::vector<Example> examples;
+    std::istringstream in(readme);
+    bool inTranscript = false;
+    bool continuing = false;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (!inTranscript) {
+            inTranscript = line == "```console";
+            continue;
+        }
+        if (line == "```") {
+            inTranscript = false;
+            continuing = false;
+            continue;
+        }
+        if (continuing) {
+            examples.back().command += "\n" + line;
+        } else if (line.rfind("$ ", 0) == 0) {
+            examples.push_back({number, line.substr(2), {}});
+        } else if (!examples.empty()) {
+            examples.back().output.push_back(line);
+            continue;
+        } else {
+            ADD_FAILURE() << "README line " << number << ": output before the first command";
+            continue;
+        }
+        continuing = !line.empty() && line.back() == '\\';
+    }
+    EXPECT_FALSE(inTranscript) << "README: a transcript block is not closed";
+    return examples;
+}
+
+// Whether the printed lines match the expected ones, "..." matching any run.
+bool matches(const std::vector<std::string>& expected, std::size_t e, const std::vector<std::string>& got,
+             std::size_t g) {
+    if (e == expected.size()) return g == got.size();
+    if (expected[e] == wildcard) {
+        for (std::size_t skip = g; skip <= got.size(); ++skip) {
+            if (matches(expected, e + 1, got, skip)) return true;
+        }
+        return false;
+    }
+    return g < got.size() && expected[e] == got[g] && matches(expected, e + 1, got, g + 1);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+TEST(Readme, EveryTranscriptRunsAsWritten) {
+    const fs::path source = EVOBALL_SOURCE_DIR;
+    const std::vector<Example> examples = examplesIn(fileText((source / "README.md").string()));
+    ASSERT_GE(examples.size(), 5u) << "the README shows fewer examples than expected";
+
+    ScratchFolder scratch;
+    const fs::path root = scratch.path() / "evoball";
+    fs::create_directory(root);
+    for (const auto& entry : fs::directory_iterator(source)) {
+        const std::string name = entry.path().filename().string();
+        if (name == ".git" || name.rfind("build", 0) == 0 || name == "run") continue;
+        fs::create_symlink(entry.path(), root / name);
+    }
+    fs::create_symlink(EVOBALL_BUILD_DIR, root / "build");
+    fs::create_directory(scratch.path() / "capture");
+
+    for (const Example& example : examples) {
+        SCOPED_TRACE("README line " + std::to_string(example.line) + ": " + example.command);
+        const ToolResult r = runProgram(
+            "/bin/bash", {{"-o", "pipefail", "-c", "{ " + example.command + "\n} 2>&1"}, root.string(), std::nullopt,
+                          StandardOutput::captured, ""},
+            (scratch.path() / "capture").string());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::vector<std::string> got = linesOf(r.out);
+        if (!matches(example.output, 0, got, 0)) {
+            std::string expected;
+            for (const std::string& line : example.output) expected += line + "\n";
+            ADD_FAILURE() << "expected:\n" << expected << "printed:\n" << r.out;
+        }
+    }
+}
