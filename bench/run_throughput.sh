@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Steps per second of the whole evoball-run tool (start-up, genotype reading,
-# the frames and the score line) for one long match without a trace, on the
-# committed test genotypes with a fixed clock.
-#   bench/run_throughput.sh [TOOL] [STEPS] [RUNS]
-# TOOL defaults to build/bin/evoball-run, STEPS to 20000000, RUNS to 5.
+# the frames and the score line) for one long match without a trace, with a
+# fixed clock.
+#   bench/run_throughput.sh [TOOL] [STEPS] [RUNS] [RED] [BLUE]
+# TOOL defaults to build/bin/evoball-run, STEPS to 20000000, RUNS to 5,
+# RED and BLUE to the committed test genotypes tests/data/golden-*.txt.
 # Uses hyperfine when it is installed, else times the runs itself.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tool=${1:-$root/build/bin/evoball-run}
 steps=${2:-20000000}
 runs=${3:-5}
+red=${4:-$root/tests/data/golden-red.txt}
+blue=${5:-$root/tests/data/golden-blue.txt}
 [ -x "$tool" ] || { echo "error: no tool at $tool (build it first)" >&2; exit 1; }
 
-command=("$tool" --red "$root/tests/data/golden-red.txt" --blue "$root/tests/data/golden-blue.txt"
-         --clock 777 --steps "$steps")
+command=("$tool" --red "$red" --blue "$blue" --clock 777 --steps "$steps")
 echo "command: ${command[*]}"
 "${command[@]}"  # also a warm-up run
 

@@ -2,7 +2,8 @@
 // per second of one core.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <memory>
 #include <string>
 
@@ -64,6 +65,14 @@ BENCHMARK(StepTwoGenotypes);
 // rates are measured under the same load of a shared machine.
 constexpr int blockFrames = 2000;
 
+// Seconds of processor time this thread has used: unlike the wall clock it
+// does not count the time the thread waits while other processes run.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The genotype controller against the plain one (all 128 features, every
 // rule from the bits) on the same pair and clock, in alternating blocks.
 void StepPlannedAgainstPlain(benchmark::State& state, const char* redPath, const char* bluePath) {
@@ -72,23 +81,22 @@ void StepPlannedAgainstPlain(benchmark::State& state, const char* redPath, const
     MatchState planned = matchOf<GenotypeController>(red, blue, plannedRandom);
     MatchState plain = matchOf<PlainController>(red, blue, plainRandom);
     FrameCounters counters;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration plannedTime{}, plainTime{};
+    double plannedTime = 0.0, plainTime = 0.0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = threadSeconds();
         for (int frame = 0; frame < blockFrames; ++frame) {
             benchmark::DoNotOptimize(advanceFrame(planned, counters));
         }
-        const auto middle = Clock::now();
+        const double middle = threadSeconds();
         for (int frame = 0; frame < blockFrames; ++frame) {
             benchmark::DoNotOptimize(advanceFrame(plain, counters));
         }
         plannedTime += middle - start;
-        plainTime += Clock::now() - middle;
+        plainTime += threadSeconds() - middle;
     }
     const double frames = static_cast<double>(state.iterations()) * blockFrames;
-    const double plannedRate = frames / std::chrono::duration<double>(plannedTime).count();
-    const double plainRate = frames / std::chrono::duration<double>(plainTime).count();
+    const double plannedRate = frames / plannedTime;
+    const double plainRate = frames / plainTime;
     state.counters["planned steps/s"] = plannedRate;
     state.counters["plain steps/s"] = plainRate;
     state.counters["speed-up"] = plannedRate / plainRate;

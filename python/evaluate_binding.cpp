@@ -26,6 +26,11 @@ constexpr std::uint64_t mostSteps = INT64_MAX;
 // thread per match of a large batch would only cost memory.
 constexpr std::uint64_t mostJobs = 1024;
 
+// Seconds between two looks, while matches play, for a signal such as
+// Ctrl-C that the interpreter has received: the longest an interrupt waits
+// before the matches stop, besides the matches in play.
+constexpr double signalCheckInterval = 0.1;
+
 // Goals of one match in the order the results give them.
 constexpr int redColumn = 0;
 constexpr int blueColumn = 1;
@@ -97,7 +102,16 @@ py::array_t<std::int32_t> evaluate(py::handle pairs, py::handle steps, py::handl
     std::vector<MatchOutcome> outcomes;
     {
         py::gil_scoped_release free;
-        outcomes = playMatches(table.genotypes, matches, threads);
+        MatchPool pool(threads);
+        pool.start(table.genotypes, std::move(matches));
+        // A signal's exception (Ctrl-C's KeyboardInterrupt) ends the wait;
+        // the pool then stops once the matches in play end.
+        outcomes = pool.finish(
+            [](std::size_t) {
+                py::gil_scoped_acquire held;
+                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+            },
+            signalCheckInterval);
     }
 
     py::array_t<std::int32_t> goals(

@@ -7,10 +7,15 @@
 
 #include "sim/vec2.hpp"
 
-// Stiffness of every contact push: force per field unit of centre distance.
+// Stiffness of every contact push, in force units per field unit of centre
+// distance: a push is contactStiffness times the vector between the centres,
+// largest just before the bodies part (just under 400 for two radii of 2).
+// Changing it changes every trace with a contact, and the golden hashes.
 inline constexpr double contactStiffness = 100.0;
-// Added to the squared edge distance in every wall force, so the force does
-// not vanish when a centre lies on the edge line.
+// Added to the squared distance from an edge line in every wall force, in
+// squared field units, so that a centre on the line still feels maxForce.
+// Changing it changes every trace in which a body comes within its radius of
+// an edge, and the golden hashes.
 inline constexpr double wallOffset = 1.0;
 
 // Scales a non-zero force to magnitude maxForce, so only its direction

@@ -4,6 +4,24 @@
 
 #include "sim/forces.hpp"
 
+namespace {
+
+// A kick-off's start points in field units: blue's and red's on the x axis,
+// both players' on the y axis. They are absolute and do not scale with the
+// field: blue starts at the left-hand end of the 100 x 100 field and red at
+// the right-hand end.
+constexpr double blueStartX = 10.0;
+constexpr double redStartX = 90.0;
+constexpr double startY = 50.0;
+// The width of the box of kick-off places around a start point, as a
+// fraction of the field's extent, and half of it.
+constexpr double kickOffSpread = 0.1;
+constexpr double kickOffHalfSpread = 0.05;
+// Changing any of them moves every kick-off, and so changes every trace and
+// the golden hashes.
+
+}  // namespace
+
 MatchState::MatchState(std::unique_ptr<Controller> redSide, std::unique_ptr<Controller> blueSide,
                        Random& generator, CalendarClock calendar)
     : redController(std::move(redSide)),
@@ -15,10 +33,11 @@ void MatchState::kickOff() {
     random->seed(clock.seconds());
     const double w = fieldSize.x;
     const double h = fieldSize.y;
-    blue.position.x = random->uniform() * w * 0.1 + 10 - w * 0.05;
-    blue.position.y = random->uniform() * h * 0.1 + 50 - h * 0.05;
-    red.position.x = random->uniform() * w * 0.1 + 90 - w * 0.05;
-    red.position.y = random->uniform() * h * 0.1 + 50 - h * 0.05;
+    // Each place is evaluated left to right: u × D × spread + start − D × half.
+    blue.position.x = random->uniform() * w * kickOffSpread + blueStartX - w * kickOffHalfSpread;
+    blue.position.y = random->uniform() * h * kickOffSpread + startY - h * kickOffHalfSpread;
+    red.position.x = random->uniform() * w * kickOffSpread + redStartX - w * kickOffHalfSpread;
+    red.position.y = random->uniform() * h * kickOffSpread + startY - h * kickOffHalfSpread;
     ball.position.set(0.5 * w, 0.5 * h);
     ball.velocity.zero();
     red.velocity.zero();

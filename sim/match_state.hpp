@@ -18,21 +18,40 @@ enum class StepResult : int {
 // The whole game world: ball, players, field, physical constants, the
 // control forces of the latest step and the two controllers. Other code reads
 // and writes the fields directly.
+//
+// The values a match starts with are the game's constants. Every one of them
+// enters the arithmetic of every step: changing any changes every trace, the
+// golden hashes of the tests, and how every saved or evolved genotype plays.
 struct MatchState {
-    Body ball{{}, {}, 0.5};  // mass 0.5: the ball reacts twice as fast as a player
+    // The ball. Mass 0.5 (mass units): under the same damping it loses speed
+    // twice as fast as a player and is pushed twice as far by a contact.
+    Body ball{{}, {}, 0.5};
+    // Red's and blue's controllers; empty means that side decides no force.
     std::unique_ptr<Controller> redController;
     std::unique_ptr<Controller> blueController;
+    // The players, mass 1.0 each.
     Body red{{}, {}, 1.0};
     Body blue{{}, {}, 1.0};
-    Vec2 fieldSize{100.0, 100.0};  // width, height in field units
-    double ballRadius = 2.0;       // field units
-    double playerRadius = 2.0;     // field units, both players
-    // Magnitude of every non-zero control force, and the coefficient of the
-    // wall forces. With damping 0.5 a player's top speed is 10 / 0.5 = 20.
+    // Width (x) and height (y) in field units. The goal lines are x = 0 and
+    // x = width; the kick-off places spread by a tenth of each around fixed
+    // points, so a much smaller field puts the players outside it.
+    Vec2 fieldSize{100.0, 100.0};
+    // Radius of the ball, field units: the goal test, the ball's wall in y
+    // and its contacts with the players.
+    double ballRadius = 2.0;
+    // Radius of each player, field units: walls and contacts.
+    double playerRadius = 2.0;
+    // Magnitude of every non-zero control force, in force units, and the
+    // coefficient of the wall forces. With damping 0.5 a player's top speed
+    // is 10 / 0.5 = 20 field units per second.
     double maxForce = 10.0;
-    double damping = 0.5;  // linear damping coefficient, force per unit speed
-    Vec2 redForce;         // red's control force of the latest step, normalised
-    Vec2 blueForce;        // blue's, likewise
+    // Linear damping, force units per field unit per second of speed; the
+    // only friction in the game.
+    double damping = 0.5;
+    // The control forces of the latest step, normalised to 0 or maxForce;
+    // (0, 0) after a kick-off.
+    Vec2 redForce;
+    Vec2 blueForce;
 
     // The generator and clock that kick-offs use. The viewer's match uses the
     // process-wide generator and the real clock; a headless match brings its

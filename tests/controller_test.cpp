@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "controller/genotype_controller.hpp"
-#include "genotype_builder.hpp"
-#include "test_support.hpp"
+#include "tests/genotype_builder.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 
@@ -16,13 +16,6 @@ Vec2 decideOnce(GenotypeController& controller, Body self, Body ball, Body oppon
     Vec2 force{123, 456};
     controller.decide(force, self, ball, opponent, field, isRed);
     return force;
-}
-
-// Rule 0 that always fires and pushes towards the ball (entry 7) at full weight.
-GenotypeBuilder alwaysTowardsBall() {
-    GenotypeBuilder g;
-    g.weight(0, false, 16).at(outcomeOffset, "1111").action(0, 0, 16, 7);
-    return g;
 }
 
 }  // namespace
@@ -189,7 +182,7 @@ TEST(Controller, RuleFiresOnlyForItsOutcomeAndAddsInOrder) {
 }
 
 TEST(Controller, ZeroRuleWeightFiresButAddsZeros) {
-    GenotypeBuilder g = alwaysTowardsBall();
+    GenotypeBuilder g{chaserGenotype()};
     g.weight(0, true, 0);  // -0 rule weight
     GenotypeController c(g.bits);
     const Vec2 f = decideOnce(c, body(30, 40), body(50, 50), body(80, 20), true);
@@ -198,13 +191,14 @@ TEST(Controller, ZeroRuleWeightFiresButAddsZeros) {
 }
 
 TEST(Controller, BlueForceIsMirroredBackInXOnly) {
-    GenotypeController red(alwaysTowardsBall().bits);
-    GenotypeController blue(alwaysTowardsBall().bits);
+    GenotypeController red(chaserGenotype());
+    GenotypeController blue(chaserGenotype());
     const Vec2 fr = decideOnce(red, body(40, 30), body(50, 50), body(80, 20), true);
     // Blue at the mirror image sees the same picture and so pushes the mirrored way.
     const Vec2 fb = decideOnce(blue, body(60, 30), body(50, 50), body(20, 20), false);
-    EXPECT_EQ(fr.x, (10 * 0.5) * 0.5);
-    EXPECT_EQ(fr.y, (20 * 0.5) * 0.5);
+    // Entry 7 is (10, 20); both weights are 31/32.
+    EXPECT_EQ(fr.x, 9.384765625);
+    EXPECT_EQ(fr.y, 18.76953125);
     EXPECT_EQ(bitsOf(fb.x), bitsOf(-fr.x));
     EXPECT_EQ(bitsOf(fb.y), bitsOf(fr.y));
 }

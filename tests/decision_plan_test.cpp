@@ -10,10 +10,10 @@
 
 #include "bench/plain_controller.hpp"
 #include "controller/genotype_controller.hpp"
-#include "genotype_builder.hpp"
+#include "tests/genotype_builder.hpp"
 #include "perception/feature_plan.hpp"
 #include "sim/frame.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "perception/feature_vector.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

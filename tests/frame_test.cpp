@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "sim/frame.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

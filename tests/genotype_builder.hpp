@@ -39,3 +39,11 @@ struct GenotypeBuilder {
         return code(a + directionCodeOffset, 4, direction);
     }
 };
+
+// Runs at the ball at full weight whatever it perceives: rule 0 fires on
+// every outcome and its first action is entry 7, from self to the ball.
+inline Genotype chaserGenotype() {
+    GenotypeBuilder b;
+    b.weight(ruleWeightOffset, false, 31).at(outcomeOffset, "1111").action(0, 0, 31, 7);
+    return b.bits;
+}

@@ -8,7 +8,7 @@
 #include "controller/fixed_path_match.hpp"
 #include "controller/genotype.hpp"
 #include "controller/genotype_controller.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

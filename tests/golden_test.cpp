@@ -4,7 +4,7 @@
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

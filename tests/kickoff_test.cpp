@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 TEST(KickOff, PlacesPlayersInTheirBoxesAndClearsMotion) {
     for (std::uint32_t second : {0u, 1u, 12345u, 1766368800u, 4294967295u}) {
@@ -31,22 +31,41 @@ TEST(KickOff, PlacesPlayersInTheirBoxesAndClearsMotion) {
     }
 }
 
-// Second 987654 seeds the draws 14037, 29161, 6952 and 26085; each becomes
+// A kick-off reseeds with the second and takes four draws; each becomes
 // u = draw × (1/32767) and a coordinate u × D × 0.1 + centre − D × 0.05, left
-// to right. The bits were worked out once by hand from those draws.
+// to right, D the field's width for x and its height for y. The bits were
+// worked out once by hand from the draws: 14037, 29161, 6952 and 26085 for
+// second 987654 on the square field, and 24383, 32184, 11680 and 32154 for
+// second 1010891 on a field of 120 x 80, where each grouping of the
+// products other than left to right gives other bits.
 TEST(KickOff, UsesFourDrawsFromTheReseededGeneratorInOrder) {
-    Random random;
-    random.seed(5);  // kick-off reseeds, so the state before does not matter
-    MatchState match = quietMatch(random, 987654);
-    EXPECT_EQ(bitsOf(match.blue.position.x), bitsOf(0x1.2915922b24564p+3));  // 9.2838...
-    EXPECT_EQ(bitsOf(match.blue.position.y), bitsOf(0x1.af322e645cc8cp+5));  // 53.8995...
-    EXPECT_EQ(bitsOf(match.red.position.x), bitsOf(0x1.5c7c90f921f24p+6));   // 87.1216...
-    EXPECT_EQ(bitsOf(match.red.position.y), bitsOf(0x1.a7af9f5f3ebe8p+5));   // 52.9607...
-    // Exactly four draws: the fifth comes next.
-    Random after;
-    after.seed(987654);
-    for (int i = 0; i < 4; ++i) after.draw();
-    EXPECT_EQ(random.draw(), after.draw());
+    const struct {
+        Vec2 field;
+        std::uint32_t second;
+        double blueX, blueY, redX, redY;
+    } cases[] = {
+        {{100, 100}, 987654, 0x1.2915922b24564p+3, 0x1.af322e645cc8cp+5, 0x1.5c7c90f921f24p+6,
+         0x1.a7af9f5f3ebe8p+5},
+        {{120, 80}, 1010891, 0x1.9dbf3b7e76fd0p+3, 0x1.aedc7db8fb720p+5, 0x1.611c223844709p+6,
+         0x1.aecd7d9afb360p+5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.x);
+        Random random;
+        random.seed(5);  // a kick-off reseeds, so the state before does not matter
+        MatchState match(nullptr, nullptr, random, CalendarClock::fixed(c.second));
+        match.fieldSize = c.field;
+        match.kickOff();
+        EXPECT_EQ(bitsOf(match.blue.position.x), bitsOf(c.blueX));
+        EXPECT_EQ(bitsOf(match.blue.position.y), bitsOf(c.blueY));
+        EXPECT_EQ(bitsOf(match.red.position.x), bitsOf(c.redX));
+        EXPECT_EQ(bitsOf(match.red.position.y), bitsOf(c.redY));
+        // Exactly four draws: the fifth comes next.
+        Random after;
+        after.seed(c.second);
+        for (int i = 0; i < 4; ++i) after.draw();
+        EXPECT_EQ(random.draw(), after.draw());
+    }
 }
 
 // A first draw of 0 puts blue at the left end of its box, x = 5; one of 32767

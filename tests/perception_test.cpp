@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "perception/feature_vector.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

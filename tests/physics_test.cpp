@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "sim/forces.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

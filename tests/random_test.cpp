@@ -2,7 +2,7 @@
 
 #include "sim/calendar_clock.hpp"
 #include "sim/random.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 TEST(Random, StartsAtOneAndFollowsTheLinearCongruence) {
     Random random;

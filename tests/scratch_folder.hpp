@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/whole_file.hpp"
+
 // A fresh folder below the system's temporary folder, removed with all it
 // holds when the object goes.
 class ScratchFolder {
@@ -37,8 +39,3 @@ public:
 private:
     std::filesystem::path root;
 };
-
-inline std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}

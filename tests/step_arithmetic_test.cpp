@@ -5,7 +5,7 @@
 // each other order of the operations in the walls, pushes, contact ratios,
 // normalisation and Euler update, and an explicit instead of a
 // semi-implicit position update, changes at least one result bit in at
-// least one situation (tests/mutation/run_mutations.sh applies them). At rest
+// least one situation (tests/mutation/run_mutations.py applies them). At rest
 // with dt 0.25 and masses 0.5 and 1, the velocity is exactly the total force
 // scaled, so every bit of each sum shows; the moving ones pin the damping and
 // the update itself.
@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "sim/forces.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/whole_file.hpp"
+
 // What a finished program left: its exit status (128 + the signal number if
 // a signal ended it) and everything it wrote on each stream.
 struct ToolResult {
@@ -38,11 +40,28 @@ struct ToolInvocation {
     std::string appendTo;  // for StandardOutput::appended
 };
 
-inline std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+// The words of a command line as a test writes it: separated by blanks, a
+// word in single quotes taken as it stands (blanks included). No other
+// character is special, and no shell ever sees the line.
+inline std::vector<std::string> splitArguments(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (const char c : line) {
+        if (c == '\'') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
 }
 
 // Runs program to its end with no input, its standard error (and standard
@@ -98,4 +117,14 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return result;
+}
+
+// The same for a program that only takes arguments, run in directory if one
+// is given.
+inline ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::string& scratch, const std::string& directory = {}) {
+    ToolInvocation call;
+    call.arguments = arguments;
+    call.directory = directory;
+    return runProgram(program, call, scratch);
 }

@@ -11,9 +11,16 @@
 
 namespace {
 
-// Pixel origin of the status text's baseline, from the lower-left corner.
+// Pixel origin of the status text's baseline, from the window's lower-left
+// corner, whatever the window's size.
 constexpr int statusTextX = 10;
 constexpr int statusTextY = 10;
+
+// The field units shown across the whole window on both axes, whatever its
+// shape: -100 to 200, so the 100 x 100 field fills the middle third. Other
+// values move and scale everything the viewer tests find by its pixels.
+constexpr double shownLow = -100.0;
+constexpr double shownHigh = 200.0;
 
 }  // namespace
 
@@ -40,7 +47,7 @@ void reshape(int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluOrtho2D(-100.0, 200.0, -100.0, 200.0);
+    gluOrtho2D(shownLow, shownHigh, shownLow, shownHigh);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -2,6 +2,8 @@
 #include <GL/freeglut.h>
 #include <malloc.h>
 
+#include <cstdint>
+
 #include "controller/fixed_path_match.hpp"
 #include "viewer/callbacks.hpp"
 #include "viewer/viewer_globals.hpp"
@@ -19,6 +21,17 @@ namespace {
 constexpr int keptHeapTopBytes = 32 << 20;  // free heap top kept instead of returned
 constexpr int heapGrowthPadBytes = 8 << 20; // extra bytes asked for whenever the heap grows
 
+// The window GLUT opens, in screen pixels: 1000 x 1000, its top-left corner
+// at (100, 100) on the screen. The picture scales with the window, so
+// another size changes only how large the field is shown; the viewer tests
+// find things by their pixels in this size.
+constexpr int windowSide = 1000;
+constexpr int windowLeft = 100;
+constexpr int windowTop = 100;
+// The window size remembered until GLUT's first reshape replaces it, which
+// comes before the first frame: nothing is ever drawn with it.
+constexpr std::uint16_t sizeBeforeFirstReshape = 250;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,10 +41,10 @@ int main(int argc, char** argv) {
     // GLUT takes its own standard options; the program reads none of its own.
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE);
-    glutInitWindowSize(1000, 1000);
-    windowWidth = 250;
-    windowHeight = 250;
-    glutInitWindowPosition(100, 100);
+    glutInitWindowSize(windowSide, windowSide);
+    windowWidth = sizeBeforeFirstReshape;
+    windowHeight = sizeBeforeFirstReshape;
+    glutInitWindowPosition(windowLeft, windowTop);
     glutCreateWindow(argv[0]);
     initViewer();
     glutDisplayFunc(display);

@@ -67,7 +67,7 @@ TEST(AtomicFile, WritesThroughLinksToTheFileTheyLeadTo) {
     for (const Case& c : cases) {
         std::string error;
         ASSERT_TRUE(writeWholeFile(folder / c.name, "text of " + c.name, error)) << error;
-        EXPECT_EQ(fileText(folder / c.receiver), "text of " + c.name) << c.name;
+        EXPECT_EQ(readWholeFile(folder / c.receiver), "text of " + c.name) << c.name;
     }
     for (const char* link : {"link.csv", "link-to-link.csv", "dangling.csv", "sub/up.csv"}) {
         EXPECT_TRUE(isLink(folder / link)) << link << " is still a link";
@@ -115,7 +115,7 @@ TEST(AtomicFile, WritesDescriptorNamesInPlace) {
         expected += name + "\n";
     }
     close(fd);
-    EXPECT_EQ(fileText(log), expected);
+    EXPECT_EQ(readWholeFile(log), expected);
     EXPECT_FALSE(isLink(log));
 
     AtomicFile closedOne;
@@ -141,10 +141,10 @@ TEST(AtomicFile, OldFileStaysUntilCommitAndAfterFailure) {
         const std::vector<std::string> names = namesIn(folder);
         ASSERT_EQ(names.size(), 2u);
         EXPECT_EQ(names[1].rfind("best.txt.partial-" + std::to_string(getpid()) + "-", 0), 0u) << names[1];
-        EXPECT_EQ(fileText(path), "old");
+        EXPECT_EQ(readWholeFile(path), "old");
     }  // abandoned
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"best.txt"});
-    EXPECT_EQ(fileText(path), "old");
+    EXPECT_EQ(readWholeFile(path), "old");
 
     struct Case {
         std::string path;
@@ -180,7 +180,7 @@ TEST(AtomicFile, TemporaryFileNeverTakesAStandardDescriptor) {
         _exit(file.write("x") && file.commit() ? 0 : 20);
     }
     EXPECT_EQ(childStatus(child), 0);
-    EXPECT_EQ(fileText(folder / "trace.csv"), "x");
+    EXPECT_EQ(readWholeFile(folder / "trace.csv"), "x");
 }
 
 // An ending signal removes the temporary file; one that a killed process

@@ -37,7 +37,7 @@ TEST(Gnuplot, DrawsSkipsOrFails) {
     std::string error;
     if (std::filesystem::exists("/usr/bin/gnuplot")) {
         EXPECT_EQ(drawWithGnuplot(folder.path().string(), "plot.gp", script, error), PlotResult::drawn) << error;
-        EXPECT_FALSE(fileText(folder / "picture.txt").empty());
+        EXPECT_FALSE(readWholeFile(folder / "picture.txt").empty());
         EXPECT_EQ(drawWithGnuplot(folder.path().string(), "bad.gp", "plot 'nothing.csv'\n", error),
                   PlotResult::failed);
         EXPECT_EQ(error, "gnuplot failed on " + (folder / "bad.gp") + " (exit status 1)");
@@ -48,7 +48,7 @@ TEST(Gnuplot, DrawsSkipsOrFails) {
     const PlotResult absent = drawWithGnuplot(folder.path().string(), "again.gp", script, error);
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(absent, PlotResult::skipped);
-    EXPECT_EQ(fileText(folder / "again.gp"), script);
+    EXPECT_EQ(readWholeFile(folder / "again.gp"), script);
 }
 
 TEST(ProgressLine, LiveOnATerminalPlainElsewhere) {

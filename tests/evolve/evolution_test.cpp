@@ -27,14 +27,6 @@ using namespace evoball;
 
 namespace {
 
-// Runs at the ball at full weight whatever it perceives: rule 0 fires on
-// every outcome and its first action is entry 7, self to ball.
-Genotype chaser() {
-    GenotypeBuilder b;
-    b.weight(ruleWeightOffset, false, 31).at(outcomeOffset, "1111").action(0, 0, 31, 7);
-    return b.bits;
-}
-
 bool sameRule(const Genotype& a, const Genotype& b, int r) {
     return std::equal(a.begin() + r * ruleBits, a.begin() + (r + 1) * ruleBits, b.begin() + r * ruleBits);
 }
@@ -94,7 +86,7 @@ TEST(BallProgress, TowardsTheGoalLineEachSideAttacks) {
 }
 
 TEST(PlayMatch, ReproducibleAndDifferentPerClock) {
-    const Genotype red = chaser(), blue = chaser();
+    const Genotype red = chaserGenotype(), blue = chaserGenotype();
     const MatchOutcome a = playMatch(red, blue, 777, 2000);
     const MatchOutcome b = playMatch(red, blue, 777, 2000);
     const MatchOutcome c = playMatch(red, blue, 778, 2000);
@@ -136,7 +128,7 @@ MatchOutcome playEveryFrame(const Genotype& red, const Genotype& blue, std::uint
 // with the first goal early, late, on the last frame or never.
 TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
     BreedingRandom random(2024);
-    std::vector<Genotype> players{chaser(), Genotype{}};
+    std::vector<Genotype> players{chaserGenotype(), Genotype{}};
     for (const char* name : {"/golden-red.txt", "/golden-blue.txt"}) {
         std::FILE* file = std::fopen((std::string(EVOBALL_TEST_DATA) + name).c_str(), "rb");
         ASSERT_NE(file, nullptr) << name;
@@ -173,7 +165,7 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
     {
         Random kickOffs;
         MatchState match(std::make_unique<GenotypeController>(golden),
-                         std::make_unique<GenotypeController>(chaser()), kickOffs,
+                         std::make_unique<GenotypeController>(chaserGenotype()), kickOffs,
                          CalendarClock::fixed(clock));
         match.kickOff();
         FrameCounters counters;
@@ -183,8 +175,8 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
         } while (advanceFrame(match, counters) == StepResult::playOn);
     }
     for (std::int64_t steps : {firstGoal - 1, firstGoal, firstGoal + 1, 2 * firstGoal, 2 * firstGoal + 1}) {
-        const MatchOutcome fast = playMatch(golden, chaser(), clock, steps);
-        const MatchOutcome slow = playEveryFrame(golden, chaser(), clock, steps);
+        const MatchOutcome fast = playMatch(golden, chaserGenotype(), clock, steps);
+        const MatchOutcome slow = playEveryFrame(golden, chaserGenotype(), clock, steps);
         EXPECT_EQ(fast.redGoals, slow.redGoals) << steps;
         EXPECT_EQ(fast.blueGoals, slow.blueGoals) << steps;
         EXPECT_EQ(bitsOf(fast.redProgress), bitsOf(slow.redProgress)) << steps;
@@ -195,7 +187,7 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
 // A player that scores against one standing still must come out with a
 // positive fitness and a positive tie-break, as red and as blue.
 TEST(Fitness, ScoringIsPositiveOnBothSides) {
-    const std::vector<Genotype> players = {chaser(), Genotype{}};
+    const std::vector<Genotype> players = {chaserGenotype(), Genotype{}};
     const std::vector<MatchJob> jobs = {{0, 1, 5, 3000}, {1, 0, 6, 3000}};
     const std::vector<MatchOutcome> outcomes = playMatches(players, jobs, 2);
     EXPECT_GT(outcomes[0].redGoals, 0) << "left-edge goals are red's";

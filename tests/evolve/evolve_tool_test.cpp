@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/test_support.hpp"
+#include "tests/tool_process.hpp"
 
 namespace fs = std::filesystem;
 
@@ -33,18 +34,13 @@ struct ToolRun {
     }
 };
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every file below a folder, by relative path.
 std::map<std::string, std::string> filesIn(const fs::path& folder) {
     std::map<std::string, std::string> files;
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).string()] = readText(entry.path());
+            files[fs::relative(entry.path(), folder).string()] = readWholeFile(entry.path());
         }
     }
     return files;
@@ -65,14 +61,10 @@ protected:
 
     // Runs the tool with the arguments (no shell quoting needed in them).
     ToolRun evolve(const std::string& arguments) const {
-        const fs::path err = root / "stderr.txt";
-        const std::string command = std::string("'") + EVOBALL_EVOLVE + "' " + arguments +
-                                    " >/dev/null 2>'" + err.string() + "' </dev/null";
-        const int status = std::system(command.c_str());
+        const ToolResult r = runProgram(EVOBALL_EVOLVE, splitArguments(arguments), root.string());
         ToolRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.err = readText(err);
-        fs::remove(err);
+        run.exitCode = r.status;
+        run.err = r.err;
         return run;
     }
 
@@ -90,7 +82,7 @@ protected:
 
     // The generations the checkpoint of a run folder has saved, or -1.
     static std::int64_t savedGenerations(const fs::path& run) {
-        const std::string checkpoint = readText(run / "checkpoint");
+        const std::string checkpoint = readWholeFile(run / "checkpoint");
         const std::size_t at = checkpoint.find("\ngenerations-done ");
         return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + at + 18);
     }
@@ -256,7 +248,7 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
         runs.push_back(evolve(arguments));
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
-    const std::string checkpoint = readText(busy / "checkpoint");
+    const std::string checkpoint = readWholeFile(busy / "checkpoint");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     ASSERT_GE(done, 1) << "no checkpoint after a minute";
@@ -343,7 +335,7 @@ TEST_F(EvolveTool, PanelFromAFolder) {
     const fs::path run = folder("run");
     const ToolRun made = evolve(small(2) + " --panel " + panel.string() + " --out " + run.string());
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    const std::string csv = readText(run / "panel.csv");
+    const std::string csv = readWholeFile(run / "panel.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
               "generation,score,worst,a-still,a-still_wdl,b-golden,b-golden_wdl");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
@@ -374,7 +366,7 @@ TEST_F(EvolveTool, PanelFromAFolder) {
 TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
     const fs::path run = folder("run");
     ASSERT_EQ(evolve(small(3) + " --out " + run.string()).exitCode, 0);
-    const std::string checkpoint = readText(run / "checkpoint");
+    const std::string checkpoint = readWholeFile(run / "checkpoint");
     const fs::path empty = folder("empty");
     fs::create_directory(empty);
 

@@ -12,7 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "genotype_builder.hpp"
+#include "tests/genotype_builder.hpp"
+#include "tests/tool_process.hpp"
 
 namespace {
 
@@ -21,11 +22,6 @@ struct Output {
     std::string err;
     int status;
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class Explain : public ::testing::Test {
 protected:
@@ -49,11 +45,8 @@ protected:
 
     // Runs the program in the test's folder, so file names print as given.
     Output explain(const std::string& args) const {
-        const std::string command = "cd '" + dir + "' && '" EVOBALL_EXPLAIN "' " + args +
-                                    " >stdout.txt 2>stderr.txt";
-        const int raw = std::system(command.c_str());
-        return Output{readFile(dir + "/stdout.txt"), readFile(dir + "/stderr.txt"),
-                      WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+        const ToolResult r = runProgram(EVOBALL_EXPLAIN, splitArguments(args), dir, dir);
+        return Output{r.out, r.err, r.status};
     }
 };
 

@@ -11,7 +11,7 @@
 
 #include "perception/direction_names.hpp"
 #include "perception/feature_names.hpp"
-#include "test_support.hpp"
+#include "tests/test_support.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +66,31 @@ std::string shown(const std::vector<std::string>& arguments) {
     std::string text;
     for (const std::string& a : arguments) text += " [" + a + "]";
     return text;
+}
+
+// "<program> <major>.<minor>", then " (commit <hex>)" or
+// " (commit <hex>-modified)" if built from a checkout, and a newline.
+bool isVersionLine(const std::string& text, const std::string& program) {
+    const auto digits = [&](std::size_t& i) {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > start;
+    };
+    const auto literal = [&](std::size_t& i, const std::string& word) {
+        if (text.compare(i, word.size(), word) != 0) return false;
+        i += word.size();
+        return true;
+    };
+    std::size_t i = 0;
+    if (!literal(i, program + " ") || !digits(i) || !literal(i, ".") || !digits(i)) return false;
+    if (literal(i, " (commit ")) {
+        const std::size_t start = i;
+        while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == start) return false;
+        literal(i, "-modified");
+        if (!literal(i, ")")) return false;
+    }
+    return literal(i, "\n") && i == text.size();
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -154,14 +179,12 @@ TEST(EveryTool, RefusesEmptyValuesAndUnknownOptions) {
 }
 
 TEST(EveryTool, PrintsHelpAndVersion) {
-    const std::regex version("evoball-[a-z]+ [0-9]+\\.[0-9]+( \\(commit [0-9a-f]+(-modified)?\\))?\n");
     for (const Tool& tool : tools()) {
         ScratchFolder folder;
         const ToolResult v = runIn(folder, tool, {"--version"});
         EXPECT_EQ(v.status, 0) << tool.name;
         EXPECT_EQ(v.err, "") << tool.name;
-        EXPECT_TRUE(std::regex_match(v.out, version)) << v.out;
-        EXPECT_EQ(v.out.rfind(tool.name + " ", 0), 0u) << v.out;
+        EXPECT_TRUE(isVersionLine(v.out, tool.name)) << v.out;
         // --version wins over what else is wrong, as --help does.
         EXPECT_EQ(runIn(folder, tool, {"--version", "--bogus"}).out, v.out) << tool.name;
         EXPECT_EQ(runIn(folder, tool, {"--bogus", "--help"}).status, 0) << tool.name;
@@ -227,18 +250,29 @@ struct HelpEntry {
 std::vector<HelpEntry> optionsInHelp(const std::string& help) {
     std::vector<HelpEntry> entries;
     bool inOptions = false;
-    const std::regex entry("  (-h,)?(--[a-z-]+)( ([A-Z]+))? *(.*)");
     for (const std::string& line : linesOf(help)) {
         if (line == "Options:") {
             inOptions = true;
             continue;
         }
-        std::smatch m;
-        if (!inOptions) continue;
-        if (std::regex_match(line, m, entry)) {
-            entries.push_back({m[2], m[4], m[5]});
-        } else if (!entries.empty() && line.rfind("    ", 0) == 0) {
-            entries.back().description += " " + line.substr(line.find_first_not_of(' '));
+        if (!inOptions || line.size() < 4) continue;
+        const std::size_t text = line.find_first_not_of(' ');
+        if (text == 2) {
+            // "  --name PLACEHOLDER   description", or "  -h,--help   description".
+            std::istringstream words(line);
+            HelpEntry e;
+            words >> e.name;
+            if (e.name.rfind("-h,", 0) == 0) e.name.erase(0, 3);
+            std::string next;
+            words >> next;
+            const bool placeholder =
+                !next.empty() && std::all_of(next.begin(), next.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+            if (placeholder) e.placeholder = next;
+            const std::size_t gap = line.find("  ", 2 + e.name.size());
+            e.description = gap == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', gap));
+            entries.push_back(e);
+        } else if (!entries.empty()) {
+            entries.back().description += (entries.back().description.empty() ? "" : " ") + line.substr(text);
         }
     }
     return entries;
@@ -249,21 +283,24 @@ std::vector<HelpEntry> optionsInHelp(const std::string& help) {
 // Every option's placeholder is one upper-case word, and every default the
 // help shows is a value the option accepts.
 TEST(EveryTool, HelpShowsDefaultsTheOptionsAccept) {
-    const std::regex shownDefault(".*\\(default: ([^)]*)\\)$");
+    const std::string marker = " (default: ";
     for (const Tool& tool : tools()) {
         ScratchFolder folder;
         const std::vector<HelpEntry> entries = optionsInHelp(runIn(folder, tool, {"--help"}).out);
         EXPECT_GE(entries.size(), 3u) << tool.name;
         int defaults = 0;
         for (const HelpEntry& e : entries) {
-            std::smatch m;
-            if (!std::regex_match(e.description, m, shownDefault) || m[1] == "the number of cores") continue;
+            const std::size_t at = e.description.rfind(marker);
+            if (at == std::string::npos || e.description.back() != ')') continue;
+            const std::string value =
+                e.description.substr(at + marker.size(), e.description.size() - at - marker.size() - 1);
+            if (value == "the number of cores") continue;  // said in words, not a value
             ASSERT_FALSE(e.placeholder.empty()) << tool.name << " " << e.name;
             ++defaults;
             // The help is asked for after the value, so the value is read and
             // checked, but nothing runs.
-            const ToolResult r = runIn(folder, tool, {e.name, m[1], "--help"});
-            EXPECT_EQ(r.status, 0) << tool.name << " " << e.name << " " << m[1] << ": " << r.err;
+            const ToolResult r = runIn(folder, tool, {e.name, value, "--help"});
+            EXPECT_EQ(r.status, 0) << tool.name << " " << e.name << " " << value << ": " << r.err;
         }
         EXPECT_EQ(defaults > 0, !tool.numberOption.empty()) << tool.name;
     }

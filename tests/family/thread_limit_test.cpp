@@ -40,7 +40,7 @@ Ended runLimited(const std::string& program, std::vector<std::string> arguments,
     Ended ended;
     if (waitpid(child, &raw, 0) != child) return ended;
     ended.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    ended.err = fileText(errPath);
+    ended.err = readWholeFile(errPath);
     return ended;
 }
 

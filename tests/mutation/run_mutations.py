@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Applies each mutant of mutations.txt to a copy of the working tree, builds
-only core_tests there and runs it, and reports for every mutant whether a
-test caught it and which. Exit status 0 when every mutant not marked
+there only the test program the mutant names (core_tests unless it says
+otherwise) and runs it, and reports for every mutant whether a test caught
+it and which. Exit status 0 when every mutant not marked
 equivalent was caught, 1 otherwise, 2 on a bad command line or a tree whose
 own tests fail.
 
@@ -22,6 +23,12 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 TEST_TIMEOUT = 600  # seconds; a mutant that makes a test loop counts as caught
+# The test programs a mutant may name: each one's path in the build and the
+# folder it runs in, both relative to the build folder.
+TEST_PROGRAMS = {
+    "core_tests": ("tests/core_tests", "."),
+    "viewer_calls_tests": ("tests/viewer/viewer_calls_tests", "tests/viewer/calls-run"),
+}
 
 
 class Mutant:
@@ -30,6 +37,7 @@ class Mutant:
         self.file = None
         self.edits = []  # (from, to)
         self.equivalent = None  # the reason, for a mutant that changes no bit
+        self.tests = "core_tests"  # the test program that must catch it
 
 
 def parse(path):
@@ -60,6 +68,10 @@ def parse(path):
                 pending_from = None
             elif word == "equivalent":
                 current.equivalent = rest
+            elif word == "tests":
+                if rest not in TEST_PROGRAMS:
+                    sys.exit(f"{path}:{number}: unknown test program '{rest}'")
+                current.tests = rest
             else:
                 sys.exit(f"{path}:{number}: unknown line '{word}'")
     for m in mutants:
@@ -81,16 +93,17 @@ def copy_tree(destination):
         shutil.copy2(source, target)
 
 
-def build(build_dir, jobs):
-    return subprocess.run(["ninja", "-C", build_dir, "-j", str(jobs), "core_tests"],
+def build(build_dir, jobs, program):
+    return subprocess.run(["ninja", "-C", build_dir, "-j", str(jobs), program],
                           capture_output=True, text=True).returncode == 0
 
 
-def failing_tests(build_dir):
-    binary = os.path.join(build_dir, "tests", "core_tests")
+def failing_tests(build_dir, program):
+    binary, folder = TEST_PROGRAMS[program]
     try:
-        run = subprocess.run([binary, "--gtest_brief=1"], capture_output=True, text=True,
-                             timeout=TEST_TIMEOUT, cwd=build_dir)
+        run = subprocess.run([os.path.join(build_dir, binary), "--gtest_brief=1"],
+                             capture_output=True, text=True, timeout=TEST_TIMEOUT,
+                             cwd=os.path.join(build_dir, folder))
     except subprocess.TimeoutExpired:
         return ["(timed out)"]
     if run.returncode == 0:
@@ -115,11 +128,13 @@ def main():
     try:
         copy_tree(source)
         subprocess.run(["cmake", "-S", source, "-B", build_dir, "-G", "Ninja", "-Wno-dev",
-                        "-DEVOBALL_VIEWER=OFF", "-DEVOBALL_BENCH=OFF"],
+                        "-DEVOBALL_BENCH=OFF"],
                        check=True, capture_output=True)
-        if not build(build_dir, options.jobs) or failing_tests(build_dir):
-            print("the unmutated tree does not build or its core_tests fail", file=sys.stderr)
-            return 2
+        for program in sorted({m.tests for m in mutants}):
+            if not build(build_dir, options.jobs, program) or failing_tests(build_dir, program):
+                print(f"the unmutated tree does not build or its {program} fail",
+                      file=sys.stderr)
+                return 2
 
         missed = 0
         for m in mutants:
@@ -137,10 +152,10 @@ def main():
             if verdict is None:
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)
-                if not build(build_dir, options.jobs):
+                if not build(build_dir, options.jobs, m.tests):
                     verdict = "DOES NOT BUILD"
                 else:
-                    failed = failing_tests(build_dir)
+                    failed = failing_tests(build_dir, m.tests)
                     if failed:
                         verdict = "caught by " + ", ".join(failed)
                     elif m.equivalent:

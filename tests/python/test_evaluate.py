@@ -1,6 +1,10 @@
 """Many matches at once: evaluate and play against stepped matches, the
 tally tool, and themselves at other job counts."""
 
+import os
+import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -96,6 +100,74 @@ def test_the_interpreter_runs_while_matches_play(evoball, panel):
     ran_at = time.perf_counter()
     worker.join()
     assert span["end"] - ran_at > 0.1, "the matches held the interpreter's lock"
+
+
+# Run in a process of its own: it lets the process start only two more
+# threads (as the user nobody when run by root, since the limit does not bind
+# root), then asks for eight workers.
+THREADS_REFUSED = """
+import os, resource
+import evoball
+
+def tasks_of(uid):
+    count = 0
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            status = open(f"/proc/{name}/status").read().splitlines()
+        except OSError:
+            continue
+        fields = dict(line.split(":", 1) for line in status if ":" in line)
+        if int(fields["Uid"].split()[0]) == uid:
+            count += int(fields["Threads"])
+    return count
+
+if os.geteuid() == 0:
+    os.setuid(65534)
+allowed = tasks_of(os.getuid()) + 2
+resource.setrlimit(resource.RLIMIT_NPROC, (allowed, allowed))
+g = evoball.Genotype.random(1)
+try:
+    evoball.evaluate([(g, g)] * 64, 100, [1], jobs=8)
+    print("played")
+except RuntimeError as refused:
+    print(refused)
+print(evoball.evaluate([(g, g)], 100, [1], jobs=1).tolist())
+"""
+
+
+def test_threads_the_system_refuses_raise_runtime_error(evoball):
+    done = subprocess.run([sys.executable, "-c", THREADS_REFUSED], capture_output=True, text=True,
+                          env=os.environ)
+    assert done.returncode == 0, done.stderr
+    refused, afterwards = done.stdout.splitlines()
+    assert refused.startswith("cannot start worker thread "), refused
+    g = evoball.Genotype.random(1)
+    assert afterwards == str(evoball.evaluate([(g, g)], 100, [1]).tolist())
+
+
+# Plays a batch sized to last about a minute, judged from a small one.
+INTERRUPTED = """
+import time
+import evoball
+pair = tuple(evoball.Genotype.random(seed) for seed in (11, 12))
+start = time.perf_counter()
+evoball.evaluate([pair] * 64, 3000, range(8), jobs=2)
+per_match = (time.perf_counter() - start) / 512
+print("playing", flush=True)
+evoball.evaluate([pair] * int(60 / per_match), 3000, [0], jobs=2)
+"""
+
+
+def test_ctrl_c_ends_evaluate_at_once_with_keyboard_interrupt():
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=os.environ)
+    assert child.stdout.readline() == "playing\n"
+    time.sleep(0.3)
+    interrupted = time.perf_counter()
+    child.send_signal(signal.SIGINT)
+    _, errors = child.communicate(timeout=120)
+    assert time.perf_counter() - interrupted < 5
+    assert child.returncode != 0 and "KeyboardInterrupt" in errors, errors
 
 
 @pytest.mark.parametrize("call, error", [

@@ -92,7 +92,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 TEST(Readme, EveryTranscriptRunsAsWritten) {
     const fs::path source = EVOBALL_SOURCE_DIR;
-    const std::vector<Example> examples = examplesIn(fileText((source / "README.md").string()));
+    const std::vector<Example> examples = examplesIn(readWholeFile((source / "README.md").string()));
     ASSERT_GE(examples.size(), 5u) << "the README shows fewer examples than expected";
 
     ScratchFolder scratch;

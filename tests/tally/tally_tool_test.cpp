@@ -13,6 +13,8 @@
 #include <string>
 
 #include "tests/genotype_builder.hpp"
+#include "tests/scratch_folder.hpp"
+#include "tests/tool_process.hpp"
 #include "tools/common/match_clocks.hpp"
 #include "tools/common/match_play.hpp"
 
@@ -27,24 +29,11 @@ struct TallyRun {
     std::string err;
 };
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TallyRun tally(const std::string& arguments) {
-    const fs::path out = fs::temp_directory_path() / ("tally-out-" + std::to_string(getpid()));
-    const fs::path err = fs::temp_directory_path() / ("tally-err-" + std::to_string(getpid()));
-    const std::string command = std::string("'") + EVOBALL_TALLY + "' " + arguments + " >'" +
-                                out.string() + "' 2>'" + err.string() + "' </dev/null";
-    const int status = std::system(command.c_str());
-    TallyRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readText(out);
-    run.err = readText(err);
-    fs::remove(out);
-    fs::remove(err);
-    return run;
+    const ScratchFolder scratch;
+    const ToolResult r =
+        runProgram(EVOBALL_TALLY, splitArguments(arguments), scratch.path().string());
+    return TallyRun{r.status, r.out, r.err};
 }
 
 Genotype load(const std::string& path) {
@@ -86,12 +75,11 @@ std::string expectedLine(const char* side, const Genotype& player, const Genotyp
 TEST(TallyTool, CountsTheMatchesOfTheHashedClocksOnBothSides) {
     // A player that always runs at the ball, against a golden genotype:
     // wins, draws and losses on both sides.
-    GenotypeBuilder chaser;
-    chaser.weight(ruleWeightOffset, false, 31).at(outcomeOffset, "1111").action(0, 0, 31, 7);
+    const Genotype chaser = chaserGenotype();
     const std::string player = (fs::temp_directory_path() / ("tally-chaser-" + std::to_string(getpid()))).string();
     {
         std::ofstream file(player, std::ios::binary);
-        for (std::uint8_t bit : chaser.bits) file << (bit ? '1' : '0');
+        for (std::uint8_t bit : chaser) file << (bit ? '1' : '0');
     }
     const std::string opponent = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
     const Genotype a = load(player), b = load(opponent);

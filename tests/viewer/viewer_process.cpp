@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/whole_file.hpp"
+
 namespace fs = std::filesystem;
 
 RunFolder::RunFolder() {
@@ -33,12 +35,7 @@ void RunFolder::addGenotype(const fs::path& source, const std::string& name) con
     fs::copy_file(source, folder / name, fs::copy_options::overwrite_existing);
 }
 
-std::string RunFolder::read(const std::string& name) const {
-    std::ifstream in(root / name, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+std::string RunFolder::read(const std::string& name) const { return readWholeFile(root / name); }
 
 ViewerProcess::ViewerProcess(const std::string& binary, const RunFolder& folder,
                              const std::string& display) {

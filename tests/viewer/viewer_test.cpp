@@ -12,7 +12,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/scratch_folder.hpp"
+#include "tests/tool_process.hpp"
 #include "tests/viewer/viewer_process.hpp"
 #include "tests/viewer/window_image.hpp"
 #include "tests/viewer/x_server.hpp"
@@ -91,10 +94,13 @@ bool sameAboveText(const WindowImage& a, const WindowImage& b) {
     return true;
 }
 
-// Runs a /usr/bin/xdotool command on the test's display; true on success.
+// Runs /usr/bin/xdotool with the arguments on the test's display, through
+// env and without a shell; true on success.
 bool xdotool(const std::string& display, const std::string& arguments) {
-    const std::string command = "DISPLAY=" + display + " /usr/bin/xdotool " + arguments;
-    return std::system(command.c_str()) == 0;
+    std::vector<std::string> words = {"DISPLAY=" + display, "/usr/bin/xdotool"};
+    for (const std::string& word : splitArguments(arguments)) words.push_back(word);
+    const ScratchFolder scratch;
+    return runProgram("/usr/bin/env", words, scratch.path().string()).status == 0;
 }
 
 class ViewerTest : public ::testing::Test {

@@ -13,7 +13,7 @@
 #include "tools/common/exit_status.hpp"
 #include "tools/common/folder_lock.hpp"
 #include "tools/common/gnuplot.hpp"
-#include "tools/common/match_pool.hpp"
+#include "tools/common/match_ranks.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
@@ -67,6 +67,10 @@ bool drawProgress(const std::string& folder, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under mpirun, every rank but 0 only plays matches.
+    evoball::MatchRanks ranks(argc, argv);
+    if (!ranks.leads()) return ranks.serve();
+
     RunOptions options;
     // Co-evolution from random genotypes is slow to find sound play: after
     // 100 generations the champion loses most matches against the hand-made
@@ -99,8 +103,9 @@ int main(int argc, char** argv) {
     CLI::Option* panel = line.text("--panel", panelFolder, "FOLDER",
                                    "Folder of the panel's genotype files (default: the built-in "
                                    "panel, genotypes/panel/)");
-    line.wholeNumber("--jobs", jobs, 1, static_cast<std::uint64_t>(INT_MAX),
-                     "Worker threads (default: the number of cores)", "N", false);
+    const CLI::Option* jobsOption =
+        line.wholeNumber("--jobs", jobs, 1, static_cast<std::uint64_t>(INT_MAX),
+                         "Worker threads (default: the number of cores)", "N", false);
     line.text("--out", out, "FOLDER", "Output folder");
     line.flag("--resume", resume,
               "Continue the run in the output folder from its checkpoint, with its options");
@@ -161,7 +166,9 @@ int main(int argc, char** argv) {
         Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
                           options.population * options.matches);
         const std::int64_t matchesPerGeneration = options.population * options.matches;
-        evoball::MatchPool pool(static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)));
+        evoball::RankedMatchPool pool(ranks,
+                                      static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)),
+                                      jobsOption->count() > 0);
         // A batch's checkpoint and the result files it implies are written
         // while the next batch plays, so the cores never wait for the disk.
         // The next batch only reads the state they are written from. A stop
