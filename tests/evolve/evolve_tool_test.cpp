@@ -363,6 +363,20 @@ TEST_F(EvolveTool, PanelFromAFolder) {
     }
 }
 
+// A checkpoint far larger than any run writes (here a sparse file of 2 GiB)
+// is refused by its size, before it is read.
+TEST_F(EvolveTool, RefusesAnOversizedCheckpointUnread) {
+    const fs::path run = folder("run");
+    ASSERT_EQ(evolve(small(1) + " --out " + run.string()).exitCode, 0);
+    fs::resize_file(run / "checkpoint", std::uintmax_t{1} << 31);
+    const auto begin = std::chrono::steady_clock::now();
+    const ToolRun result = evolve(small(2) + " --resume --out " + run.string());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("larger than any checkpoint"), std::string::npos) << result.err;
+    EXPECT_LT(seconds, 5.0) << "it read the file";
+}
+
 TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
     const fs::path run = folder("run");
     ASSERT_EQ(evolve(small(3) + " --out " + run.string()).exitCode, 0);
