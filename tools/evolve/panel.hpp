@@ -8,14 +8,15 @@
 #include "tools/evolve/evolution_state.hpp"
 
 // Matches a champion plays against each panel member on each side. With six
-// members a row is 240 matches, which measures a score to within about
-// ±3 percentage points (one standard error) and costs about 2 % of a
-// default run. Changing it changes panel.csv.
-inline constexpr std::int64_t panelMatchesPerSide = 20;
+// members a row is 480 matches, which measures a score to within about ±2
+// percentage points (one standard error) and costs about 4 % of a default
+// run; with 20 a side the rows of a run ranked its champions less like a
+// larger tally did. Changing it changes panel.csv.
+inline constexpr std::int64_t panelMatchesPerSide = 40;
 
 // Root of the panel's clocks: match m against any member has evoball-tally's
 // clock for m with this --clock-seed, so `evoball-tally --clock-seed
-// 482670669420 --matches 20` plays a row's matches again. The panel's clocks
+// 482670962028 --matches 40` plays a row's matches again. The panel's clocks
 // are its own, fixed for every run and seed, so rows of different runs are
 // measured alike and the evolution never trains on the positions it is
 // measured on. Changing it changes panel.csv.
