@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Steps per second of the whole evoball-run tool (start-up, genotype reading,
-# the frames and the score line) for one long match without a trace, with a
-# fixed clock.
+# the frames and the score line) for one long match without a trace. The
+# match reads the real clock: with a fixed --clock the tool plays only the
+# first rally and counts its repeats, which measures nothing of the step.
 #   bench/run_throughput.sh [TOOL] [STEPS] [RUNS] [RED] [BLUE]
 # TOOL defaults to build/bin/evoball-run, STEPS to 20000000, RUNS to 5,
 # RED and BLUE to the committed test genotypes tests/data/golden-*.txt.
@@ -15,7 +16,7 @@ red=${4:-$root/tests/data/golden-red.txt}
 blue=${5:-$root/tests/data/golden-blue.txt}
 [ -x "$tool" ] || { echo "error: no tool at $tool (build it first)" >&2; exit 1; }
 
-command=("$tool" --red "$red" --blue "$blue" --clock 777 --steps "$steps")
+command=("$tool" --red "$red" --blue "$blue" --steps "$steps")
 echo "command: ${command[*]}"
 "${command[@]}"  # also a warm-up run
 

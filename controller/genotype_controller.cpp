@@ -107,7 +107,7 @@ bool holds(const PlannedCondition& condition, const PlannedValues& values) {
 void GenotypeController::decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
                                 bool isRed) {
     const DecisionPlan& plan = decisionPlan;
-    // Only the entries the plan reads are ever read.
+    // Not initialised: a decision reads only values it has written.
     PlannedValues values;
     fillPlannedInputs(values.data(), viewOf(self, ball, opponent, fieldSize.x, isRed), fieldSize);
     if (plan.readsFieldFeatures && !sameBits(fieldSize, fieldOfFeatures)) {

@@ -19,11 +19,12 @@ inline constexpr const char* blueGenotypePath = "C:/Morvalden/BlueGenotype.txt";
 // A controller whose every decision follows the six rules of its genotype.
 //
 // The genotype is fixed at construction and decoded once, together with a
-// plan of what a decision reads: decide computes only the features and
-// direction entries that the rules able to fire can read, each with the very
-// operations computeFeatures uses, evaluates a second condition only when the
-// outcome bits make it matter, and so gives the same force, bit for bit, as
-// computing all 128 features and evaluating all six rules from the bits.
+// plan of what a decision reads (decision_plan.hpp): decide computes the 16
+// direction entries and only the features that the rules able to fire can
+// read, each with the very operations computeFeatures uses, evaluates a
+// second condition only when the outcome bits make it matter, and so gives
+// the same force, bit for bit, as computing all 128 features and evaluating
+// all six rules from the bits.
 //
 // The step-by-step operations (computeFeatures, applyRule, conditionAt and
 // the bit decoders) work on the scratch arrays below, exactly as the rules

@@ -16,7 +16,6 @@ struct FeatureRecipe {
         field,       // FieldFeatures[first]
     };
     Kind kind = field;
-    std::uint8_t code = 0;  // the feature this computes, 0 to 127
     std::uint8_t first = 0;
     std::uint8_t second = 0;
 };
@@ -26,20 +25,19 @@ constexpr FeatureRecipe featureRecipe(int code) {
     using K = FeatureRecipe::Kind;
     const auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
     if (code < firstEdgeFeature) {
-        return {K::length, byte(code), byte(firstDescribedDirection + code), 0};
+        return {K::length, byte(firstDescribedDirection + code), 0};
     }
     if (code < firstDotFeature) {
         const int offset = code - firstEdgeFeature;
-        return {K::edge, byte(code), byte(offset / 4), byte(offset % 4)};
+        return {K::edge, byte(offset / 4), byte(offset % 4)};
     }
     if (code < firstComponentFeature) {
         const EntryPair pair = dotProductPairs[code - firstDotFeature];
-        return {K::dotProduct, byte(code), byte(pair.first), byte(pair.second)};
+        return {K::dotProduct, byte(pair.first), byte(pair.second)};
     }
     if (code < firstFieldFeature) {
         const int offset = code - firstComponentFeature;
-        return {K::component, byte(code), byte(firstDescribedDirection + offset / 2),
-                byte(offset % 2)};
+        return {K::component, byte(firstDescribedDirection + offset / 2), byte(offset % 2)};
     }
-    return {K::field, byte(code), byte(code - firstFieldFeature), 0};
+    return {K::field, byte(code - firstFieldFeature), 0};
 }

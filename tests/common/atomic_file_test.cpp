@@ -154,6 +154,7 @@ TEST(AtomicFile, OldFileStaysUntilCommitAndAfterFailure) {
         {"/dev/full", "cannot write /dev/full: No space left on device"},
         {folder.path().string(), "cannot write " + folder.path().string() + ": Is a directory"},
         {folder / "no-folder/x.txt", "cannot write " + (folder / "no-folder/x.txt") + ": No such file or directory"},
+        {"", "cannot write : No such file or directory"},
     };
     for (const Case& c : cases) {
         std::string error;

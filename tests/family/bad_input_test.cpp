@@ -53,6 +53,12 @@ const std::vector<Tool>& tools() {
          {"--population", "4", "--matches", "2", "--steps", "10", "--generations", "1", "--jobs", "1"},
          false, true, "--generations",
          {"--population", "4", "--matches", "2", "--steps", "10", "--jobs", "1"}, "--out", false},
+        {"evoball-record", EVOBALL_RECORD,
+         {"--red", golden, "--blue", golden, "--clock", "5", "--steps", "10", "--size", "64x64",
+          "--out", "x.gif"},
+         false, true, "--steps",
+         {"--red", golden, "--blue", golden, "--clock", "5", "--size", "64x64", "--out", "x.gif"},
+         "--trace", false},
     };
     return all;
 }

@@ -20,7 +20,7 @@ namespace {
 
 // The generations a run folder's checkpoint has saved, or -1 if none.
 long long generationsSaved(const fs::path& folder) {
-    const std::string checkpoint = fileText((folder / "checkpoint").string());
+    const std::string checkpoint = readWholeFile((folder / "checkpoint").string());
     const std::string key = "\ngenerations-done ";
     const std::size_t at = checkpoint.find(key);
     return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + at + key.size());
@@ -33,9 +33,9 @@ pid_t rankProcess(const std::string& marker, int rank) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string command = fileText((entry.path() / "cmdline").string());
+        const std::string command = readWholeFile((entry.path() / "cmdline").string());
         if (command.find(marker) == std::string::npos || command.find("mpirun") != std::string::npos) continue;
-        std::istringstream environment(fileText((entry.path() / "environ").string()));
+        std::istringstream environment(readWholeFile((entry.path() / "environ").string()));
         for (std::string variable; std::getline(environment, variable, '\0');) {
             if (variable == wanted) return static_cast<pid_t>(std::stol(name));
         }
@@ -75,7 +75,7 @@ protected:
         const int status = std::system((command + " >/dev/null 2>'" + err.string() + "' </dev/null").c_str());
         Finished f;
         f.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        f.err = fileText(err.string());
+        f.err = readWholeFile(err.string());
         fs::remove(err);
         return f;
     }

@@ -5,14 +5,18 @@
 // it prints on standard output and standard error together. A line "..."
 // stands for any number of lines. Every command must succeed (status 0).
 // Commands run with bash, one after another in README order, in a scratch
-// folder that links to every top-level entry of the repository and whose
-// build/ is the build under test: they read the repository as written and
-// leave what they write behind in the scratch folder only.
+// folder that links to every top-level entry of the repository except what
+// .gitignore names at the top (builds, run folders, traces: what a user's
+// own runs of these commands leave behind), and whose build/ is the build
+// under test: they read the repository as written and write only into the
+// scratch folder.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,6 +85,20 @@ bool matches(const std::vector<std::string>& expected, std::size_t e, const std:
     return g < got.size() && expected[e] == got[g] && matches(expected, e + 1, got, g + 1);
 }
 
+// The top-level names that .gitignore excludes ("/build*/", "/trace.csv"),
+// as fnmatch patterns.
+std::vector<std::string> ignoredAtTop(const std::string& gitignore) {
+    std::vector<std::string> patterns;
+    std::istringstream in(gitignore);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 2 || line[0] != '/') continue;
+        std::string pattern = line.substr(1);
+        if (pattern.back() == '/') pattern.pop_back();
+        if (pattern.find('/') == std::string::npos) patterns.push_back(pattern);
+    }
+    return patterns;
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -98,10 +116,13 @@ TEST(Readme, EveryTranscriptRunsAsWritten) {
     ScratchFolder scratch;
     const fs::path root = scratch.path() / "evoball";
     fs::create_directory(root);
+    const std::vector<std::string> ignored = ignoredAtTop(readWholeFile(source / ".gitignore"));
     for (const auto& entry : fs::directory_iterator(source)) {
         const std::string name = entry.path().filename().string();
-        if (name == ".git" || name.rfind("build", 0) == 0 || name == "run") continue;
-        fs::create_symlink(entry.path(), root / name);
+        const bool skipped = name == ".git" || std::any_of(ignored.begin(), ignored.end(), [&](const std::string& p) {
+                                 return fnmatch(p.c_str(), name.c_str(), 0) == 0;
+                             });
+        if (!skipped) fs::create_symlink(entry.path(), root / name);
     }
     fs::create_symlink(EVOBALL_BUILD_DIR, root / "build");
     fs::create_directory(scratch.path() / "capture");

@@ -38,7 +38,8 @@ void RunFolder::addGenotype(const fs::path& source, const std::string& name) con
 std::string RunFolder::read(const std::string& name) const { return readWholeFile(root / name); }
 
 ViewerProcess::ViewerProcess(const std::string& binary, const RunFolder& folder,
-                             const std::string& display) {
+                             const std::string& display, const std::vector<std::string>& arguments,
+                             const std::vector<std::pair<std::string, std::string>>& environment) {
     const std::string out = (folder.path() / "stdout.txt").string();
     const std::string err = (folder.path() / "stderr.txt").string();
     pid = fork();
@@ -55,7 +56,11 @@ ViewerProcess::ViewerProcess(const std::string& binary, const RunFolder& folder,
     std::string asan = "detect_leaks=0";
     if (const char* given = getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
     setenv("ASAN_OPTIONS", asan.c_str(), 1);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A temporary run folder: the viewer looks for its genotype files in
 // C:/Morvalden/ below its working folder. Removed with everything in it
@@ -31,13 +33,17 @@ private:
     std::filesystem::path root;
 };
 
-// The real evoball binary running in a run folder on an X display, its
-// invocation path as argv[0] (and so as the window title), standard output
-// and error captured in stdout.txt and stderr.txt of the folder. Killed when
-// the object goes if it is still running.
+// The real evoball binary (or another windowed program of evoball) running
+// in a run folder on an X display, its invocation path as argv[0] (and so as
+// the viewer's window title), the given arguments after it and the given
+// variables added to its environment, standard output and error captured in
+// stdout.txt and stderr.txt of the folder. Killed when the object goes if it
+// is still running.
 class ViewerProcess {
 public:
-    ViewerProcess(const std::string& binary, const RunFolder& folder, const std::string& display);
+    ViewerProcess(const std::string& binary, const RunFolder& folder, const std::string& display,
+                  const std::vector<std::string>& arguments = {},
+                  const std::vector<std::pair<std::string, std::string>>& environment = {});
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;

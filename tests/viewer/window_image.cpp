@@ -92,3 +92,18 @@ std::optional<WindowImage> XConnection::capture(unsigned long window) {
     XDestroyImage(image);
     return result;
 }
+
+bool XConnection::requestClose(unsigned long window) {
+    Display* display = static_cast<Display*>(handle);
+    if (display == nullptr) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    return sent != 0;
+}

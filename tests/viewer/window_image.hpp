@@ -44,6 +44,10 @@ public:
     // because it is gone).
     std::optional<WindowImage> capture(unsigned long window);
 
+    // Asks the window to close as a window manager's close button does
+    // (a WM_DELETE_WINDOW message); false if the message could not be sent.
+    bool requestClose(unsigned long window);
+
 private:
     void* handle = nullptr;  // Display*, kept out of this header
 };

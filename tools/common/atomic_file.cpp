@@ -199,6 +199,8 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
         return false;
     };
 
+    if (path.empty()) return refuse(ENOENT);
+
     // Follows the links one by one, so that a name for one of this
     // process's descriptors is seen before its link is followed.
     std::string current = path == "-" ? "/dev/stdout" : path;

@@ -2,7 +2,7 @@
 
 namespace evoball {
 
-ChunkPlayers::ChunkPlayers(int threads) {
+ChunkPlayers::ChunkPlayers(int threads, std::function<void()> hook) : afterMatch(std::move(hook)) {
     const int count = threads < 1 ? 1 : threads;
     workers.reserve(static_cast<std::size_t>(count));
     for (int t = 0; t < count; ++t) workers.emplace_back([this] { work(); });
@@ -103,6 +103,11 @@ void ChunkPlayers::work() {
         if (++chunk->done == chunk->chunk.jobs.size()) {
             ++changeCount;
             changed.notify_all();
+        }
+        if (afterMatch) {
+            lock.unlock();
+            afterMatch();
+            lock.lock();
         }
     }
 }

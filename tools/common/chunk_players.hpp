@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -33,7 +34,10 @@ struct MatchChunk {
 // The members may be called from any thread.
 class ChunkPlayers {
 public:
-    explicit ChunkPlayers(int threads);
+    // afterMatch, if set, is called by a thread after each match it
+    // played, outside every lock of this object: the feeder's chance to
+    // hand out and collect work from a thread that is surely running.
+    explicit ChunkPlayers(int threads, std::function<void()> afterMatch = {});
     // Lets the matches in play end and drops the rest.
     ~ChunkPlayers();
     ChunkPlayers(const ChunkPlayers&) = delete;
@@ -69,6 +73,7 @@ private:
         std::size_t done = 0;     // jobs whose outcome is in
     };
 
+    std::function<void()> afterMatch;
     std::vector<std::thread> workers;
     mutable std::mutex mutex;
     std::condition_variable workReady;  // threads wait here for a match or the end

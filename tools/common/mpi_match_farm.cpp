@@ -84,7 +84,12 @@ std::size_t chunkCount(const Words& words, std::uint64_t batch, std::size_t word
 }  // namespace
 
 MatchFarm::MatchFarm(const MpiSession& session, int localJobs, int remoteJobs)
-    : ranks(session.size()), remoteJobs(remoteJobs), local(localJobs) {}
+    : ranks(session.size()),
+      remoteJobs(remoteJobs),
+      threads(static_cast<std::size_t>(ranks), 0),
+      local(localJobs, [this] { handOutFromPlayer(); }) {
+    threads[0] = static_cast<std::size_t>(local.threads());
+}
 
 MatchFarm::~MatchFarm() {
     if (dispatcher.joinable()) {
@@ -147,182 +152,245 @@ std::vector<MatchOutcome> MatchFarm::finish(const std::function<void(std::size_t
     return std::move(outcomes);
 }
 
-void MatchFarm::dispatch() {
-    const std::size_t total = jobs.size();
-    // Threads of each rank as far as known; a rank not yet heard from counts
-    // as many as the one asking.
-    threads.resize(static_cast<std::size_t>(ranks), 0);
-    threads[0] = static_cast<std::size_t>(local.threads());
-    const auto allThreads = [&](std::size_t asking) {
-        std::size_t sum = 0;
-        for (const std::size_t t : threads) sum += t == 0 ? asking : t;
-        return sum;
-    };
-    std::size_t next = 0;  // the first job not handed out
-    const auto claim = [&](std::size_t asking) {
-        MatchChunk chunk;
-        chunk.first = next;
-        if (abandon.load() || next == total) return chunk;
-        const std::size_t count = chunkSize(total - next, asking, allThreads(asking));
-        chunk.jobs.assign(jobs.begin() + static_cast<std::ptrdiff_t>(next),
-                          jobs.begin() + static_cast<std::ptrdiff_t>(next + count));
-        next += count;
-        return chunk;
-    };
+MatchChunk MatchFarm::claim(std::size_t asking) {
+    MatchChunk chunk;
+    chunk.first = next;
+    if (abandon.load() || next == jobs.size()) return chunk;
+    // A rank not yet heard from counts as many threads as the one asking.
+    std::size_t allThreads = 0;
+    for (const std::size_t t : threads) allThreads += t == 0 ? asking : t;
+    const std::size_t count = chunkSize(jobs.size() - next, asking, allThreads);
+    chunk.jobs.assign(jobs.begin() + static_cast<std::ptrdiff_t>(next),
+                      jobs.begin() + static_cast<std::ptrdiff_t>(next + count));
+    next += count;
+    return chunk;
+}
 
-    int ranksToTell = ranks - 1;  // ranks not yet told that nothing more is left
-    std::size_t chunksOut = 0;    // chunks handed to other ranks and not yet back
-    // Answers a rank's request: the next chunk, or none.
-    const auto answer = [&](int rank, std::size_t asking) {
-        const MatchChunk chunk = claim(asking);
-        Words reply = chunkWords(batch, chunk.first, chunk.jobs.size());
-        for (const MatchJob& job : chunk.jobs) appendJob(reply, job);
-        send(reply, rank, tagChunk);
-        if (chunk.jobs.empty()) {
-            --ranksToTell;
-        } else {
-            ++chunksOut;
-        }
-    };
-    if (ranks > 1) {
-        const Words header{batch, table.size(), static_cast<std::uint64_t>(remoteJobs)};
-        for (int r = 1; r < ranks; ++r) send(header, r, tagBatch);
-        std::vector<std::uint8_t> packed(table.size() * packedGenotypeBytes);
-        for (std::size_t g = 0; g < table.size(); ++g) {
-            const PackedGenotype p = packGenotype(table[g]);
-            std::copy(p.begin(), p.end(), packed.begin() + static_cast<std::ptrdiff_t>(g * packedGenotypeBytes));
-        }
-        MPI_Bcast(packed.data(), static_cast<int>(packed.size()), MPI_BYTE, 0, MPI_COMM_WORLD);
-        // The batch counts as every rank's first request, which spares a
-        // round trip per rank and batch.
-        for (int r = 1; r < ranks; ++r) {
-            const std::size_t known = threads[static_cast<std::size_t>(r)];
-            answer(r, known != 0 ? known : remoteJobs > 0 ? static_cast<std::size_t>(remoteJobs) : 1);
-        }
+void MatchFarm::answer(int rank, std::size_t asking) {
+    const MatchChunk chunk = claim(asking);
+    Words reply = chunkWords(batch, chunk.first, chunk.jobs.size());
+    for (const MatchJob& job : chunk.jobs) appendJob(reply, job);
+    send(reply, rank, tagChunk);
+    if (chunk.jobs.empty()) {
+        --ranksToTell;
+    } else {
+        ++chunksOut;
     }
+}
 
+void MatchFarm::dispatch() {
+    {
+        std::lock_guard<std::mutex> lock(handoutMutex);
+        next = 0;
+        ranksToTell = ranks - 1;
+        chunksOut = 0;
+        if (ranks > 1) {
+            const Words header{batch, table.size(), static_cast<std::uint64_t>(remoteJobs)};
+            for (int r = 1; r < ranks; ++r) send(header, r, tagBatch);
+            std::vector<std::uint8_t> packed(table.size() * packedGenotypeBytes);
+            for (std::size_t g = 0; g < table.size(); ++g) {
+                const PackedGenotype p = packGenotype(table[g]);
+                std::copy(p.begin(), p.end(),
+                          packed.begin() + static_cast<std::ptrdiff_t>(g * packedGenotypeBytes));
+            }
+            MPI_Bcast(packed.data(), static_cast<int>(packed.size()), MPI_BYTE, 0, MPI_COMM_WORLD);
+            // The batch counts as every rank's first request, which spares a
+            // round trip per rank and batch.
+            for (int r = 1; r < ranks; ++r) {
+                const std::size_t known = threads[static_cast<std::size_t>(r)];
+                answer(r, known != 0 ? known : remoteJobs > 0 ? static_cast<std::size_t>(remoteJobs) : 1);
+            }
+        }
+        handingOut = true;
+    }
     for (;;) {
         const std::size_t seen = local.changes();
         bool busy = false;
-        for (MatchChunk& chunk : local.takeFinished()) {
-            std::copy(chunk.outcomes.begin(), chunk.outcomes.end(),
-                      outcomes.begin() + static_cast<std::ptrdiff_t>(chunk.first));
-            busy = true;
+        {
+            std::lock_guard<std::mutex> lock(handoutMutex);
+            if (!handingOut) return;  // a match thread ended the batch
+            handOut(busy);
+            if (!handingOut) return;
         }
-        if (next < total && !abandon.load() && local.chunksWaiting() < chunksAhead) {
-            local.add(claim(threads[0]));
-            busy = true;
-        }
-        MPI_Status status;
-        if (ranks > 1 && probe(MPI_ANY_SOURCE, status)) {
-            busy = true;
-            const Words words = receive(status);
-            if (words.size() < 2 || words[0] != batch) protocolFault("message of another batch");
-            if (status.MPI_TAG == tagRequest) {
-                const std::size_t asking = std::max<std::uint64_t>(words[1], 1);
-                threads[static_cast<std::size_t>(status.MPI_SOURCE)] = asking;
-                answer(status.MPI_SOURCE, asking);
-            } else if (status.MPI_TAG == tagResult) {
-                const std::size_t count = chunkCount(words, batch, wordsPerOutcome);
-                const std::size_t first = static_cast<std::size_t>(words[1]);
-                if (first > total || count > total - first || chunksOut == 0) {
-                    protocolFault("result of matches not handed out");
-                }
-                for (std::size_t i = 0; i < count; ++i) {
-                    outcomes[first + i] = readOutcome(&words[chunkHeaderWords + i * wordsPerOutcome]);
-                }
-                remoteDone.fetch_add(count);
-                --chunksOut;
-            } else {
-                protocolFault("unknown message to rank 0");
-            }
-        }
-        const bool localOver = abandon.load() || (next == total && local.idle());
-        if (localOver && ranksToTell == 0 && chunksOut == 0) break;
         if (!busy) local.waitForChange(seen, idlePause);
     }
+}
+
+void MatchFarm::handOutFromPlayer() {
+    if (!handoutMutex.try_lock()) return;
+    std::lock_guard<std::mutex> lock(handoutMutex, std::adopt_lock);
+    bool busy = false;
+    if (handingOut) handOut(busy);
+}
+
+void MatchFarm::handOut(bool& busy) {
+    const std::size_t total = jobs.size();
+    for (MatchChunk& chunk : local.takeFinished()) {
+        std::copy(chunk.outcomes.begin(), chunk.outcomes.end(),
+                  outcomes.begin() + static_cast<std::ptrdiff_t>(chunk.first));
+        busy = true;
+    }
+    if (next < total && !abandon.load() && local.chunksWaiting() < chunksAhead) {
+        local.add(claim(threads[0]));
+        busy = true;
+    }
+    MPI_Status status;
+    while (ranks > 1 && probe(MPI_ANY_SOURCE, status)) {
+        busy = true;
+        const Words words = receive(status);
+        if (words.size() < 2 || words[0] != batch) protocolFault("message of another batch");
+        if (status.MPI_TAG == tagRequest) {
+            const std::size_t asking = std::max<std::uint64_t>(words[1], 1);
+            threads[static_cast<std::size_t>(status.MPI_SOURCE)] = asking;
+            answer(status.MPI_SOURCE, asking);
+        } else if (status.MPI_TAG == tagResult) {
+            const std::size_t count = chunkCount(words, batch, wordsPerOutcome);
+            const std::size_t first = static_cast<std::size_t>(words[1]);
+            if (first > total || count > total - first || chunksOut == 0) {
+                protocolFault("result of matches not handed out");
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                outcomes[first + i] = readOutcome(&words[chunkHeaderWords + i * wordsPerOutcome]);
+            }
+            remoteDone.fetch_add(count);
+            --chunksOut;
+        } else {
+            protocolFault("unknown message to rank 0");
+        }
+    }
+    const bool localOver = abandon.load() || (next == total && local.idle());
+    if (localOver && ranksToTell == 0 && chunksOut == 0) endBatch();
+}
+
+void MatchFarm::endBatch() {
+    handingOut = false;
     std::lock_guard<std::mutex> lock(mutex);
     dispatching = false;
     finished.notify_all();
 }
 
-int serveMatches(const MpiSession&) {
-    std::unique_ptr<ChunkPlayers> players;
+namespace {
+
+// A rank's side of the protocol while it serves.
+struct Server {
+    std::mutex mutex;  // held by whoever makes an MPI call, one at a time
     std::uint64_t batch = 0;
     std::size_t tableSize = 0;
     bool inBatch = false;    // between a batch's table and the end of its last chunk
     bool asked = false;      // a request is unanswered
     bool toldEmpty = false;  // rank 0 has nothing more this batch
-    for (;;) {
-        const std::size_t seen = players ? players->changes() : 0;
-        bool busy = false;
-        MPI_Status status;
-        if (probe(0, status)) {
-            busy = true;
-            const Words words = receive(status);
-            if (status.MPI_TAG == tagStop) break;
-            if (status.MPI_TAG == tagBatch) {
-                if (inBatch || words.size() != 3) protocolFault("batch before the last one ended");
-                batch = words[0];
-                const std::size_t count = static_cast<std::size_t>(words[1]);
-                const int threads = words[2] == 0 ? coresAvailable() : static_cast<int>(words[2]);
-                if (!players || players->threads() != threads) {
-                    players.reset();
-                    players = std::make_unique<ChunkPlayers>(threads);
-                }
-                std::vector<std::uint8_t> packed(count * packedGenotypeBytes);
-                MPI_Bcast(packed.data(), static_cast<int>(packed.size()), MPI_BYTE, 0, MPI_COMM_WORLD);
-                std::vector<Genotype> table(count);
-                for (std::size_t g = 0; g < count; ++g) {
-                    PackedGenotype p;
-                    std::copy_n(packed.begin() + static_cast<std::ptrdiff_t>(g * packedGenotypeBytes),
-                                packedGenotypeBytes, p.begin());
-                    table[g] = unpackGenotype(p);
-                }
-                players->setTable(std::move(table));
-                tableSize = count;
-                inBatch = true;
-                asked = true;  // the batch itself asks for the first chunk
-                toldEmpty = false;
-            } else if (status.MPI_TAG == tagChunk) {
-                if (!inBatch || !asked) protocolFault("chunk not asked for");
-                const std::size_t count = chunkCount(words, batch, wordsPerJob);
-                asked = false;
-                if (count == 0) {
-                    toldEmpty = true;
-                } else {
-                    MatchChunk chunk;
-                    chunk.first = static_cast<std::size_t>(words[1]);
-                    for (std::size_t i = 0; i < count; ++i) {
-                        const MatchJob job = readJob(&words[chunkHeaderWords + i * wordsPerJob]);
-                        if (job.red >= tableSize || job.blue >= tableSize) {
-                            protocolFault("match of a genotype not in the table");
-                        }
-                        chunk.jobs.push_back(job);
-                    }
-                    players->add(std::move(chunk));
-                }
-            } else {
-                protocolFault("unknown message from rank 0");
-            }
+    std::unique_ptr<ChunkPlayers> players;
+
+    // Handles a message from rank 0 that `status` announced; false on stop.
+    bool handle(const MPI_Status& status);
+    // Sends finished chunks and asks for more when short; true if it did.
+    bool exchange();
+    // What a match thread does after each match: the chunks it needs,
+    // answered and asked for while the loop of the rank may wait for a core.
+    void fromPlayer();
+};
+
+bool Server::handle(const MPI_Status& status) {
+    const Words words = receive(status);
+    if (status.MPI_TAG == tagStop) return false;
+    if (status.MPI_TAG == tagBatch) {
+        if (inBatch || words.size() != 3) protocolFault("batch before the last one ended");
+        batch = words[0];
+        const std::size_t count = static_cast<std::size_t>(words[1]);
+        const int threads = words[2] == 0 ? coresAvailable() : static_cast<int>(words[2]);
+        if (!players || players->threads() != threads) {
+            players.reset();
+            players = std::make_unique<ChunkPlayers>(threads, [this] { fromPlayer(); });
         }
-        if (inBatch) {
-            for (const MatchChunk& chunk : players->takeFinished()) {
-                Words result = chunkWords(batch, chunk.first, chunk.outcomes.size());
-                for (const MatchOutcome& outcome : chunk.outcomes) appendOutcome(result, outcome);
-                send(result, 0, tagResult);
-                busy = true;
+        std::vector<std::uint8_t> packed(count * packedGenotypeBytes);
+        MPI_Bcast(packed.data(), static_cast<int>(packed.size()), MPI_BYTE, 0, MPI_COMM_WORLD);
+        std::vector<Genotype> table(count);
+        for (std::size_t g = 0; g < count; ++g) {
+            PackedGenotype p;
+            std::copy_n(packed.begin() + static_cast<std::ptrdiff_t>(g * packedGenotypeBytes),
+                        packedGenotypeBytes, p.begin());
+            table[g] = unpackGenotype(p);
+        }
+        players->setTable(std::move(table));
+        tableSize = count;
+        inBatch = true;
+        asked = true;  // the batch itself asks for the first chunk
+        toldEmpty = false;
+    } else if (status.MPI_TAG == tagChunk) {
+        if (!inBatch || !asked) protocolFault("chunk not asked for");
+        const std::size_t count = chunkCount(words, batch, wordsPerJob);
+        asked = false;
+        if (count == 0) {
+            toldEmpty = true;
+        } else {
+            MatchChunk chunk;
+            chunk.first = static_cast<std::size_t>(words[1]);
+            for (std::size_t i = 0; i < count; ++i) {
+                const MatchJob job = readJob(&words[chunkHeaderWords + i * wordsPerJob]);
+                if (job.red >= tableSize || job.blue >= tableSize) {
+                    protocolFault("match of a genotype not in the table");
+                }
+                chunk.jobs.push_back(job);
             }
-            if (!asked && !toldEmpty && players->chunksWaiting() < chunksAhead) {
-                send(Words{batch, static_cast<std::uint64_t>(players->threads())}, 0, tagRequest);
-                asked = true;
+            players->add(std::move(chunk));
+        }
+    } else {
+        protocolFault("unknown message from rank 0");
+    }
+    return true;
+}
+
+bool Server::exchange() {
+    if (!inBatch) return false;
+    bool busy = false;
+    for (const MatchChunk& chunk : players->takeFinished()) {
+        Words result = chunkWords(batch, chunk.first, chunk.outcomes.size());
+        for (const MatchOutcome& outcome : chunk.outcomes) appendOutcome(result, outcome);
+        send(result, 0, tagResult);
+        busy = true;
+    }
+    if (!asked && !toldEmpty && players->chunksWaiting() < chunksAhead) {
+        send(Words{batch, static_cast<std::uint64_t>(players->threads())}, 0, tagRequest);
+        asked = true;
+        busy = true;
+    }
+    if (toldEmpty && players->idle()) inBatch = false;
+    return busy;
+}
+
+void Server::fromPlayer() {
+    if (!mutex.try_lock()) return;
+    std::lock_guard<std::mutex> lock(mutex, std::adopt_lock);
+    if (!inBatch) return;
+    exchange();
+    MPI_Status status;
+    int flag = 0;
+    MPI_Iprobe(0, tagChunk, MPI_COMM_WORLD, &flag, &status);
+    if (flag != 0) {
+        handle(status);
+        exchange();
+    }
+}
+
+}  // namespace
+
+int serveMatches(const MpiSession&) {
+    Server server;
+    for (;;) {
+        const std::size_t seen = server.players ? server.players->changes() : 0;
+        bool busy = false;
+        {
+            std::lock_guard<std::mutex> lock(server.mutex);
+            MPI_Status status;
+            if (probe(0, status)) {
                 busy = true;
+                if (!server.handle(status)) break;
             }
-            if (toldEmpty && players->idle()) inBatch = false;
+            busy = server.exchange() || busy;
         }
         if (!busy) {
-            if (players) {
-                players->waitForChange(seen, idlePause);
+            if (server.players) {
+                server.players->waitForChange(seen, idlePause);
             } else {
                 std::this_thread::sleep_for(idlePause);
             }

@@ -52,8 +52,7 @@ public:
 private:
     int ranks;
     int remoteJobs;
-    ChunkPlayers local;
-    std::thread dispatcher;  // rank 0's only caller of MPI while a batch plays
+    std::thread dispatcher;  // starts each batch and serves it while the threads are busy
 
     // The batch in play, written by start() while no dispatcher runs.
     std::uint64_t batch = 0;
@@ -61,15 +60,35 @@ private:
     std::vector<MatchJob> jobs;
     std::vector<MatchOutcome> outcomes;
     std::atomic<std::size_t> remoteDone{0};
-    // Threads of each rank as far as its requests told, 0 if not yet.
-    std::vector<std::size_t> threads;
     std::atomic<bool> abandon{false};
+
+    // Handing out the batch, by whichever thread holds handoutMutex: the
+    // dispatcher, or a match thread of this rank after each match, which is
+    // running when the dispatcher may be waiting for a core. Every MPI call
+    // is made under this lock, one at a time.
+    std::mutex handoutMutex;
+    bool handingOut = false;          // the batch has started and is not over
+    std::size_t next = 0;             // the first job not handed out
+    int ranksToTell = 0;              // ranks not yet told that nothing more is left
+    std::size_t chunksOut = 0;        // chunks handed to other ranks and not yet back
+    std::vector<std::size_t> threads;  // each rank's threads as far as known, 0 if not yet
 
     std::mutex mutex;
     std::condition_variable finished;
     bool dispatching = false;  // guarded by mutex
 
+    // Declared last, so its threads, which call back into the farm, stop
+    // before anything else of it goes.
+    ChunkPlayers local;
+
     void dispatch();
+    // One round of handing out and collecting; under handoutMutex. Sets
+    // busy if anything happened; ends the batch when it is over.
+    void handOut(bool& busy);
+    void handOutFromPlayer();
+    MatchChunk claim(std::size_t asking);
+    void answer(int rank, std::size_t asking);
+    void endBatch();
 };
 
 // The whole life of a rank other than 0: plays what rank 0 hands out until

@@ -29,15 +29,29 @@ void setTraceValues(MatchState& match, const std::array<double, traceValueCount>
     for (int i = 0; i < traceValueCount; ++i) *fields[i] = values[i];
 }
 
-std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,
-                           const MatchState& match) {
-    const std::array<double, traceValueCount> v = traceValues(match);
+TraceRow traceRowOf(const MatchState& match, std::uint64_t step, StepResult result) {
+    TraceRow row;
+    row.step = step;
+    row.result = static_cast<int>(result);
+    const std::array<double, traceValueCount> values = traceValues(match);
+    const auto places = traceRowValues(row);
+    for (int i = 0; i < traceValueCount; ++i) *places[i] = values[i];
+    return row;
+}
+
+std::size_t formatTraceRow(char* out, const TraceRow& row) {
+    const auto v = traceRowValues(row);
     const int length = std::snprintf(
         out, traceRowCapacity,
         "%llu,%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,"
         "%.17g,%.17g,%.17g,%.17g\n",
-        static_cast<unsigned long long>(step), static_cast<int>(result), v[0], v[1], v[2], v[3],
-        v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]);
+        static_cast<unsigned long long>(row.step), row.result, *v[0], *v[1], *v[2], *v[3], *v[4],
+        *v[5], *v[6], *v[7], *v[8], *v[9], *v[10], *v[11], *v[12], *v[13], *v[14], *v[15]);
     // The capacity covers the longest row, so the text is never cut short.
     return static_cast<std::size_t>(length);
+}
+
+std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,
+                           const MatchState& match) {
+    return formatTraceRow(out, traceRowOf(match, step, result));
 }

@@ -1,0 +1,269 @@
+// evoball-record as a user runs it: its videos decoded again with FFmpeg's
+// libraries, their frames counted and measured, and the bodies found in
+// them where evoball-run's trace puts them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <variant>
+
+#include "tests/record/decoded_video.hpp"
+#include "tests/scene/drawn_bodies.hpp"
+#include "tests/scratch_folder.hpp"
+#include "tests/tool_process.hpp"
+#include "tools/scene/trace_reader.hpp"
+
+#ifndef EVOBALL_RECORD_TOOL
+#error "EVOBALL_RECORD_TOOL must name the evoball-record program under test"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string recorder = EVOBALL_RECORD_TOOL;
+const std::string runner = EVOBALL_RUN_TOOL;
+const std::string red = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
+const std::string blue = std::string(EVOBALL_TEST_DATA) + "/golden-blue.txt";
+// The match at this second holds a goal within its first 3000 steps.
+const std::string fixtureClock = "3";
+constexpr double bodyRadius = 2.0;  // field units, ball and players alike
+
+// Each test runs the recorder in an empty folder of its own.
+class RecordTool : public ::testing::Test {
+protected:
+    ScratchFolder base;
+    fs::path folder = base.path() / "work";
+    fs::path scratch = base.path() / "capture";
+
+    void SetUp() override {
+        fs::create_directories(folder);
+        fs::create_directories(scratch);
+    }
+
+    ToolResult record(const std::vector<std::string>& arguments) {
+        return runProgram(recorder,
+                          {arguments, folder.string(), std::nullopt, StandardOutput::captured, ""},
+                          scratch.string());
+    }
+
+    // evoball-run's trace of the fixture match, and its rows.
+    std::vector<TraceRow> writeTrace(const std::string& name, int steps) {
+        const ToolResult run = runProgram(runner,
+                                          {{"--red", red, "--blue", blue, "--clock", fixtureClock,
+                                            "--steps", std::to_string(steps), "--trace", name},
+                                           folder.string(),
+                                           std::nullopt,
+                                           StandardOutput::captured,
+                                           ""},
+                                          scratch.string());
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto read = readTrace((folder / name).string());
+        EXPECT_TRUE(std::holds_alternative<std::vector<TraceRow>>(read));
+        return std::holds_alternative<std::vector<TraceRow>>(read)
+                   ? std::get<std::vector<TraceRow>>(read)
+                   : std::vector<TraceRow>{};
+    }
+
+    std::vector<std::string> folderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+PictureView viewOf(const DecodedPicture& picture) {
+    return {picture.width, picture.height, picture.rgb.data()};
+}
+
+// At every recorded frame whose step's bodies lie clear of one another,
+// the three bodies are where the trace row of that step puts them.
+void expectBodiesWhereTheTracePutsThem(const DecodedVideo& video, const std::vector<TraceRow>& rows,
+                                       std::size_t every, double tolerance) {
+    int checked = 0;
+    for (std::size_t frame = 0; frame < video.pictures.size(); ++frame) {
+        const TraceRow& row = rows.at(frame * every);
+        if (!wellSeparated(row, bodyRadius)) continue;
+        expectBodiesOf(viewOf(video.pictures[frame]), row, bodyRadius, tolerance,
+                       "step " + std::to_string(row.step));
+        ++checked;
+    }
+    EXPECT_GE(checked, static_cast<int>(video.pictures.size()) / 2)
+        << "too few frames with the bodies apart to check";
+}
+
+}  // namespace
+
+TEST_F(RecordTool, WritesFloorOfStepsOverEveryPlusOneFramesOfTheSizeAndCodecAsked) {
+    struct Case {
+        std::string out;
+        int steps, every;
+        std::string size;
+        int width, height;
+        std::string codec, pixelFormat;
+    };
+    const Case cases[] = {
+        {"a.mp4", 50, 1, "320x240", 320, 240, "h264", "yuv420p"},
+        {"b.mp4", 61, 4, "256x256", 256, 256, "h264", "yuv420p"},
+        {"c.mp4", 0, 1, "64x64", 64, 64, "h264", "yuv420p"},
+        {"d.gif", 40, 3, "201x151", 201, 151, "gif", "bgra"},
+        {"e.GIF", 7, 7, "96x80", 96, 80, "gif", "bgra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const ToolResult result =
+            record({"--red", red, "--blue", blue, "--clock", fixtureClock, "--steps",
+                    std::to_string(c.steps), "--every", std::to_string(c.every), "--size", c.size,
+                    "--out", c.out});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        const DecodedVideo video = decodeVideo((folder / c.out).string());
+        ASSERT_EQ(video.error, "");
+        EXPECT_EQ(video.pictures.size(), static_cast<std::size_t>(c.steps / c.every + 1));
+        EXPECT_EQ(video.codec, c.codec);
+        EXPECT_EQ(video.pixelFormat, c.pixelFormat);
+        EXPECT_EQ(video.width, c.width);
+        EXPECT_EQ(video.height, c.height);
+        for (const DecodedPicture& picture : video.pictures) {
+            ASSERT_EQ(picture.width, c.width);
+            ASSERT_EQ(picture.height, c.height);
+        }
+        if (video.pictures.size() > 1) {
+            EXPECT_DOUBLE_EQ(video.frameSeconds, 0.03);
+        }
+    }
+}
+
+TEST_F(RecordTool, DrawsTheBodiesWhereTheTraceRowOfEachRecordedStepPutsThem) {
+    const std::vector<TraceRow> rows = writeTrace("fixture.csv", 3000);
+    ASSERT_EQ(rows.size(), 3001u);
+    ASSERT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TraceRow& r) { return r.result; }));
+
+    // A replay of the trace, and the same match played live.
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+        double tolerance;  // pixels: H.264 blurs colour edges, GIF keeps them
+    };
+    const Case cases[] = {
+        {{"--trace", "fixture.csv", "--every", "60"}, "replay.mp4", 1.5},
+        {{"--red", red, "--blue", blue, "--clock", fixtureClock, "--steps", "3000", "--every",
+          "60"},
+         "live.mp4",
+         1.5},
+        {{"--trace", "fixture.csv", "--every", "150", "--size", "300x500"}, "replay.gif", 0.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--out", c.out});
+        const ToolResult result = record(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const DecodedVideo video = decodeVideo((folder / c.out).string());
+        ASSERT_EQ(video.error, "");
+        const std::size_t every = c.out == "replay.gif" ? 150 : 60;
+        ASSERT_EQ(video.pictures.size(), 3000 / every + 1);
+        expectBodiesWhereTheTracePutsThem(video, rows, every, c.tolerance);
+    }
+}
+
+TEST_F(RecordTool, RecordsTheWholeTraceUnlessToldFewerSteps) {
+    writeTrace("short.csv", 37);
+    ToolResult result = record({"--trace", "short.csv", "--size", "64x64", "--out", "all.gif"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(decodeVideo((folder / "all.gif").string()).pictures.size(), 38u);
+
+    result = record({"--trace", "short.csv", "--steps", "38", "--size", "64x64", "--out", "x.gif"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "evoball-record: --steps 38: the trace 'short.csv' holds 37 steps\n");
+    EXPECT_FALSE(fs::exists(folder / "x.gif"));
+}
+
+TEST_F(RecordTool, BadCommandLinesAreRefusedWithStatusTwoAndNoFile) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--out", "x.avi"},
+        {"--out", "x"},
+        {"--out", ""},
+        {},
+        {"--out", "x.mp4", "--size", "721x720"},
+        {"--out", "x.gif", "--size", "63x100"},
+        {"--out", "x.gif", "--size", "4097x100"},
+        {"--out", "x.gif", "--size", "100"},
+        {"--out", "x.gif", "--size", "100x"},
+        {"--out", "x.gif", "--size", "+100x100"},
+        {"--out", "x.gif", "--every", "0"},
+        {"--out", "x.gif", "--steps", "-1"},
+        {"--out", "x.gif", "--steps", "1e3"},
+        {"--out", "x.gif", "--clock", "4294967296"},
+        {"--out", "x.gif", "--trace", "t.csv", "--clock", "3"},
+        {"--out", "x.gif", "--trace", "t.csv", "--red", "random"},
+        {"--out", "x.gif", "--frames", "3"},
+    };
+    for (const auto& arguments : cases) {
+        std::string shown;
+        for (const std::string& a : arguments) shown += a + " ";
+        const ToolResult result = record(arguments);
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_EQ(result.err.rfind("evoball-record: ", 0), 0u) << shown << result.err;
+        EXPECT_NE(result.err.find("\nTry 'evoball-record --help'.\n"), std::string::npos) << shown;
+        EXPECT_EQ(result.out, "") << shown;
+    }
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+TEST_F(RecordTool, WhatCannotBeReadOrWrittenEndsWithStatusOneAndLeavesFilesAsTheyWere) {
+    std::ofstream(folder / "old.mp4") << "an older video";
+    std::ofstream(folder / "bad.csv") << "step,result\n0,0\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--trace", "bad.csv", "--out", "old.mp4"},
+         "evoball-record: bad.csv: line 1: not the header of an evoball-run trace\n"},
+        {{"--trace", "none.csv", "--out", "old.mp4"},
+         "evoball-record: cannot read trace file 'none.csv': No such file or directory\n"},
+        {{"--red", "none.txt", "--out", "old.mp4"},
+         "evoball-record: cannot read genotype file 'none.txt': No such file or directory\n"},
+        {{"--red", red, "--blue", blue, "--out", "no-such-folder/x.mp4"}, ""},
+    };
+    for (const Case& c : cases) {
+        const ToolResult result = record(c.arguments);
+        EXPECT_EQ(result.status, 1) << c.arguments[1];
+        if (!c.error.empty()) {
+            EXPECT_EQ(result.err, c.error);
+        } else {
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            EXPECT_NE(result.err.find("no-such-folder/x.mp4"), std::string::npos) << result.err;
+        }
+    }
+    EXPECT_EQ(readWholeFile((folder / "old.mp4").string()), "an older video");
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"bad.csv", "old.mp4"}));
+}
+
+TEST_F(RecordTool, AnInterruptedRecordingLeavesNoPartialFile) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        execl(recorder.c_str(), recorder.c_str(), "--red", red.c_str(), "--blue", blue.c_str(),
+              "--steps", "1000000", "--size", "64x64", "--out", "long.gif",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_FALSE(folderEntries().empty()) << "the recording should be under way";
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    EXPECT_TRUE(folderEntries().empty());
+}

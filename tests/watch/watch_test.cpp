@@ -1,0 +1,412 @@
+// evoball-watch as a user sees it: the real program in its own Xvfb server,
+// keys sent by xdotool, its window's pixels read back, and the states it
+// drew (EVOBALL_WATCH_DRAWN) compared with evoball-run's trace.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <thread>
+#include <variant>
+
+#include "tests/scene/drawn_bodies.hpp"
+#include "tests/scene/played_match.hpp"
+#include "tests/tool_process.hpp"
+#include "tests/viewer/viewer_process.hpp"
+#include "tests/viewer/window_image.hpp"
+#include "tests/viewer/x_server.hpp"
+#include "tools/scene/scene_colours.hpp"
+#include "tools/scene/trace_reader.hpp"
+
+#ifndef EVOBALL_WATCH_TOOL
+#error "EVOBALL_WATCH_TOOL must name the evoball-watch program under test"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string watcher = EVOBALL_WATCH_TOOL;
+const std::string runner = EVOBALL_RUN_TOOL;
+const std::string red = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
+const std::string blue = std::string(EVOBALL_TEST_DATA) + "/golden-blue.txt";
+const std::string fixtureClock = "3";  // a goal within the first 3000 steps
+constexpr double bodyRadius = 2.0;
+constexpr double stepsPerSecond = 1.0 / 0.03;  // at 1x
+
+// Generous for a loaded machine or the sanitizer build.
+constexpr auto startTimeout = 60s;
+constexpr auto changeTimeout = 20s;
+
+class WatchTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(server.name().empty()) << server.error();
+        x = std::make_unique<XConnection>(server.name());
+        ASSERT_TRUE(x->connected()) << "cannot connect to " << server.name();
+    }
+
+    std::string drawnPath() const { return (folder.path() / "drawn.csv").string(); }
+
+    // Starts evoball-watch with the arguments and waits for its window and
+    // its first drawn state.
+    bool start(const std::vector<std::string>& arguments) {
+        watch = std::make_unique<ViewerProcess>(
+            watcher, folder, server.name(), arguments,
+            std::vector<std::pair<std::string, std::string>>{{"EVOBALL_WATCH_DRAWN", drawnPath()}});
+        const auto found = x->waitForWindow("evoball-watch", startTimeout);
+        if (!found) {
+            ADD_FAILURE() << "no window; stderr: " << folder.read("stderr.txt");
+            return false;
+        }
+        window = *found;
+        return waitForDrawn([](const std::vector<TraceRow>& rows) { return !rows.empty(); });
+    }
+
+    // The states drawn so far, one row per frame, whole rows only. Several
+    // frames may show one step, and a replay steps back too.
+    std::vector<TraceRow> drawn() const {
+        const std::string text = readWholeFile(drawnPath());
+        std::vector<TraceRow> rows;
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            TraceRow row;
+            const std::string problem =
+                readTraceRow(std::string_view(text).substr(start, end - start), row);
+            EXPECT_EQ(problem, "");
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    bool waitForDrawn(const std::function<bool(const std::vector<TraceRow>&)>& condition,
+                      std::chrono::milliseconds timeout = changeTimeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            if (condition(drawn())) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        ADD_FAILURE() << "the drawn states did not come in time";
+        return false;
+    }
+
+    // The step of the latest whole row drawn, read from the end of the log.
+    std::uint64_t lastDrawnStep() const {
+        std::ifstream in(drawnPath(), std::ios::binary | std::ios::ate);
+        const std::streamoff size = in.tellg();
+        if (size <= 0) return 0;
+        const std::streamoff tail = std::min<std::streamoff>(size, 2 * traceRowCapacity);
+        std::string text(static_cast<std::size_t>(tail), '\0');
+        in.seekg(size - tail);
+        in.read(text.data(), tail);
+        text.erase(text.find_last_of('\n'));
+        const std::size_t start = text.find_last_of('\n') + 1;  // 0 when none
+        return std::stoull(text.substr(start, text.find(',', start) - start));
+    }
+
+    // Waits for the next step to be drawn: when it showed up, and which it is.
+    std::pair<Clock::time_point, std::uint64_t> nextDrawnStep() {
+        const std::uint64_t shown = lastDrawnStep();
+        const auto deadline = Clock::now() + changeTimeout;
+        while (Clock::now() < deadline) {
+            const std::uint64_t step = lastDrawnStep();
+            if (step != shown) return {Clock::now(), step};
+            std::this_thread::sleep_for(1ms);
+        }
+        ADD_FAILURE() << "no new step was drawn";
+        return {Clock::now(), shown};
+    }
+
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "watch stderr: " << folder.read("stderr.txt") << "\n";
+    }
+
+    bool key(const std::string& name) {
+        const std::string command = "DISPLAY=" + server.name() + " /usr/bin/xdotool key --window " +
+                                    std::to_string(window) + " " + name + " 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+
+    std::optional<WindowImage> capture() { return x->capture(window); }
+
+    // Runs evoball-watch to its end with no display at all: whatever it
+    // refuses, it refuses before it would open a window.
+    ToolResult runWithoutDisplay(const std::vector<std::string>& arguments) {
+        std::vector<std::string> call{"-u", "DISPLAY", watcher};
+        call.insert(call.end(), arguments.begin(), arguments.end());
+        return runProgram(
+            "/usr/bin/env",
+            {call, folder.path().string(), std::nullopt, StandardOutput::captured, ""},
+            folder.path().string());
+    }
+
+    // evoball-run's trace of the fixture match.
+    std::vector<TraceRow> runTrace(int steps) {
+        const std::string path = (folder.path() / "run.csv").string();
+        const ToolResult run = runProgram(runner,
+                                          {{"--red", red, "--blue", blue, "--clock", fixtureClock,
+                                            "--steps", std::to_string(steps), "--trace", path},
+                                           "",
+                                           std::nullopt,
+                                           StandardOutput::captured,
+                                           ""},
+                                          folder.path().string());
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto read = readTrace(path);
+        return std::holds_alternative<std::vector<TraceRow>>(read)
+                   ? std::get<std::vector<TraceRow>>(read)
+                   : std::vector<TraceRow>{};
+    }
+
+    XServer server;
+    std::unique_ptr<XConnection> x;
+    RunFolder folder;
+    std::unique_ptr<ViewerProcess> watch;
+    unsigned long window = 0;
+};
+
+// The window's picture as RGB rows, top first.
+std::vector<std::uint8_t> rgbOf(const WindowImage& image) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(image.pixels.size() * 3);
+    for (const Rgb& p : image.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
+    return rgb;
+}
+
+bool isGrass(Rgb c) {
+    const auto channel = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
+    return std::abs(c.r - channel(grassColour.r)) <= 1 &&
+           std::abs(c.g - channel(grassColour.g)) <= 1 &&
+           std::abs(c.b - channel(grassColour.b)) <= 1;
+}
+
+}  // namespace
+
+TEST_F(WatchTool, RunsAtTheSetSpeedFromTheMonotonicClock) {
+    for (const double speed : {1.0, 2.0}) {
+        SCOPED_TRACE("speed " + std::to_string(speed));
+        ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed",
+                           speed == 1.0 ? "1" : "2"}));
+        std::this_thread::sleep_for(500ms);  // past the start-up
+        // Timed from step change to step change, so that neither end waits
+        // part of a step.
+        const auto [t0, s0] = nextDrawnStep();
+        std::this_thread::sleep_for(3s);
+        const auto [t1, s1] = nextDrawnStep();
+        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        const double rate = static_cast<double>(s1 - s0) / seconds;
+        EXPECT_NEAR(rate, speed * stepsPerSecond, 0.05 * speed * stepsPerSecond)
+            << (s1 - s0) << " steps in " << seconds << " s";
+        watch.reset();
+    }
+    // Speed 0 (the option, or the key 0) steps as fast as it can: far
+    // beyond the fastest set speed; the key 1 brings back real time.
+    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed", "0"}));
+    std::uint64_t s0 = lastDrawnStep();
+    std::this_thread::sleep_for(1s);
+    EXPECT_GT(lastDrawnStep() - s0, 2 * 64 * stepsPerSecond);
+    ASSERT_TRUE(key("1"));
+    std::this_thread::sleep_for(300ms);
+    s0 = lastDrawnStep();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(lastDrawnStep() - s0, 2 * stepsPerSecond);
+    ASSERT_TRUE(key("0"));
+    std::this_thread::sleep_for(300ms);
+    s0 = lastDrawnStep();
+    std::this_thread::sleep_for(1s);
+    EXPECT_GT(lastDrawnStep() - s0, 2 * 64 * stepsPerSecond);
+}
+
+TEST_F(WatchTool, SpaceFreezesDotStepsOnceRRestartsAndQEnds) {
+    const std::vector<TraceRow> trace = runTrace(400);
+    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock}));
+    ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step >= 10; }));
+    ASSERT_TRUE(key("space"));
+    std::this_thread::sleep_for(500ms);
+    const std::uint64_t frozen = lastDrawnStep();
+    const auto first = capture();
+    std::this_thread::sleep_for(1s);
+    const auto second = capture();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->pixels == second->pixels) << "the picture moved while paused";
+    EXPECT_EQ(lastDrawnStep(), frozen);
+
+    ASSERT_TRUE(key("period"));
+    ASSERT_TRUE(waitForDrawn([&](const auto& rows) { return rows.back().step == frozen + 1; }));
+    ASSERT_TRUE(key("Right"));
+    ASSERT_TRUE(waitForDrawn([&](const auto& rows) { return rows.back().step == frozen + 2; }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(lastDrawnStep(), frozen + 2) << "one key, one step";
+    EXPECT_EQ(rowText(drawn().back()), rowText(trace.at(frozen + 2)));
+    const auto stepped = capture();
+    ASSERT_TRUE(stepped);
+    EXPECT_FALSE(stepped->pixels == second->pixels) << "a step should move the picture";
+
+    ASSERT_TRUE(key("r"));
+    ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step == 0; }));
+    EXPECT_EQ(rowText(drawn().back()), rowText(trace.at(0))) << "the same match again";
+
+    // xdotool may report the window gone before it sent the key's release.
+    key("q");
+    const auto status = watch->waitForExit(changeTimeout);
+    ASSERT_TRUE(status.has_value()) << "q did not end the program";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+TEST_F(WatchTool, LiveWithAFixedClockDrawsEvoballRunsTraceStepForStep) {
+    const std::vector<TraceRow> trace = runTrace(6000);
+    ASSERT_EQ(trace.size(), 6001u);
+    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed", "64"}));
+    ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step >= 4000; }, 60s));
+    key("Escape");
+    const auto status = watch->waitForExit(changeTimeout);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    const std::vector<TraceRow> rows = drawn();
+    ASSERT_GT(rows.size(), 100u);
+    std::uint64_t previous = 0;
+    for (const TraceRow& row : rows) {
+        ASSERT_GE(row.step, previous);
+        previous = row.step;
+        if (row.step >= trace.size()) break;
+        ASSERT_EQ(rowText(row), rowText(trace[row.step])) << "step " << row.step;
+    }
+    int goals = 0;
+    for (std::uint64_t s = 0; s <= std::min<std::uint64_t>(previous, 6000); ++s)
+        goals += trace[s].result != 0;
+    EXPECT_GT(goals, 0) << "the compared stretch should hold a goal";
+}
+
+TEST_F(WatchTool, ReplayDrawsTheTracesPositionsForwardsAndBack) {
+    const std::vector<TraceRow> trace = runTrace(3000);
+    ASSERT_EQ(trace.size(), 3001u);
+    ASSERT_TRUE(start({"--trace", (folder.path() / "run.csv").string(), "--paused"}));
+    const auto checkPicture = [&](std::uint64_t step) {
+        ASSERT_TRUE(waitForDrawn([&](const auto& rows) { return rows.back().step == step; }));
+        std::this_thread::sleep_for(200ms);  // a frame of that step on the screen
+        const auto image = capture();
+        ASSERT_TRUE(image);
+        const std::vector<std::uint8_t> rgb = rgbOf(*image);
+        ASSERT_TRUE(wellSeparated(trace[step], bodyRadius)) << "step " << step;
+        expectBodiesOf({image->width, image->height, rgb.data()}, trace[step], bodyRadius, 0.75,
+                       "step " + std::to_string(step));
+        EXPECT_EQ(rowText(drawn().back()), rowText(trace[step]));
+    };
+    checkPicture(0);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(key("period"));
+    checkPicture(5);
+    ASSERT_TRUE(key("comma"));
+    ASSERT_TRUE(key("Left"));
+    checkPicture(3);
+    // At speed 64 the replay runs to its end in 1.4 s and stays there.
+    ASSERT_TRUE(key("plus plus plus plus plus plus space"));
+    ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step == 3000; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(lastDrawnStep(), 3000u);
+}
+
+TEST_F(WatchTool, TheWindowsCloseButtonEndsWithStatusZero) {
+    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock}));
+    ASSERT_TRUE(x->requestClose(window));
+    const auto status = watch->waitForExit(changeTimeout);
+    ASSERT_TRUE(status.has_value()) << "closing the window did not end the program";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+TEST_F(WatchTool, ABadCommandLineIsRefusedWithStatusTwoBeforeAWindowOpens) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--speed", "-1"},
+        {"--speed", "65"},
+        {"--speed", "0.01"},
+        {"--speed", "1e"},
+        {"--speed", ""},
+        {"--clock", "x"},
+        {"--clock", "-3"},
+        {"--trace", ""},
+        {"--trace", "t.csv", "--red", "random"},
+        {"--trace", "t.csv", "--clock", "3"},
+        {"--bogus"},
+        {"surplus"},
+    };
+    for (const auto& arguments : cases) {
+        const ToolResult result = runWithoutDisplay(arguments);
+        std::string shown;
+        for (const std::string& a : arguments) shown += " [" + a + "]";
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_EQ(result.err.rfind("evoball-watch: ", 0), 0u) << shown << result.err;
+        EXPECT_NE(result.err.find("\nTry 'evoball-watch --help'.\n"), std::string::npos) << shown;
+    }
+}
+
+TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
+    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--paused"}));
+    for (const auto& [w, h] : {std::pair{900, 500}, {400, 800}, {600, 600}}) {
+        const std::string command = "DISPLAY=" + server.name() + " /usr/bin/xdotool windowsize " +
+                                    std::to_string(window) + " " + std::to_string(w) + " " +
+                                    std::to_string(h);
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const auto deadline = Clock::now() + changeTimeout;
+        std::optional<WindowImage> image;
+        while (Clock::now() < deadline) {
+            image = capture();
+            if (image && image->width == w && image->height == h) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(image && image->width == w && image->height == h);
+        std::this_thread::sleep_for(300ms);  // drawn at the new size
+        image = capture();
+        ASSERT_TRUE(image);
+        int left = w, right = -1, top = h, bottom = -1;
+        for (int row = 0; row < h; ++row) {
+            for (int col = 0; col < w; ++col) {
+                if (!isGrass(image->at(col, row))) continue;
+                left = std::min(left, col);
+                right = std::max(right, col);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+        }
+        const int fieldWidth = right - left + 1, fieldHeight = bottom - top + 1;
+        EXPECT_NEAR(fieldWidth, fieldHeight, 2) << w << " x " << h;
+        EXPECT_GT(std::min(fieldWidth, fieldHeight), 0.7 * std::min(w, h))
+            << "the field fills the window";
+        EXPECT_NEAR(left, w - 1 - right, 2) << "centred across";
+    }
+}
+
+TEST_F(WatchTool, AnUnreadableGenotypeIsRefusedBeforeAWindowOpens) {
+    const ToolResult result = runWithoutDisplay({"--red", red, "--blue", "none.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "evoball-watch: cannot read genotype file 'none.txt': No such file or directory\n");
+}
+
+TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
+    const std::string row0 = rowText(TraceRow{});
+    TraceRow one;
+    one.step = 1;
+    const std::string row1 = rowText(one);
+    struct Case {
+        std::string content;
+        std::string error;  // after "evoball-watch: t.csv: "
+    };
+    const Case cases[] = {
+        {"step,result\n" + row0, "line 1: not the header of an evoball-run trace"},
+        {traceHeader + row0 + "1,0,1,2\n", "line 3: 4 columns where a trace row has 18"},
+        {traceHeader + row0 + "1,0,x" + row1.substr(5), "line 3: column 3, 'x', is not a number"},
+        {traceHeader + row0 + "2" + row1.substr(1), "line 3: step 2 where step 1 should follow"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder.path() / "t.csv") << c.content;
+        // A program that opened a window would fail on the missing display instead.
+        const ToolResult result = runWithoutDisplay({"--trace", "t.csv"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "evoball-watch: t.csv: " + c.error + "\n");
+    }
+}

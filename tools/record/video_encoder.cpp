@@ -1,0 +1,240 @@
+#include "tools/record/video_encoder.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "tools/record/gif_palette.hpp"
+
+namespace {
+
+// One picture every 3/100 s, the game's frame time: a recording of every
+// step plays in real time. GIF counts delays in hundredths, so it holds
+// this exactly.
+constexpr AVRational frameDuration{3, 100};
+
+// H.264 settings: a constant quality that keeps the flat colours clean, and
+// an encoder preset that records faster than real time on one core. A
+// keyframe every 100 pictures (3 s) lets a player seek.
+constexpr const char* h264Preset = "veryfast";
+constexpr const char* h264Quality = "20";  // x264 crf: lower is better and bigger
+constexpr int keyframeInterval = 100;
+
+}  // namespace
+
+// The file as it is being written, in memory and seekable, as MP4 needs to
+// go back and fill in sizes: the recording reaches the disk only whole.
+struct MemoryFile {
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+
+extern "C" int writeToMemory(void* opaque, std::uint8_t* data, int size) {
+    MemoryFile& file = *static_cast<MemoryFile*>(opaque);
+    const std::size_t end = file.position + static_cast<std::size_t>(size);
+    if (end > file.bytes.size()) file.bytes.resize(end);
+    std::memcpy(file.bytes.data() + file.position, data, static_cast<std::size_t>(size));
+    file.position = end;
+    return size;
+}
+
+extern "C" std::int64_t seekInMemory(void* opaque, std::int64_t offset, int whence) {
+    MemoryFile& file = *static_cast<MemoryFile*>(opaque);
+    if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(file.bytes.size());
+    std::int64_t base = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            base = 0;
+            break;
+        case SEEK_CUR:
+            base = static_cast<std::int64_t>(file.position);
+            break;
+        case SEEK_END:
+            base = static_cast<std::int64_t>(file.bytes.size());
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    if (base + offset < 0) return AVERROR(EINVAL);
+    file.position = static_cast<std::size_t>(base + offset);
+    return base + offset;
+}
+
+// Bytes that FFmpeg collects before each write into the memory file.
+constexpr int ioBufferBytes = 1 << 16;
+
+struct VideoEncoder::Parts {
+    VideoKind kind = VideoKind::mp4;
+    int width = 0, height = 0;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;
+    PalettePicture palettePicture;
+    std::int64_t nextPts = 0;
+    MemoryFile file;
+    AVIOContext* io = nullptr;
+
+    ~Parts() {
+        sws_freeContext(scaler);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        if (io != nullptr) av_freep(&io->buffer);
+        avio_context_free(&io);
+        avformat_free_context(format);
+    }
+};
+
+void VideoEncoder::fail(const std::string& what, int code) {
+    if (!good()) return;  // the first failure is the one to report
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, reason, sizeof reason);
+    error_ = what + ": " + reason;
+}
+
+VideoEncoder::VideoEncoder(VideoKind kind, int width, int height)
+    : parts(std::make_unique<Parts>()) {
+    setUp(kind, width, height);
+}
+
+void VideoEncoder::setUp(VideoKind kind, int width, int height) {
+    Parts& p = *parts;
+    p.kind = kind;
+    p.width = width;
+    p.height = height;
+    av_log_set_level(AV_LOG_ERROR);
+
+    const char* formatName = kind == VideoKind::mp4 ? "mp4" : "gif";
+    int code = avformat_alloc_output_context2(&p.format, nullptr, formatName, nullptr);
+    if (code < 0) return fail("cannot set up the " + std::string(formatName) + " file", code);
+
+    const AVCodec* encoder = kind == VideoKind::mp4 ? avcodec_find_encoder_by_name("libx264")
+                                                    : avcodec_find_encoder(AV_CODEC_ID_GIF);
+    if (encoder == nullptr && kind == VideoKind::mp4)
+        encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (encoder == nullptr) {
+        error_ = kind == VideoKind::mp4 ? "this FFmpeg has no H.264 encoder"
+                                        : "this FFmpeg has no GIF encoder";
+        return;
+    }
+    p.stream = avformat_new_stream(p.format, nullptr);
+    p.codec = avcodec_alloc_context3(encoder);
+    p.frame = av_frame_alloc();
+    p.packet = av_packet_alloc();
+    if (p.stream == nullptr || p.codec == nullptr || p.frame == nullptr || p.packet == nullptr) {
+        return fail("cannot set up the encoder", AVERROR(ENOMEM));
+    }
+    p.codec->width = width;
+    p.codec->height = height;
+    p.codec->time_base = frameDuration;
+    p.codec->framerate = av_inv_q(frameDuration);
+    p.codec->pix_fmt = kind == VideoKind::mp4 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_PAL8;
+    if (kind == VideoKind::mp4) {
+        p.codec->gop_size = keyframeInterval;
+        av_opt_set(p.codec->priv_data, "preset", h264Preset, 0);
+        av_opt_set(p.codec->priv_data, "crf", h264Quality, 0);
+    }
+    if (p.format->oformat->flags & AVFMT_GLOBALHEADER) {
+        p.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    code = avcodec_open2(p.codec, encoder, nullptr);
+    if (code < 0) return fail("cannot open the encoder", code);
+    code = avcodec_parameters_from_context(p.stream->codecpar, p.codec);
+    if (code < 0) return fail("cannot set up the stream", code);
+    p.stream->time_base = frameDuration;
+
+    p.frame->format = p.codec->pix_fmt;
+    p.frame->width = width;
+    p.frame->height = height;
+    code = av_frame_get_buffer(p.frame, 0);
+    if (code < 0) return fail("cannot allocate a picture", code);
+    if (kind == VideoKind::mp4) {
+        p.scaler = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_YUV420P,
+                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (p.scaler == nullptr)
+            return fail("cannot set up the colour conversion", AVERROR(EINVAL));
+    }
+
+    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
+    p.io = buffer == nullptr ? nullptr
+                             : avio_alloc_context(buffer, ioBufferBytes, 1, &p.file, nullptr,
+                                                  writeToMemory, seekInMemory);
+    if (p.io == nullptr) {
+        av_free(buffer);
+        return fail("cannot set up the output", AVERROR(ENOMEM));
+    }
+    p.format->pb = p.io;
+    p.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    code = avformat_write_header(p.format, nullptr);
+    if (code < 0) return fail("cannot write the file header", code);
+}
+
+VideoEncoder::~VideoEncoder() = default;
+
+void VideoEncoder::drain(bool flushing) {
+    Parts& p = *parts;
+    while (good()) {
+        const int code = avcodec_receive_packet(p.codec, p.packet);
+        if (code == AVERROR(EAGAIN) || (flushing && code == AVERROR_EOF)) return;
+        if (code < 0) return fail("cannot encode a picture", code);
+        // Every picture lasts one frame time. The encoder leaves this unset,
+        // and MP4 would then end the video where the last picture begins.
+        p.packet->duration = 1;
+        av_packet_rescale_ts(p.packet, p.codec->time_base, p.stream->time_base);
+        p.packet->stream_index = p.stream->index;
+        const int written = av_interleaved_write_frame(p.format, p.packet);
+        if (written < 0) fail("cannot write the file", written);
+    }
+}
+
+void VideoEncoder::add(const std::uint8_t* rgba) {
+    if (!good()) return;
+    Parts& p = *parts;
+    int code = av_frame_make_writable(p.frame);
+    if (code < 0) return fail("cannot reuse a picture", code);
+    if (p.kind == VideoKind::mp4) {
+        const std::uint8_t* source[1] = {rgba};
+        const int sourceStride[1] = {4 * p.width};
+        sws_scale(p.scaler, source, sourceStride, 0, p.height, p.frame->data, p.frame->linesize);
+    } else {
+        fitPalette(rgba, p.width, p.height, p.palettePicture);
+        for (int row = 0; row < p.height; ++row) {
+            std::memcpy(p.frame->data[0] + static_cast<std::ptrdiff_t>(row) * p.frame->linesize[0],
+                        p.palettePicture.indexes.data() + static_cast<std::size_t>(row) * p.width,
+                        static_cast<std::size_t>(p.width));
+        }
+        std::memcpy(p.frame->data[1], p.palettePicture.palette.data(), AVPALETTE_SIZE);
+    }
+    p.frame->pts = p.nextPts++;
+    code = avcodec_send_frame(p.codec, p.frame);
+    if (code < 0) return fail("cannot encode a picture", code);
+    drain(false);
+}
+
+bool VideoEncoder::finish() {
+    if (!good()) return false;
+    Parts& p = *parts;
+    const int code = avcodec_send_frame(p.codec, nullptr);
+    if (code < 0) fail("cannot encode the last pictures", code);
+    drain(true);
+    if (good()) {
+        const int trailer = av_write_trailer(p.format);
+        if (trailer < 0) fail("cannot complete the file", trailer);
+    }
+    avio_flush(p.io);
+    if (p.io->error < 0) fail("cannot complete the file", p.io->error);
+    return good();
+}
+
+const std::vector<std::uint8_t>& VideoEncoder::bytes() const { return parts->file.bytes; }

@@ -1,0 +1,49 @@
+// evoball-watch: shows a live match or a trace in a window at real speed,
+// with pause, single steps, steps back in a replay and restart.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <variant>
+
+#include "tools/common/exit_status.hpp"
+#include "tools/watch/watch_options.hpp"
+#include "tools/watch/watch_window.hpp"
+
+namespace {
+
+constexpr const char* program = "evoball-watch";
+
+// The window's first size in pixels; the picture follows any later size.
+constexpr int windowSide = 720;
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+    return evoball::exitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = parseWatchOptions(argc, argv);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
+    const WatchOptions& options = std::get<WatchOptions>(parsed);
+
+    // Everything that can fail is done before the window opens.
+    std::string error;
+    ChosenPlayback chosen = choosePlayback(options.choice, error);
+    if (!chosen.playback) return fail(error);
+    static WatchSession session;
+    if (!session.painter.ready()) return fail(session.painter.error());
+    session.playback = std::move(chosen.playback);
+    session.caption.sides = chosen.sides;
+    session.pace = RealTimePace(options.speed, options.paused, RealTimePace::Clock::now());
+    if (const char* logPath = std::getenv("EVOBALL_WATCH_DRAWN")) {
+        session.drawnLog = std::fopen(logPath, "w");
+        if (session.drawnLog == nullptr) {
+            return fail(std::string("cannot write '") + logPath + "': " + std::strerror(errno));
+        }
+    }
+    runWatchWindow(session, argv[0], windowSide, windowSide);
+}

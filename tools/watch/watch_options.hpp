@@ -1,0 +1,16 @@
+#pragma once
+
+#include <variant>
+
+#include "tools/scene/match_choice.hpp"
+
+// What evoball-watch shows and how, as its command line gives it.
+struct WatchOptions {
+    MatchChoice choice;
+    double speed = 1.0;  // times real time; 0: as fast as possible
+    bool paused = false;
+};
+
+// Reads the command line: the options, or the exit status to end with at
+// once (after --help or --version, or a usage error already printed).
+std::variant<WatchOptions, int> parseWatchOptions(int argc, const char* const* argv);

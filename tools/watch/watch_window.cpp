@@ -1,0 +1,173 @@
+#include "tools/watch/watch_window.hpp"
+
+#include <GL/freeglut.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using Clock = RealTimePace::Clock;
+
+WatchSession* session = nullptr;
+
+// Wall time that one frame may spend stepping: a frame of a fast or
+// as-fast-as-possible match stops stepping then and is drawn, so the window
+// keeps answering keys. At normal speeds a frame needs far less.
+constexpr auto steppingBudget = std::chrono::milliseconds(30);
+// Steps between two looks at the clock while stepping.
+constexpr std::uint64_t stepsBetweenClockReads = 64;
+// Rest between frames while nothing moves, to leave the processor alone.
+constexpr auto pausedRest = std::chrono::milliseconds(10);
+
+constexpr unsigned char escapeKey = 27;
+
+// Screen pixels between the window and the screen's top-left corner.
+constexpr int windowCorner = 40;
+
+// Takes up to count steps, but no longer than the budget; a replay that
+// reaches its end pauses there. With count 0, steps as many as the budget
+// allows (as fast as possible).
+void takeSteps(std::uint64_t count, bool asFastAsPossible) {
+    const Clock::time_point start = Clock::now();
+    for (std::uint64_t i = 0; asFastAsPossible || i < count; ++i) {
+        if (!session->playback->advance()) {
+            session->pace.setPaused(true, Clock::now(), session->stepsTaken);
+            return;
+        }
+        ++session->stepsTaken;
+        if ((i + 1) % stepsBetweenClockReads == 0 && Clock::now() - start > steppingBudget) {
+            // Behind: give up the steps not taken rather than catch up later.
+            session->pace.rebase(Clock::now(), session->stepsTaken);
+            return;
+        }
+    }
+}
+
+void logDrawn(const TraceRow& row) {
+    if (session->drawnLog == nullptr) return;
+    char text[traceRowCapacity];
+    std::fwrite(text, 1, formatTraceRow(text, row), session->drawnLog);
+    std::fflush(session->drawnLog);
+}
+
+void display() {
+    RealTimePace& pace = session->pace;
+    if (!pace.paused()) {
+        if (pace.speed() == 0.0) {
+            takeSteps(0, true);
+        } else {
+            takeSteps(pace.due(Clock::now(), session->stepsTaken), false);
+        }
+    }
+    session->caption.speed = pace.speed();
+    session->caption.paused = pace.paused();
+    const SceneFrame& frame = session->playback->frame();
+    session->painter.draw(frame, session->caption, session->width, session->height);
+    logDrawn(frame.state);
+    glutSwapBuffers();
+}
+
+void reshape(int width, int height) {
+    session->width = width;
+    session->height = height;
+}
+
+void idle() {
+    if (session->pace.paused()) std::this_thread::sleep_for(pausedRest);
+    glutPostRedisplay();
+}
+
+void pause() {
+    if (!session->pace.paused()) session->pace.setPaused(true, Clock::now(), session->stepsTaken);
+}
+
+void stepForward() {
+    pause();
+    if (session->playback->advance()) ++session->stepsTaken;
+}
+
+void stepBack() {
+    pause();
+    session->playback->retreat();
+}
+
+void keyboard(unsigned char key, int, int) {
+    RealTimePace& pace = session->pace;
+    const Clock::time_point now = Clock::now();
+    switch (key) {
+        case ' ':
+            pace.setPaused(!pace.paused(), now, session->stepsTaken);
+            break;
+        case '+':
+        case '=':
+            pace.faster(now, session->stepsTaken);
+            break;
+        case '-':
+        case '_':
+            pace.slower(now, session->stepsTaken);
+            break;
+        case '0':
+            pace.setSpeed(0.0, now, session->stepsTaken);
+            break;
+        case '1':
+            pace.setSpeed(1.0, now, session->stepsTaken);
+            break;
+        case '.':
+            stepForward();
+            break;
+        case ',':
+            stepBack();
+            break;
+        case 'r':
+            session->playback->restart();
+            pace.rebase(now, session->stepsTaken);
+            break;
+        case 't':
+            session->caption.showTrail = !session->caption.showTrail;
+            break;
+        case 'q':
+        case escapeKey:
+            std::exit(0);
+        default:
+            return;
+    }
+    glutPostRedisplay();
+}
+
+void special(int key, int, int) {
+    if (key == GLUT_KEY_RIGHT)
+        stepForward();
+    else if (key == GLUT_KEY_LEFT)
+        stepBack();
+    else
+        return;
+    glutPostRedisplay();
+}
+
+}  // namespace
+
+void runWatchWindow(WatchSession& shown, const char* programPath, int width, int height) {
+    session = &shown;
+    session->width = width;
+    session->height = height;
+    // GLUT gets no option of the command line, which is this program's own.
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(programPath), nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
+    glutInitWindowSize(width, height);
+    // A place of its own rather than GLUT's default, which an X server
+    // without a window manager puts partly off the screen.
+    glutInitWindowPosition(windowCorner, windowCorner);
+    glutCreateWindow("evoball-watch");
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutKeyboardFunc(keyboard);
+    glutSpecialFunc(special);
+    glutIdleFunc(idle);
+    session->pace.rebase(Clock::now(), session->stepsTaken);
+    glutMainLoop();
+    std::exit(0);
+}
