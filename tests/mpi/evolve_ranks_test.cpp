@@ -86,7 +86,9 @@ TEST_F(EvolveOnRanks, SameFilesOnAnyNumberOfRanks) {
     const Finished alone = run(evolveOn(0) + " " + options + " --jobs 3 --out " + (root / "alone").string());
     ASSERT_EQ(alone.exitCode, 0) << alone.err;
     const auto files = filesIn(root / "alone");
-    ASSERT_EQ(files.size(), 7u);
+    // best.txt, latest.txt, checkpoint, lock, log.csv, panel.csv,
+    // final-selection.csv, progress.gnuplot, progress.png and four champions.
+    ASSERT_EQ(files.size(), 13u);
 
     struct Case {
         int ranks, jobs;
