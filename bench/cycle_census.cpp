@@ -35,8 +35,8 @@ State stateOf(const MatchState& match) {
     State state;
     int i = 0;
     for (const Body* body : {&match.ball, &match.red, &match.blue}) {
-        for (const double value : {body->position.x, body->position.y, body->velocity.x,
-                                   body->velocity.y}) {
+        for (const double value :
+             {body->position.x, body->position.y, body->velocity.x, body->velocity.y}) {
             std::memcpy(&state[i++], &value, sizeof value);
         }
     }
@@ -107,26 +107,26 @@ void report(const char* group, const std::vector<MatchCensus>& matches, std::int
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    std::printf("%s: %zu matches, %lld without a goal, %lld of them repeat a state "
-                "(%lld a fixed point); first repeat at frame %lld (median), cycle %lld "
-                "(median, longest %lld); fast-forwarding saves %.2f %% of the %lld frames "
-                "played\n",
-                group, matches.size(), static_cast<long long>(goalless),
-                static_cast<long long>(repeating), static_cast<long long>(fixedPoints),
-                static_cast<long long>(median(firsts)), static_cast<long long>(median(periods)),
-                static_cast<long long>(periods.empty()
-                                           ? -1
-                                           : *std::max_element(periods.begin(), periods.end())),
-                played > 0 ? 100.0 * static_cast<double>(saved) / static_cast<double>(played)
-                           : 0.0,
-                static_cast<long long>(played));
+    std::printf(
+        "%s: %zu matches, %lld without a goal, %lld of them repeat a state "
+        "(%lld a fixed point); first repeat at frame %lld (median), cycle %lld "
+        "(median, longest %lld); fast-forwarding saves %.2f %% of the %lld frames "
+        "played\n",
+        group, matches.size(), static_cast<long long>(goalless), static_cast<long long>(repeating),
+        static_cast<long long>(fixedPoints), static_cast<long long>(median(firsts)),
+        static_cast<long long>(median(periods)),
+        static_cast<long long>(periods.empty() ? -1
+                                               : *std::max_element(periods.begin(), periods.end())),
+        played > 0 ? 100.0 * static_cast<double>(saved) / static_cast<double>(played) : 0.0,
+        static_cast<long long>(played));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: cycle_census HALL_OF_FAME_FOLDER [GENERATIONS_APART] [STEPS]\n");
+        std::fprintf(stderr,
+                     "usage: cycle_census HALL_OF_FAME_FOLDER [GENERATIONS_APART] [STEPS]\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "generation-%04d.txt", g);
         const std::filesystem::path path = folder / name;
         if (!std::filesystem::exists(path)) break;
-        champions.push_back(GenotypeController(path.c_str(), random, CalendarClock::fixed(1)).genotype());
+        champions.push_back(
+            GenotypeController(path.c_str(), random, CalendarClock::fixed(1)).genotype());
     }
     if (champions.size() < 9) {
         std::fprintf(stderr, "cycle_census: fewer than 9 champions in %s\n", folder.c_str());
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
         for (Genotype& bits : pair) {
             for (auto& bit : bits) bit = (evoball::mix64(draw++) >> 17) & 1;
         }
-        first.push_back(census(pair[0], pair[1], static_cast<std::uint32_t>(evoball::mix64(m)), steps));
+        first.push_back(
+            census(pair[0], pair[1], static_cast<std::uint32_t>(evoball::mix64(m)), steps));
     }
     report("random genotypes", first, steps);
     return 0;

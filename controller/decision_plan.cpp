@@ -31,8 +31,9 @@ DecisionPlan planDecision(const std::array<DecodedRule, ruleCount>& rules) {
         PlannedRule& planned = plan.rules[plan.liveRules];
         planned.weight = rule.weight;
         for (int k = 0; k < actionCount; ++k) {
-            planned.actions[k] = PlannedAction{
-                rule.actions[k].weight, static_cast<std::uint8_t>(entryValue(rule.actions[k].direction))};
+            planned.actions[k] =
+                PlannedAction{rule.actions[k].weight,
+                              static_cast<std::uint8_t>(entryValue(rule.actions[k].direction))};
         }
         planned.outcome = rule.outcome;
         planned.readsA = dependsOnA(rule);

@@ -55,7 +55,8 @@ inline double wallForce(double p, double radius, double extent, double k) {
 // full.
 inline double noContactFrom(double radiusSum) {
     constexpr std::uint64_t lowSignificandBits = (std::uint64_t{1} << 29) - 1;  // 53 - 24
-    const bool fitsTwentyFourBits = (std::bit_cast<std::uint64_t>(radiusSum) & lowSignificandBits) == 0;
+    const bool fitsTwentyFourBits =
+        (std::bit_cast<std::uint64_t>(radiusSum) & lowSignificandBits) == 0;
     if (radiusSum > 0x1p-500 && radiusSum < 0x1p500 && fitsTwentyFourBits) {
         return radiusSum * radiusSum;
     }

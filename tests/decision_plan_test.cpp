@@ -193,8 +193,8 @@ TEST(PlannedDecision, MatchesThePlainControllerForRandomGenotypesAndSituations) 
             Vec2 got{3, 4};
             plain.decide(expected, self, ball, opponent, field, isRed);
             planned.decide(got, self, ball, opponent, field, isRed);
-            ASSERT_TRUE(sameValue(got.x, expected.x)) << "genotype " << genotype << " trial " << trial;
-            ASSERT_TRUE(sameValue(got.y, expected.y)) << "genotype " << genotype << " trial " << trial;
+            ASSERT_TRUE(sameValue(got.x, expected.x)) << "genotype " << genotype << ", " << trial;
+            ASSERT_TRUE(sameValue(got.y, expected.y)) << "genotype " << genotype << ", " << trial;
             if (expected.x != 0.0 || expected.y != 0.0) ++fired;
         }
     }
@@ -206,8 +206,9 @@ TEST(PlannedDecision, MatchesThePlainControllerForRandomGenotypesAndSituations) 
 TEST(PlannedDecision, WholeMatchesEqualThoseOfThePlainController) {
     const std::string data = EVOBALL_TEST_DATA;
     Random source;
-    const GenotypeController red((data + "/golden-red.txt").c_str(), source, CalendarClock::fixed(1));
-    const GenotypeController blue((data + "/golden-blue.txt").c_str(), source, CalendarClock::fixed(1));
+    const CalendarClock clock = CalendarClock::fixed(1);
+    const GenotypeController red((data + "/golden-red.txt").c_str(), source, clock);
+    const GenotypeController blue((data + "/golden-blue.txt").c_str(), source, clock);
     Draws draws(3);
     const std::pair<Genotype, Genotype> pairs[] = {
         {red.genotype(), blue.genotype()},

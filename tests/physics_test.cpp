@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "sim/forces.hpp"
 #include "tests/test_support.hpp"
@@ -154,13 +155,15 @@ TEST(Physics, SkippingTheContactRatioIsExactAtTheBoundary) {
                 const double dx = offset.x * scale, dy = offset.y * scale;
                 const Vec2 skipping = contactPush(dx, dy, radiusSum, noContactFrom(radiusSum));
                 const Vec2 full = contactPush(dx, dy, radiusSum, computeEveryRatio);
-                EXPECT_EQ(bitsOf(skipping.x), bitsOf(full.x)) << dx << ", " << dy << " / " << radiusSum;
-                EXPECT_EQ(bitsOf(skipping.y), bitsOf(full.y)) << dx << ", " << dy << " / " << radiusSum;
+                const std::string where = std::to_string(dx) + ", " + std::to_string(dy);
+                EXPECT_EQ(bitsOf(skipping.x), bitsOf(full.x)) << where << " / " << radiusSum;
+                EXPECT_EQ(bitsOf(skipping.y), bitsOf(full.y)) << where << " / " << radiusSum;
             }
         }
     }
     // Just inside, the push is there; on the distance of touching it is not.
-    EXPECT_EQ(contactPush(below4, 0, 4, noContactFrom(4)).x, (below4 * 100 / (below4 / 4)) * (below4 / 4));
+    const double q = below4 / 4;
+    EXPECT_EQ(contactPush(below4, 0, 4, noContactFrom(4)).x, ((below4 * 100) / q) * q);
     EXPECT_EQ(contactPush(4, 0, 4, noContactFrom(4)).x, 0.0);
 }
 

@@ -119,6 +119,26 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
     return result;
 }
 
+// For a child process just forked: standard input and output from and to
+// /dev/null, standard error to errorPath, then the program that the first
+// word names with the other words as its arguments. Never returns; 127 when
+// the program cannot be started.
+[[noreturn]] inline void execInChild(const std::vector<std::string>& words,
+                                     const std::string& errorPath = "/dev/null") {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || words.empty()) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // The same for a program that only takes arguments, run in directory if one
 // is given.
 inline ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,

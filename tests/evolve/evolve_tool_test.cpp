@@ -71,12 +71,7 @@ protected:
     // Starts the tool with the arguments without waiting; returns its pid.
     pid_t startInBackground(const std::string& arguments) const {
         const pid_t child = fork();
-        if (child == 0) {
-            const std::string command = std::string("exec '") + EVOBALL_EVOLVE + "' " + arguments +
-                                        " >/dev/null 2>&1 </dev/null";
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (child == 0) execInChild(splitArguments(std::string("'") + EVOBALL_EVOLVE + "' " + arguments));
         return child;
     }
 

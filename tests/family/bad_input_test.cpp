@@ -24,7 +24,8 @@ const std::string golden = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
 struct Tool {
     std::string name;
     std::string path;
-    // A command line that succeeds quickly in an empty folder.
+    // A command line that succeeds quickly in an empty folder; empty for a
+    // program that needs what a test does not have (a display).
     std::vector<std::string> good;
     // Whether that command line writes to standard output, and whether it
     // reports its progress on standard error.
@@ -59,6 +60,12 @@ const std::vector<Tool>& tools() {
          false, true, "--steps",
          {"--red", golden, "--blue", golden, "--clock", "5", "--size", "64x64", "--out", "x.gif"},
          "--trace", false},
+        {"evoball-league", EVOBALL_LEAGUE, {golden, "random", "--matches", "1", "--steps", "10"},
+         true, false, "--matches", {golden, "random", "--steps", "10"}, "--out", true},
+#ifdef EVOBALL_WATCH
+        // Its window needs a display; its command line is read before that.
+        {"evoball-watch", EVOBALL_WATCH, {}, false, false, "--clock", {}, "--trace", false},
+#endif
     };
     return all;
 }
@@ -136,6 +143,7 @@ void expectUsageError(const ScratchFolder& folder, const Tool& tool, const std::
 
 TEST(EveryTool, GoodCommandLineSucceeds) {
     for (const Tool& tool : tools()) {
+        if (tool.good.empty()) continue;
         ScratchFolder folder;
         const ToolResult r = runIn(folder, tool, tool.good);
         EXPECT_EQ(r.status, 0) << tool.name << ": " << r.err;
@@ -206,7 +214,7 @@ TEST(EveryTool, PrintsHelpAndVersion) {
             EXPECT_NE(h.out.find(option), std::string::npos) << tool.name << " " << option;
         }
         if (!tool.numberOption.empty()) {
-            EXPECT_NE(h.out.find(tool.numberOption + " N"), std::string::npos) << h.out;
+            EXPECT_NE(h.out.find("  " + tool.numberOption + " "), std::string::npos) << h.out;
         }
         EXPECT_TRUE(emptyFolder(folder)) << tool.name;
     }
@@ -229,6 +237,7 @@ TEST(EveryTool, FailsWhenStandardOutputCannotBeWritten) {
             const std::string line = tool.name + ": cannot write standard output: " + c.reason + "\n";
             const std::vector<std::string> asked[] = {{"--help"}, {"--version"}, tool.good};
             for (const std::vector<std::string>& arguments : asked) {
+                if (arguments.empty()) continue;
                 ScratchFolder folder;
                 const ToolResult r = runIn(folder, tool, arguments, c.output);
                 SCOPED_TRACE(tool.name + shown(arguments) + " " + c.reason);

@@ -56,6 +56,7 @@ TEST(RefusedThreads, EndTheRunInOneLine) {
         {EVOBALL_EVOLVE, {"--population", "32", "--matches", "2", "--steps", "100", "--generations", "2",
                           "--jobs", "64", "--out", "run"}},
         {EVOBALL_TALLY, {golden, golden, "--matches", "32", "--steps", "100", "--jobs", "64"}},
+        {EVOBALL_LEAGUE, {golden, "random", "--matches", "32", "--steps", "100", "--jobs", "64"}},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/folder_files.hpp"
+#include "tests/tool_process.hpp"
 
 namespace fs = std::filesystem;
 
@@ -70,13 +72,15 @@ protected:
                std::to_string(ranks) + " " + tool;
     }
 
+    // Runs the command line, without a shell.
     Finished run(const std::string& command) const {
-        const fs::path err = root / "stderr.txt";
-        const int status = std::system((command + " >/dev/null 2>'" + err.string() + "' </dev/null").c_str());
+        std::vector<std::string> words = splitArguments(command);
+        const std::string program = words.front();
+        words.erase(words.begin());
+        const ToolResult r = runProgram(program, words, root.string());
         Finished f;
-        f.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        f.err = readWholeFile(err.string());
-        fs::remove(err);
+        f.exitCode = r.status;
+        f.err = r.err;
         return f;
     }
 };
@@ -120,11 +124,9 @@ TEST_F(EvolveOnRanks, KilledRankThenResumeGivesTheUninterruptedFiles) {
         const pid_t launcher = fork();
         ASSERT_GE(launcher, 0);
         if (launcher == 0) {
-            const std::string command = "exec " + evolveOn(c.ranks) + " " + options +
-                                        " --generations 1000000 --out '" + folder.string() +
-                                        "' >/dev/null 2>'" + (root / (name + ".err")).string() + "' </dev/null";
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+            execInChild(splitArguments(evolveOn(c.ranks) + " " + options +
+                                       " --generations 1000000 --out '" + folder.string() + "'"),
+                        (root / (name + ".err")).string());
         }
         // Wait until at least three generations are saved, then kill the rank.
         for (int wait = 0; wait < 60000 && generationsSaved(folder) < 3; ++wait) usleep(1000);

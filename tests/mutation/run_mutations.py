@@ -143,6 +143,8 @@ def main():
                 original = f.read()
             text = original
             verdict = None
+            first = m.edits[0][0]
+            line = original[:original.index(first)].count("\n") + 1 if first in original else 0
             for old, new in m.edits:
                 count = text.count(old)
                 if count != 1:
@@ -166,7 +168,7 @@ def main():
                     f.write(original)
             if not (verdict.startswith("caught") or verdict.startswith("equivalent")):
                 missed += 1
-            print(f"{m.file}: {m.name}: {verdict}", flush=True)
+            print(f"{m.file}:{line}: {m.name}: {verdict}", flush=True)
         print(f"{len(mutants)} mutants, {missed} not caught")
         return 1 if missed else 0
     finally:

@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/scratch_folder.hpp"
-#include "tests/tool_process.hpp"
 #include "tests/viewer/viewer_process.hpp"
 #include "tests/viewer/window_image.hpp"
 #include "tests/viewer/x_server.hpp"
@@ -92,15 +90,6 @@ bool sameAboveText(const WindowImage& a, const WindowImage& b) {
         }
     }
     return true;
-}
-
-// Runs /usr/bin/xdotool with the arguments on the test's display, through
-// env and without a shell; true on success.
-bool xdotool(const std::string& display, const std::string& arguments) {
-    std::vector<std::string> words = {"DISPLAY=" + display, "/usr/bin/xdotool"};
-    for (const std::string& word : splitArguments(arguments)) words.push_back(word);
-    const ScratchFolder scratch;
-    return runProgram("/usr/bin/env", words, scratch.path().string()).status == 0;
 }
 
 class ViewerTest : public ::testing::Test {

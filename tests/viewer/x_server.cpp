@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/scratch_folder.hpp"
+#include "tests/tool_process.hpp"
 
 XServer::XServer(std::chrono::milliseconds timeout) {
     int fds[2];
@@ -57,4 +62,11 @@ XServer::~XServer() {
     kill(pid, SIGTERM);
     int status;
     waitpid(pid, &status, 0);
+}
+
+bool xdotool(const std::string& display, const std::string& arguments) {
+    std::vector<std::string> words = {"DISPLAY=" + display, "/usr/bin/xdotool"};
+    for (const std::string& word : splitArguments(arguments)) words.push_back(word);
+    const ScratchFolder scratch;
+    return runProgram("/usr/bin/env", words, scratch.path().string()).status == 0;
 }

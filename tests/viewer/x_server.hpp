@@ -27,3 +27,8 @@ private:
     std::string displayName;
     std::string failure;
 };
+
+// Runs /usr/bin/xdotool on the display with the words of arguments
+// ("mousemove 600 600 click 3"), through env and without a shell; true when
+// it succeeded.
+bool xdotool(const std::string& display, const std::string& arguments);

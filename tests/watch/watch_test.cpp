@@ -129,9 +129,7 @@ protected:
     }
 
     bool key(const std::string& name) {
-        const std::string command = "DISPLAY=" + server.name() + " /usr/bin/xdotool key --window " +
-                                    std::to_string(window) + " " + name + " 2>/dev/null";
-        return std::system(command.c_str()) == 0;
+        return xdotool(server.name(), "key --window " + std::to_string(window) + " " + name);
     }
 
     std::optional<WindowImage> capture() { return x->capture(window); }
@@ -347,10 +345,8 @@ TEST_F(WatchTool, ABadCommandLineIsRefusedWithStatusTwoBeforeAWindowOpens) {
 TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
     ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--paused"}));
     for (const auto& [w, h] : {std::pair{900, 500}, {400, 800}, {600, 600}}) {
-        const std::string command = "DISPLAY=" + server.name() + " /usr/bin/xdotool windowsize " +
-                                    std::to_string(window) + " " + std::to_string(w) + " " +
-                                    std::to_string(h);
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(xdotool(server.name(), "windowsize " + std::to_string(window) + " " +
+                                               std::to_string(w) + " " + std::to_string(h)));
         const auto deadline = Clock::now() + changeTimeout;
         std::optional<WindowImage> image;
         while (Clock::now() < deadline) {

@@ -21,6 +21,16 @@ struct FrameProgress {
     double blue;
 };
 
+// The calling thread's rally buffer, kept from match to match: growing a
+// fresh one for every match cost about 2 % of the match. Out of line so that
+// a match looks it up once: inside a shared object (the Python module) every
+// use of a thread_local is a call into the dynamic linker, which once per
+// frame cost 3 % of the match.
+[[gnu::noinline]] std::vector<FrameProgress>& threadRally() {
+    thread_local std::vector<FrameProgress> rally;
+    return rally;
+}
+
 // The match playMatch and scoreMatch play: kicked off, its own generator
 // and the clock fixed.
 struct FixedClockMatch {
@@ -59,9 +69,7 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
     // its frames are then replayed in order, which adds the same progress
     // values in the same order and counts the same goals as playing on.
 
-    // One buffer per thread, kept from match to match: growing a fresh one
-    // for every match cost about 2 % of the match.
-    thread_local std::vector<FrameProgress> rally;
+    std::vector<FrameProgress>& rally = threadRally();
     rally.clear();
     StepResult firstGoal = StepResult::playOn;
     std::int64_t s = 0;

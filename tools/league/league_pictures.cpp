@@ -1,0 +1,177 @@
+#include "tools/league/league_pictures.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace evoball {
+
+namespace {
+
+// Tic labels beyond this many would overlap; every k-th name is shown then.
+constexpr std::size_t mostNamedTics = 60;
+
+// Matrices up to this size print each cell's score in it.
+constexpr std::size_t mostLabelledCells = 16;
+
+// An empty cell of a score matrix: written as −1, which no score is, and
+// turned into gnuplot's undefined value by the plot, so the grey behind the
+// matrix shows. (NaN in the data itself works too but makes gnuplot warn.)
+constexpr double noCell = -1.0;
+
+// A text as a gnuplot single-quoted string, where only '' needs escaping
+// (the scripts turn off enhanced text, so _ ^ { } @ & print as they are).
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'') out += '\'';
+        if (c == '\n' || c == '\r') {
+            out += ' ';
+            continue;
+        }
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string number(const char* pattern, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string header(const char* what, const char* file, PictureSize size, const char* font) {
+    return std::string("# ") + what + "\n# Drawn again by: gnuplot " + file + ".gp\n" +
+           "set terminal pngcairo size " + std::to_string(size.width) + "," +
+           std::to_string(size.height) + " font '" + font + "'\n" + "set output '" + file +
+           ".png'\n" + "set termoption noenhanced\n";
+}
+
+// "set Xtics (...)" naming positions first, first + 1, … after `order`.
+std::string tics(const char* axis, const std::vector<PlayerSource>& players,
+                 const std::vector<std::size_t>& order, std::size_t first, const char* extra) {
+    const std::size_t step = (order.size() + mostNamedTics - 1) / mostNamedTics;
+    std::string out = std::string("set ") + axis + "tics " + extra + "(";
+    for (std::size_t k = 0; k < order.size(); k += step) {
+        if (k) out += ", ";
+        out += quoted(players[order[k]].name) + " " + std::to_string(k + first);
+    }
+    return out + ")\n";
+}
+
+// A datablock of the score matrix cells[row][column] in percent.
+std::string matrixBlock(const char* name, const std::vector<std::vector<double>>& cells) {
+    std::string out = std::string("$") + name + " << EOD\n";
+    for (const std::vector<double>& row : cells) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c) out += ' ';
+            out += row[c] == noCell ? "-1" : number("%.1f", row[c]);
+        }
+        out += '\n';
+    }
+    return out + "EOD\n";
+}
+
+// The common part of the two score matrices: palette, ranges, names.
+std::string matrixPlot(const std::vector<PlayerSource>& players,
+                       const std::vector<std::size_t>& order, const std::string& block,
+                       const std::string& extraPlots) {
+    const std::string last = std::to_string(order.size()) + "-0.5";
+    std::string out =
+        "set palette defined (0 '#b2182b', 50 '#f7f7f7', 100 '#2166ac')\n"
+        "set cbrange [0:100]\nset cblabel 'score %'\n"
+        "set xrange [-0.5:" +
+        last + "]\nset yrange [" + last +
+        ":-0.5]\n"
+        "set size ratio -1\nset tics nomirror\n"
+        "set object 1 rectangle from graph 0,0 to graph 1,1 behind "
+        "fillcolor rgb '#d0d0d0' fillstyle solid noborder\n";
+    out += tics("x", players, order, 0, "rotate by 60 right ");
+    out += tics("y", players, order, 0, "");
+    out += "plot $" + block + " matrix using 1:2:($3 < 0 ? NaN : $3) with image notitle";
+    if (order.size() <= mostLabelledCells)
+        out += ", $" + block +
+               " matrix using 1:2:($3 < 0 ? '' : sprintf('%.0f', $3)) with labels notitle";
+    return out + extraPlots + "\n";
+}
+
+}  // namespace
+
+PictureSize ratingsPictureSize(std::size_t players) {
+    const int height = 160 + 22 * static_cast<int>(players);
+    return {900, std::max(360, height)};
+}
+
+PictureSize matrixPictureSize(std::size_t players) {
+    const int side = 240 + 32 * static_cast<int>(std::min<std::size_t>(players, 68));
+    return {std::max(640, side), std::max(640, side)};
+}
+
+std::string ratingsScript(const std::vector<PlayerSource>& players,
+                          const std::vector<Standing>& table) {
+    std::string out = header("Each player's rating with its 95 % interval, the best at the top.",
+                             "ratings", ratingsPictureSize(table.size()), "sans,10");
+    out += "$ratings << EOD\n# rank rating low high\n";
+    std::vector<std::size_t> order;
+    for (std::size_t rank = 0; rank < table.size(); ++rank) {
+        const Rating& r = table[rank].rating;
+        out += std::to_string(rank + 1) + " " + number("%.1f", r.elo) + " " +
+               number("%.1f", r.low) + " " + number("%.1f", r.high) + "\n";
+        order.push_back(table[rank].player);
+    }
+    out +=
+        "EOD\n"
+        "set title 'Bradley-Terry ratings on the Elo scale, with 95 % intervals'\n"
+        "set xlabel 'rating (Elo)'\nset grid xtics\nunset key\n";
+    out += "set yrange [" + std::to_string(table.size()) + ".5:0.5]\n";
+    out += tics("y", players, order, 1, "");
+    out +=
+        "plot $ratings using 2:1:3:4 with xerrorbars pointtype 7 pointsize 1.2 "
+        "linecolor rgb '#1f4e9c'\n";
+    return out;
+}
+
+std::string scoresScript(const std::vector<PlayerSource>& players, const LeagueResults& results,
+                         const std::vector<Standing>& table) {
+    std::vector<std::size_t> order;
+    for (const Standing& s : table) order.push_back(s.player);
+    std::vector<std::vector<double>> cells(order.size(), std::vector<double>(order.size()));
+    for (std::size_t r = 0; r < order.size(); ++r)
+        for (std::size_t c = 0; c < order.size(); ++c)
+            cells[r][c] = r == c ? noCell : 100.0 * results.headToHead(order[r], order[c]).score();
+    std::string out = header(
+        "Each row player's score against each column player, in rating "
+        "order.",
+        "scores", matrixPictureSize(order.size()), "sans,9");
+    out += matrixBlock("scores", cells);
+    out += "set title 'Score of each row against each column (%), best first'\n";
+    out += matrixPlot(players, order, "scores", "");
+    return out;
+}
+
+std::string ciaoScript(const std::vector<PlayerSource>& players, const LeagueResults& results,
+                       const std::vector<DominantStrategy>& dominant) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < results.players; ++i) order.push_back(i);
+    std::vector<std::vector<double>> cells(order.size(), std::vector<double>(order.size()));
+    for (std::size_t r = 0; r < order.size(); ++r)
+        for (std::size_t c = 0; c < order.size(); ++c)
+            cells[r][c] = c < r ? 100.0 * results.headToHead(r, c).score() : noCell;
+    std::string out = header("Each player's score against every earlier one, in the order given.",
+                             "ciao", matrixPictureSize(order.size()), "sans,9");
+    out += matrixBlock("ciao", cells);
+    std::string marks;
+    if (!dominant.empty()) {
+        out += "$dominant << EOD\n";
+        for (const DominantStrategy& d : dominant)
+            out += std::to_string(d.player) + " " + std::to_string(d.player) + "\n";
+        out += "EOD\nset key outside bottom center horizontal\n";
+        marks =
+            ", $dominant using 1:2 with points pointtype 5 pointsize 1.4 linecolor rgb "
+            "'black' title 'dominant strategy'";
+    }
+    out += "set title 'CIAO: score of each row against each earlier column (%)'\n";
+    out += matrixPlot(players, order, "ciao", marks);
+    return out;
+}
+
+}  // namespace evoball
