@@ -2,6 +2,7 @@
 // conventions, the match plan and breeding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "tools/common/match_play.hpp"
 #include "tools/common/match_pool.hpp"
 #include "tools/evolve/schedule.hpp"
+#include "tools/evolve/sparring.hpp"
 
 using namespace evoball;
 
@@ -185,47 +187,57 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
 // A player that scores against one standing still must come out with a
 // positive fitness and a positive tie-break, as red and as blue.
 TEST(Fitness, ScoringIsPositiveOnBothSides) {
-    EvolutionState state;
-    state.options.population = 4;
-    state.options.matches = 2;
-    state.options.steps = 3000;
-    state.population = {chaserGenotype(), Genotype{}, Genotype{}, Genotype{}};
-    const GenerationPlan plan = planGeneration(state);
-    ASSERT_EQ(plan.jobs[0].red, 0u);
-    ASSERT_EQ(plan.jobs[1].blue, 0u);
-
-    const std::vector<MatchOutcome> outcomes = playMatches(plan.players, plan.jobs, 2);
+    const std::vector<Genotype> players = {chaserGenotype(), Genotype{}};
+    const std::vector<MatchJob> jobs = {{0, 1, 5, 3000}, {1, 0, 6, 3000}};
+    const std::vector<MatchOutcome> outcomes = playMatches(players, jobs, 2);
     EXPECT_GT(outcomes[0].redGoals, 0) << "left-edge goals are red's";
     EXPECT_EQ(outcomes[0].blueGoals, 0);
     EXPECT_GT(outcomes[1].blueGoals, 0) << "right-edge goals are blue's";
     EXPECT_EQ(outcomes[1].redGoals, 0);
 
-    const std::vector<Evaluation> e = evaluate(outcomes, 4, 2, 3000);
+    // Member 0 is the runner, member 1 the player standing still.
+    const std::vector<MatchSeats> seats = {{0, 1}, {1, 0}};
+    const std::vector<Evaluation> e = evaluate(outcomes, seats, 2, 3000);
     EXPECT_EQ(e[0].goalsFor, outcomes[0].redGoals + outcomes[1].blueGoals);
     EXPECT_EQ(e[0].goalsAgainst, 0);
+    EXPECT_EQ(e[0].tally.wins, 2);
     EXPECT_GT(e[0].meanProgress, 0.0);
-    EXPECT_GT(e[0].fitness, static_cast<double>(e[0].goalsFor));
-    EXPECT_LT(e[0].fitness, static_cast<double>(e[0].goalsFor) + 0.5);
+    EXPECT_GT(e[0].fitness, 1.0);
+    EXPECT_LT(e[0].fitness, 1.0 + tieBreakScale / 2);
+    EXPECT_EQ(e[1].tally.losses, 2) << "a match between two members counts for both";
+    EXPECT_LT(e[1].fitness, 0.0);
     EXPECT_EQ(championIndex(e), 0u);
 }
 
-// The fitness adds up an individual's matches from its own side of each.
+// The fitness adds up the matches that count for an individual from its own
+// side of each, in match order: its own and those another member chose it
+// for; a champion's or a sparring partner's seat counts for nobody.
 TEST(Fitness, SumsEachMatchFromTheIndividualsSide) {
-    std::vector<MatchOutcome> outcomes(4);
-    outcomes[0] = {3, 1, 300.0, -300.0};    // individual 0 as red
-    outcomes[1] = {4, 2, -100.0, 100.0};    // individual 0 as blue
-    outcomes[2] = {0, 0, 0.0, 0.0};         // individual 1 as red
-    outcomes[3] = {1, 0, 250.0, -250.0};    // individual 1 as blue
-    const std::vector<Evaluation> e = evaluate(outcomes, 2, 2, 1000);
-    EXPECT_EQ(e[0].goalsFor, 5);
-    EXPECT_EQ(e[0].goalsAgainst, 5);
-    EXPECT_EQ(bitsOf(e[0].meanProgress), bitsOf(400.0 / 2000.0));
-    EXPECT_EQ(bitsOf(e[0].fitness), bitsOf(0.0 + tieBreakScale * 0.2));
-    EXPECT_EQ(e[1].goalsFor, 0);
-    EXPECT_EQ(e[1].goalsAgainst, 1);
-    EXPECT_EQ(bitsOf(e[1].fitness), bitsOf(-1.0 + tieBreakScale * (-250.0 / 2000.0)));
+    const std::vector<MatchOutcome> outcomes = {
+        {3, 1, 300.0, -300.0},   // 0 as red against 1: 0 wins
+        {4, 4, -100.0, 100.0},   // 0 as blue against a champion: a draw
+        {0, 0, 0.0, 0.0},        // 1 as red against a champion: a draw
+        {1, 2, 250.0, -250.0},   // 1 as blue against 0: 1 wins
+    };
+    const std::vector<MatchSeats> seats = {{0, 1}, {noMember, 0}, {1, noMember}, {0, 1}};
+    const std::vector<Evaluation> e = evaluate(outcomes, seats, 3, 1000);
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].matches, 3);
+    EXPECT_EQ(e[0].goalsFor, 3 + 4 + 1);
+    EXPECT_EQ(e[0].goalsAgainst, 1 + 4 + 2);
+    EXPECT_EQ(e[0].tally.wins, 1);
+    EXPECT_EQ(e[0].tally.draws, 1);
+    EXPECT_EQ(e[0].tally.losses, 1);
+    EXPECT_EQ(bitsOf(e[0].meanProgress), bitsOf((300.0 + 100.0 + 250.0) / 3000.0));
+    EXPECT_EQ(bitsOf(e[0].fitness), bitsOf(3.0 / 6.0 + tieBreakScale * (650.0 / 3000.0)));
+    EXPECT_EQ(e[1].matches, 3);
+    EXPECT_EQ(e[1].tally.wins, 1);
+    EXPECT_EQ(e[1].tally.draws, 1);
+    EXPECT_EQ(bitsOf(e[1].meanProgress), bitsOf((-300.0 + 0.0 + -250.0) / 3000.0));
+    EXPECT_EQ(bitsOf(e[1].fitness), bitsOf(3.0 / 6.0 + tieBreakScale * (-550.0 / 3000.0)));
+    EXPECT_EQ(e[2].matches, 0) << "an individual in no match";
     EXPECT_EQ(championIndex(e), 0u);
-    EXPECT_EQ(championIndex({e[0], e[0]}), 0u) << "the first of equals";
+    EXPECT_EQ(championIndex({e[1], e[1]}), 0u) << "the first of equals";
 }
 
 // One pool plays batches of every size, fewer jobs than workers and none
@@ -271,41 +283,64 @@ TEST(MatchPool, DestroyedMidBatchStopsSoon) {
 
 TEST(Schedule, AlternatesSidesAndMixesOpponents) {
     EvolutionState state;
-    state.options.population = 16;
-    state.options.matches = 4;
-    state.population = randomPopulation(16, 5);
-    state.hallOfFame = randomPopulation(12, 6);
+    state.options.population = 32;
+    state.options.matches = 8;
+    state.population = randomPopulation(32, 5);
+    state.hallOfFame = randomPopulation(40, 6);
+    state.sparring = sparringPartners(5);
+    // Where a genotype comes from: its index in v, or -1.
+    const auto indexIn = [](const Genotype& g, const std::vector<Genotype>& v) {
+        const auto at = std::find(v.begin(), v.end(), g);
+        return at == v.end() ? std::int64_t{-1} : static_cast<std::int64_t>(at - v.begin());
+    };
     const GenerationPlan plan = planGeneration(state);
-    ASSERT_EQ(plan.jobs.size(), 64u);
-    // The players: the population, then the 8 latest champions, newest first.
-    ASSERT_EQ(plan.players.size(), 24u);
-    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(plan.players[i], state.population[i]);
-    for (std::size_t r = 0; r < 8; ++r) EXPECT_EQ(plan.players[16 + r], state.hallOfFame[11 - r]);
-    int fromFame = 0;
-    std::set<std::size_t> champions;
+    ASSERT_EQ(plan.jobs.size(), 256u);
+    ASSERT_EQ(plan.seats.size(), 256u);
+    for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(plan.players[i], state.population[i]);
+    std::set<Genotype> others(plan.players.begin() + 32, plan.players.end());
+    EXPECT_EQ(others.size(), plan.players.size() - 32) << "each other player once";
+    int recent = 0, older = 0, members = 0, still = 0, random = 0;
     std::set<std::uint32_t> clocks;
-    for (std::size_t i = 0; i < 16; ++i) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            const MatchJob& p = plan.jobs[i * 4 + k];
+    for (std::int64_t i = 0; i < 32; ++i) {
+        for (std::int64_t k = 0; k < 8; ++k) {
+            const MatchJob& p = plan.jobs[static_cast<std::size_t>(i * 8 + k)];
+            const MatchSeats& seats = plan.seats[static_cast<std::size_t>(i * 8 + k)];
             const std::size_t self = k % 2 == 0 ? p.red : p.blue;
             const std::size_t other = k % 2 == 0 ? p.blue : p.red;
-            EXPECT_EQ(self, i);
-            EXPECT_NE(other, self);
-            EXPECT_LT(other, plan.players.size());
+            EXPECT_EQ(self, static_cast<std::size_t>(i));
             EXPECT_EQ(p.steps, state.options.steps);
-            if (other >= 16) {
-                ++fromFame;
-                champions.insert(other);
+            EXPECT_EQ(k % 2 == 0 ? seats.red : seats.blue, i);
+            const std::int64_t otherSeat = k % 2 == 0 ? seats.blue : seats.red;
+            EXPECT_NE(other, self);
+            ASSERT_LT(other, plan.players.size());
+            const Genotype& g = plan.players[other];
+            if (other < 32) {
+                ++members;
+                EXPECT_EQ(otherSeat, static_cast<std::int64_t>(other)) << "a member's seat counts";
+            } else {
+                EXPECT_EQ(otherSeat, noMember);
+                if (const std::int64_t champion = indexIn(g, state.hallOfFame); champion >= 0) {
+                    (champion >= 32 ? recent : older) += 1;
+                } else {
+                    const std::int64_t partner = indexIn(g, state.sparring);
+                    ASSERT_GE(partner, 0);
+                    (partner == 0 ? still : random) += 1;
+                }
             }
             clocks.insert(p.clockSecond);
         }
     }
-    // Three in four against champions: 48 expected, with a standard deviation
-    // of about 3.5.
-    EXPECT_GT(fromFame, 34);
-    EXPECT_LT(fromFame, 62);
-    EXPECT_GT(champions.size(), 4u);
-    EXPECT_EQ(clocks.size(), 64u) << "every match kicks off on its own clock";
+    // Expected, of 256: 128 + 12.8 (the whole hall of fame's share that
+    // falls on the 8 latest) against the latest champions, 51.2 against
+    // older ones, 32 against members, 16 each against the all-zero and the
+    // random partners; the bounds lie about 4 standard deviations out.
+    const std::pair<int, std::pair<int, int>> shares[] = {
+        {recent, {108, 174}}, {older, {26, 77}}, {members, {11, 53}}, {still, {1, 32}}, {random, {1, 32}}};
+    for (const auto& [count, range] : shares) {
+        EXPECT_GE(count, range.first);
+        EXPECT_LE(count, range.second);
+    }
+    EXPECT_EQ(clocks.size(), 256u) << "every match kicks off on its own clock";
 
     const GenerationPlan again = planGeneration(state);
     for (std::size_t m = 0; m < plan.jobs.size(); ++m) {
@@ -314,14 +349,38 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
         EXPECT_EQ(again.jobs[m].clockSecond, plan.jobs[m].clockSecond);
     }
 
-    // Generation 0 has no champions: every opponent is another member.
+    // Generation 0 has no champions: every opponent but the sparring
+    // partners is another member.
     state.hallOfFame.clear();
+    int sparring = 0;
     const GenerationPlan first = planGeneration(state);
-    EXPECT_EQ(first.players.size(), 16u);
     for (const MatchJob& p : first.jobs) {
-        EXPECT_LT(p.red, 16u);
-        EXPECT_LT(p.blue, 16u);
+        for (const std::size_t g : {p.red, p.blue}) {
+            const bool partner = g >= 32;
+            if (partner) {
+                EXPECT_GE(indexIn(first.players[g], state.sparring), 0);
+            }
+            sparring += partner;
+        }
         EXPECT_NE(p.red, p.blue);
+    }
+    EXPECT_GE(sparring, 14);
+    EXPECT_LE(sparring, 52);
+}
+
+// The sparring partners: the all-zero genotype, then random ones fixed by
+// the seed.
+TEST(Sparring, StillPlayerThenSeededRandomOnes) {
+    const std::vector<Genotype> a = sparringPartners(3);
+    ASSERT_EQ(a.size(), 1u + sparringRandomCount);
+    EXPECT_EQ(a[0], Genotype{});
+    EXPECT_EQ(a, sparringPartners(3));
+    EXPECT_NE(a[1], sparringPartners(4)[1]);
+    for (std::size_t p = 1; p < a.size(); ++p) {
+        const int ones = static_cast<int>(std::count(a[p].begin(), a[p].end(), 1));
+        EXPECT_GT(ones, 200) << p;
+        EXPECT_LT(ones, 370) << p;
+        EXPECT_NE(a[p], randomPopulation(1, 3)[0]) << "not generation 0's first member";
     }
 }
 

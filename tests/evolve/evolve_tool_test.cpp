@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +68,31 @@ protected:
         return run;
     }
 
+    // Starts the tool with the arguments without waiting; returns its pid.
+    pid_t startInBackground(const std::string& arguments) const {
+        const pid_t child = fork();
+        if (child == 0) execInChild(splitArguments(std::string("'") + EVOBALL_EVOLVE + "' " + arguments));
+        return child;
+    }
+
+    // The generations the checkpoint of a run folder has saved, or -1.
+    static std::int64_t savedGenerations(const fs::path& run) {
+        const std::string checkpoint = readWholeFile(run / "checkpoint");
+        const std::size_t at = checkpoint.find("\ngenerations-done ");
+        return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + at + 18);
+    }
+
+    // Waits up to a minute until a run has saved `count` generations;
+    // returns the number saved.
+    static std::int64_t waitForGenerations(const fs::path& run, std::int64_t count) {
+        std::int64_t done = -1;
+        for (int wait = 0; wait < 60000 && done < count; ++wait) {
+            done = savedGenerations(run);
+            usleep(1000);
+        }
+        return done;
+    }
+
     // A small run's options, to which --out and the rest are added.
     static std::string small(int generations, int population = 8, int seed = 5) {
         return "--population " + std::to_string(population) +
@@ -87,22 +114,44 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     std::vector<std::string> names;
     for (const auto& [name, text] : files) names.push_back(name);
     const std::vector<std::string> expected = {
-        "best.txt", "checkpoint", "hall-of-fame/generation-0000.txt",
-        "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "log.csv"};
+        "best.txt", "checkpoint", "final-selection.csv", "hall-of-fame/generation-0000.txt",
+        "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "latest.txt",
+        "lock", "log.csv", "panel.csv", "progress.gnuplot", "progress.png"};
     EXPECT_EQ(names, expected);
-    const std::string& best = files.at("best.txt");
-    ASSERT_EQ(best.size(), 571u);
-    EXPECT_EQ(best.find_first_not_of("01"), 570u);
-    EXPECT_EQ(best, files.at("hall-of-fame/generation-0002.txt"));
+    const std::string& latest = files.at("latest.txt");
+    ASSERT_EQ(latest.size(), 571u);
+    EXPECT_EQ(latest.find_first_not_of("01"), 570u);
+    EXPECT_EQ(latest, files.at("hall-of-fame/generation-0002.txt"));
     const std::string& log = files.at("log.csv");
-    EXPECT_EQ(log.substr(0, log.find('\n')), "generation,best,mean,worst,goals_for,goals_against");
+    EXPECT_EQ(log.substr(0, log.find('\n')),
+              "generation,best,median,mean,sd,worst,goals_for,goals_against,goalless,distinct,"
+              "hamming,matches");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
     EXPECT_NE(log.find("\n2,"), std::string::npos);
+    // Panel rows after generation 0 and the last; the one chosen of the
+    // candidates is best.txt.
+    const std::string& panel = files.at("panel.csv");
+    EXPECT_EQ(std::count(panel.begin(), panel.end(), '\n'), 3);
+    EXPECT_EQ(panel.rfind("generation,score,worst,hand-made-blue,hand-made-blue_wdl,", 0), 0u);
+    EXPECT_NE(panel.find("\n0,"), std::string::npos);
+    EXPECT_NE(panel.find("\n2,"), std::string::npos);
+    const std::string& selection = files.at("final-selection.csv");
+    const std::size_t chosen = selection.find(",1\n");
+    ASSERT_NE(chosen, std::string::npos) << selection;
+    const std::size_t line = selection.rfind('\n', chosen) + 1;
+    const std::string name = selection.substr(line, selection.find(',', line) - line);
+    if (name.rfind("generation-", 0) == 0) {
+        EXPECT_EQ(files.at("best.txt"), files.at("hall-of-fame/" + name + ".txt"));
+    } else {
+        EXPECT_EQ(name, "elite-1") << "elite 0 is the last champion, a candidate already";
+    }
 
-    // Not a terminal: one plain line per generation.
+    // Not a terminal: one plain line per generation, then the choice of
+    // best.txt.
     const auto lines = one.errLines();
-    ASSERT_EQ(lines.size(), 3u) << one.err;
+    ASSERT_EQ(lines.size(), 4u) << one.err;
     EXPECT_EQ(lines[2].rfind("generation 3/3: best ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("best.txt: ", 0), 0u) << lines[3];
 }
 
 // The files of a small run, hashed: the same in every build configuration
@@ -112,9 +161,11 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 11409585912627480930ull);
-    EXPECT_EQ(fnv1a(files.at("log.csv")), 6744873628318821939ull);
-    EXPECT_EQ(fnv1a(files.at("best.txt")), 13603979470756352228ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 5820703738598260371ull);
+    EXPECT_EQ(fnv1a(files.at("log.csv")), 3710995140194515181ull);
+    EXPECT_EQ(fnv1a(files.at("best.txt")), 9622821445673213153ull);
+    EXPECT_EQ(fnv1a(files.at("panel.csv")), 7562888782354670242ull);
+    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 6375663138646181070ull);
 }
 
 TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
@@ -147,25 +198,15 @@ TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
 }
 
 // Killed outright while it plays, at whatever point of a generation or of a
-// file write: resuming ends with the files of a run never interrupted.
+// file write: resuming ends with the files of a run never interrupted, and
+// the temporary file the kill left is gone.
 TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     const fs::path killed = folder("killed");
     const std::string options = "--population 8 --matches 2 --steps 3000 --seed 11";
-    const pid_t child = fork();
+    const pid_t child = startInBackground(options + " --generations 1000000 --jobs 2 --out '" +
+                                          killed.string() + "'");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        execInChild(splitArguments(std::string("'") + EVOBALL_EVOLVE + "' " + options +
-                                   " --generations 1000000 --jobs 2 --out '" + killed.string() +
-                                   "'"));
-    }
-    // Wait until at least three generations are saved, then kill.
-    std::int64_t done = 0;
-    for (int wait = 0; wait < 60000 && done < 3; ++wait) {
-        const std::string checkpoint = readWholeFile(killed / "checkpoint");
-        const std::size_t at = checkpoint.find("\ngenerations-done ");
-        if (at != std::string::npos) done = std::atoll(checkpoint.c_str() + at + 18);
-        usleep(1000);
-    }
+    const std::int64_t done = waitForGenerations(killed, 3);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -173,16 +214,162 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     ASSERT_GE(done, 3) << "no checkpoint after a minute";
 
     // Resume to two generations beyond the one saved last.
-    const std::string checkpoint = readWholeFile(killed / "checkpoint");
-    const std::size_t at = checkpoint.find("\ngenerations-done ");
-    ASSERT_NE(at, std::string::npos) << "the checkpoint is damaged";
-    const std::string target = " --generations " + std::to_string(std::atoll(checkpoint.c_str() + at + 18) + 2);
-    const ToolRun resumed = evolve(options + target + " --resume --out " + killed.string());
+    const std::int64_t saved = savedGenerations(killed);
+    ASSERT_GE(saved, 3) << "the checkpoint is damaged";
+    const std::string target = " --generations " + std::to_string(saved + 2);
+    const ToolRun resumed = evolve(target + " --resume --out " + killed.string());
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     ASSERT_EQ(evolve(options + target + " --out " + folder("whole").string()).exitCode, 0);
-    auto files = filesIn(killed);
-    std::erase_if(files, [](const auto& file) { return file.first.ends_with(".tmp"); });
-    EXPECT_EQ(files, filesIn(folder("whole")));
+    EXPECT_EQ(filesIn(killed), filesIn(folder("whole")));
+}
+
+// A second run on a folder in use exits at once, naming the folder, and
+// leaves the first run's files alone.
+TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
+    const fs::path busy = folder("busy");
+    const std::string options = "--population 8 --matches 2 --steps 3000 --seed 12";
+    const pid_t child = startInBackground(options + " --generations 1000000 --jobs 1 --out '" +
+                                          busy.string() + "'");
+    ASSERT_GE(child, 0);
+    const std::int64_t done = waitForGenerations(busy, 1);
+    const std::string attempts[] = {
+        options + " --generations 5 --resume --out " + busy.string(),
+        "--seed 13 --generations 5 --out " + busy.string(),
+    };
+    std::vector<ToolRun> runs;
+    std::vector<double> seconds;
+    for (const std::string& arguments : attempts) {
+        const auto begin = std::chrono::steady_clock::now();
+        runs.push_back(evolve(arguments));
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+    const std::string checkpoint = readWholeFile(busy / "checkpoint");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_GE(done, 1) << "no checkpoint after a minute";
+    for (std::size_t a = 0; a < runs.size(); ++a) {
+        EXPECT_EQ(runs[a].exitCode, 1) << attempts[a];
+        const auto lines = runs[a].errLines();
+        ASSERT_EQ(lines.size(), 1u) << runs[a].err;
+        EXPECT_NE(lines[0].find(busy.string() + " is in use by another run"), std::string::npos)
+            << lines[0];
+        EXPECT_LT(seconds[a], 5.0) << "it waited for the lock";
+    }
+    EXPECT_NE(checkpoint.find("\nseed 12\n"), std::string::npos) << "the first run's checkpoint";
+}
+
+// With --resume, options left out come from the checkpoint, options given
+// must agree with it (reals by value), and --generations may extend the run.
+TEST_F(EvolveTool, ResumeTakesTheRunsOptionsFromItsCheckpoint) {
+    const std::string options = "--population 8 --matches 2 --steps 300 --seed 5 --mutation 0";
+    ASSERT_EQ(evolve(options + " --generations 4 --out " + folder("whole").string()).exitCode, 0);
+    const fs::path run = folder("run");
+    ASSERT_EQ(evolve(options + " --generations 2 --out " + run.string()).exitCode, 0);
+    const auto before = filesIn(run);
+    struct Case {
+        std::string arguments;
+        const char* message;  // of the refusal, or "" when it resumes
+    };
+    const Case cases[] = {
+        {"--matches 3", "--matches 2, not 3"},
+        {"--steps 3000 --seed 5", "--steps 300, not 3000"},
+        {"--mutation 0.5", "--mutation 0, not 0.5"},
+        {"--panel-every 10", "--panel-every 50, not 10"},
+        {"--generations 1", "already finished 2 generations"},
+        {"--mutation -0 --seed 5 --generations 4", ""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = evolve(c.arguments + " --resume --out " + run.string());
+        if (c.message[0] == '\0') {
+            EXPECT_EQ(result.exitCode, 0) << c.arguments << ": " << result.err;
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << c.arguments;
+        const auto lines = result.errLines();
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_EQ(filesIn(run), before) << c.arguments;
+    }
+    EXPECT_EQ(filesIn(run), filesIn(folder("whole")));
+    // Resumed again without any option: the run's own length, nothing to do.
+    const ToolRun again = evolve("--resume --out " + run.string());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(filesIn(run), filesIn(folder("whole")));
+}
+
+// Files of the user's that share a name with what older versions used as
+// temporary files are never replaced; nor is anything else in the folder.
+TEST_F(EvolveTool, LeavesUnrelatedFilesAlone) {
+    const fs::path run = folder("run");
+    fs::create_directories(run / "hall-of-fame");
+    const std::map<std::string, std::string> mine = {
+        {"checkpoint.tmp", "my notes\n"}, {"best.txt.tmp", "mine\n"}, {"log.csv.tmp", "a,b\n"},
+        {"hall-of-fame/generation-0000.txt.tmp", "mine too\n"}};
+    for (const auto& [name, text] : mine) std::ofstream(run / name) << text;
+    // The hall-of-fame folder holds a file now, so it counts as a run's.
+    fs::rename(run / "hall-of-fame/generation-0000.txt.tmp", run / "generation-0000.txt.tmp");
+    ASSERT_EQ(evolve(small(2) + " --out " + run.string()).exitCode, 0);
+    auto files = filesIn(run);
+    for (const auto& [name, text] : mine) {
+        const std::string at = name.rfind("hall-of-fame/", 0) == 0 ? name.substr(13) : name;
+        EXPECT_EQ(files[at], text) << name;
+        files.erase(at);
+    }
+    ASSERT_EQ(evolve(small(2) + " --out " + folder("clean").string()).exitCode, 0);
+    EXPECT_EQ(files, filesIn(folder("clean")));
+}
+
+// A panel of the user's own, from a folder: its members name panel.csv's
+// columns; a folder without genotype files is refused before anything runs.
+TEST_F(EvolveTool, PanelFromAFolder) {
+    const fs::path panel = folder("panel");
+    fs::create_directories(panel);
+    fs::copy_file(std::string(EVOBALL_TEST_DATA) + "/golden-red.txt", panel / "b-golden.txt");
+    std::ofstream(panel / "a-still.txt") << std::string(570, '0') << "\n";
+    std::ofstream(panel / "notes.md") << "not a player\n";
+    const fs::path run = folder("run");
+    const ToolRun made = evolve(small(2) + " --panel " + panel.string() + " --out " + run.string());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string csv = readWholeFile(run / "panel.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "generation,score,worst,a-still,a-still_wdl,b-golden,b-golden_wdl");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+
+    const fs::path empty = folder("empty");
+    fs::create_directories(empty);
+    std::ofstream(panel / "c-other.txt") << std::string(570, '1') << "\n";
+    struct Case {
+        std::string arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {small(2) + " --panel " + empty.string() + " --out " + folder("none").string(), "holds no genotype file"},
+        {small(2) + " --panel " + folder("missing").string() + " --out " + folder("none").string(), "cannot read the panel folder"},
+        {small(3) + " --panel " + panel.string() + " --resume --out " + run.string(), "holds other players"},
+    };
+    const auto before = filesIn(root);
+    for (const Case& c : cases) {
+        const ToolRun result = evolve(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.arguments;
+        const auto lines = result.errLines();
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_EQ(filesIn(root), before) << c.arguments;
+    }
+}
+
+// A checkpoint far larger than any run writes (here a sparse file of 2 GiB)
+// is refused by its size, before it is read.
+TEST_F(EvolveTool, RefusesAnOversizedCheckpointUnread) {
+    const fs::path run = folder("run");
+    ASSERT_EQ(evolve(small(1) + " --out " + run.string()).exitCode, 0);
+    fs::resize_file(run / "checkpoint", std::uintmax_t{1} << 31);
+    const auto begin = std::chrono::steady_clock::now();
+    const ToolRun result = evolve(small(2) + " --resume --out " + run.string());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("larger than any checkpoint"), std::string::npos) << result.err;
+    EXPECT_LT(seconds, 5.0) << "it read the file";
 }
 
 TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
@@ -237,15 +424,21 @@ TEST_F(EvolveTool, RefusesBadOptionsWithoutTouchingFiles) {
         int exitCode;
     };
     const Case cases[] = {
-        {"--population 3" + fresh, "--population: '3' is not a whole number from 4", 2},
+        {"--population 3" + fresh, "--population: '3' is not a whole number from 4 to 100000", 2},
+        {"--population 100001" + fresh, "from 4 to 100000", 2},
         {"--population -8" + fresh, "--population", 2},
         {"--population eight" + fresh, "--population", 2},
         {"--generations 0" + fresh, "--generations: '0' is not a whole number from 1", 2},
         {"--generations -2" + fresh, "--generations", 2},
         {"--matches -1" + fresh, "--matches: '-1' is not a whole number from 1", 2},
-        {"--steps 0" + fresh, "--steps: '0' is not a whole number from 1", 2},
+        {"--steps 0" + fresh, "--steps: '0' is not a whole number from 1 to 1000000000", 2},
         {"--mutation -0.1" + fresh, "--mutation: '-0.1' is not a number from 0 to 1", 2},
         {"--mutation 1.5" + fresh, "--mutation: '1.5' is not a number from 0 to 1", 2},
+        {"--generations 9223372036854775807" + fresh, "from 1 to 1000000000", 2},
+        {"--matches 10001" + fresh, "from 1 to 10000", 2},
+        {"--population 100000 --matches 11" + fresh, "--population times --matches must be at most", 2},
+        {"--panel-every 0" + fresh, "--panel-every", 2},
+        {"--panel=" + fresh, "--panel", 2},
         {"--mutation nan" + fresh, "--mutation", 2},
         {"--jobs 0" + fresh, "--jobs: '0' is not a whole number from 1", 2},
         {"--seed -1" + fresh, "--seed", 2},

@@ -71,7 +71,9 @@ TEST_F(EvolveOnRanks, SameFilesOnAnyNumberOfRanks) {
     const ToolResult alone = evolve(0, options + " --jobs 3 --out " + (root / "alone").string());
     ASSERT_EQ(alone.status, 0) << alone.err;
     const auto files = filesIn(root / "alone");
-    ASSERT_EQ(files.size(), 7u);
+    // best.txt, latest.txt, checkpoint, lock, log.csv, panel.csv,
+    // final-selection.csv, progress.gnuplot, progress.png and four champions.
+    ASSERT_EQ(files.size(), 13u);
 
     struct Case {
         int ranks, jobs;

@@ -10,13 +10,22 @@
 
 namespace {
 
-constexpr const char* header = "evoball-evolve checkpoint 2";
+constexpr const char* headerPrefix = "evoball-evolve checkpoint ";
 
 // A genotype is written as hexadecimal digits, digit i holding bits 4i to
 // 4i + 3 with bit 4i + j worth 2^j: 143 digits, the last holding two bits.
 constexpr int packedDigits = (genotypeBits + 3) / 4;
 constexpr char hexDigits[] = "0123456789abcdef";
 constexpr const char* checksumKey = "checksum ";
+// The checksum line: the key, 16 hexadecimal digits and a newline.
+constexpr std::size_t checksumLineSize = 9 + 16 + 1;
+
+// Fewest bytes a line of each repeated kind takes, for checking a count
+// against the text's size before allocating for it.
+constexpr std::size_t genotypeLineBytes = packedDigits + 10;  // "champion " or longer key
+constexpr std::size_t recordLineBytes = 7 + 23;               // "record " and 12 fields
+constexpr std::size_t panelMemberBytes = 6;                   // ",w,d,l" per member at least
+constexpr std::size_t candidateLineBytes = 10 + 13;           // "candidate " and 7 fields
 
 std::uint64_t fnv1a(const char* data, std::size_t size) {
     std::uint64_t hash = 0xCBF29CE484222325ull;
@@ -25,6 +34,12 @@ std::uint64_t fnv1a(const char* data, std::size_t size) {
         hash *= 0x100000001B3ull;
     }
     return hash;
+}
+
+std::string checksumText(const char* data, std::size_t size) {
+    char checksum[32];
+    std::snprintf(checksum, sizeof checksum, "%016" PRIx64, fnv1a(data, size));
+    return checksum;
 }
 
 void appendPacked(std::string& text, const Genotype& genotype) {
@@ -44,6 +59,14 @@ void appendExact(std::string& text, double value) {
     char digits[32];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
     text.append(digits, end.ptr);
+}
+
+// Appends ",value" for each value.
+void appendFields(std::string& text, std::initializer_list<std::int64_t> values) {
+    for (std::int64_t v : values) {
+        text += ',';
+        text += std::to_string(v);
+    }
 }
 
 // Splits text into lines, each without its newline; the text must end with one.
@@ -129,38 +152,87 @@ bool keyed(const std::string& line, const char* key, std::string& value) {
     return true;
 }
 
-bool parseRecord(const std::string& text, GenerationRecord& record) {
-    std::string fields[6];
-    std::size_t field = 0, start = 0;
+// The comma-separated fields of a line, exactly `count` of them.
+bool splitFields(const std::string& text, std::size_t count, std::vector<std::string>& fields) {
+    fields.clear();
+    std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != ',') continue;
-        if (field == 6) return false;
-        fields[field++].assign(text, start, i - start);
+        if (fields.size() == count) return false;
+        fields.emplace_back(text, start, i - start);
         start = i + 1;
     }
-    return field == 6 && parseInteger(fields[0], record.generation) &&
-           parseDouble(fields[1], record.best) && parseDouble(fields[2], record.mean) &&
-           parseDouble(fields[3], record.worst) && parseInteger(fields[4], record.goalsFor) &&
-           parseInteger(fields[5], record.goalsAgainst);
+    return fields.size() == count;
+}
+
+bool parseRecord(const std::string& text, GenerationRecord& r) {
+    std::vector<std::string> f;
+    return splitFields(text, 12, f) && parseInteger(f[0], r.generation) &&
+           parseDouble(f[1], r.best) && parseDouble(f[2], r.median) && parseDouble(f[3], r.mean) &&
+           parseDouble(f[4], r.deviation) && parseDouble(f[5], r.worst) &&
+           parseInteger(f[6], r.goalsFor) && parseInteger(f[7], r.goalsAgainst) &&
+           parseDouble(f[8], r.goalless) && parseInteger(f[9], r.distinct) &&
+           parseDouble(f[10], r.hamming) && parseInteger(f[11], r.matchesPlayed);
+}
+
+bool parseTally(const std::string* f, MatchTally& t) {
+    return parseInteger(f[0], t.wins) && parseInteger(f[1], t.draws) &&
+           parseInteger(f[2], t.losses) && t.wins >= 0 && t.draws >= 0 && t.losses >= 0;
+}
+
+bool parsePanelRow(const std::string& text, std::size_t members, PanelRecord& row) {
+    std::vector<std::string> f;
+    if (!splitFields(text, 1 + 3 * members, f) || !parseInteger(f[0], row.generation)) return false;
+    row.members.assign(members, MatchTally{});
+    for (std::size_t m = 0; m < members; ++m) {
+        if (!parseTally(&f[1 + 3 * m], row.members[m])) return false;
+    }
+    return true;
+}
+
+bool parseCandidate(const std::string& text, SelectionRecord& c) {
+    std::vector<std::string> f;
+    return splitFields(text, 7, f) && parseInteger(f[0], c.generation) &&
+           parseInteger(f[1], c.elite) && parseDouble(f[2], c.score) &&
+           parseDouble(f[3], c.worst) && parseTally(&f[4], c.total);
+}
+
+// Whether count lines of at least lineBytes bytes each fit in the text.
+bool fits(std::int64_t count, std::size_t lineBytes, const std::string& text) {
+    return count >= 0 && static_cast<std::uint64_t>(count) <= text.size() / lineBytes;
 }
 
 }  // namespace
 
 std::string checkpointText(const EvolutionState& state) {
     const RunOptions& o = state.options;
+    const FinalSelection& s = state.selection;
     // Written from scratch after every generation, and long runs have
     // thousands of champions: appended in place into one reserved string.
     std::string text;
-    text.reserve(512 + (state.population.size() + state.hallOfFame.size()) * (packedDigits + 12) +
-                 state.records.size() * 96);
-    text += header;
+    text.reserve(1024 + (state.population.size() + state.hallOfFame.size()) * (packedDigits + 12) +
+                 state.records.size() * 192 + state.panelRecords.size() * 128);
+    text += headerPrefix + std::to_string(checkpointVersion);
     text += "\npopulation " + std::to_string(o.population);
     text += "\nmatches " + std::to_string(o.matches);
     text += "\nsteps " + std::to_string(o.steps);
     text += "\nmutation ";
     appendExact(text, o.mutation);
     text += "\nseed " + std::to_string(o.seed);
-    text += "\ngenerations-done " + std::to_string(state.generationsDone());
+    text += "\npanel-every " + std::to_string(o.panelEvery);
+    text += "\ngenerations " + std::to_string(state.generationsTotal);
+    text += "\npanel-members " + std::to_string(state.panel.size());
+    text += '\n';
+    for (const PanelMember& member : state.panel) {
+        text += "panel-member ";
+        appendPacked(text, member.genotype);
+        text += ' ';
+        text += member.name;
+        text += '\n';
+    }
+    text += "generations-done " + std::to_string(state.generationsDone());
+    text += "\npanel-rows " + std::to_string(state.panelRecords.size());
+    text += "\nselection-candidates " + std::to_string(s.generations == 0 ? 0 : s.candidates.size());
     text += '\n';
     for (const Genotype& g : state.population) {
         text += "individual ";
@@ -175,18 +247,41 @@ std::string checkpointText(const EvolutionState& state) {
     for (const GenerationRecord& r : state.records) {
         text += "record ";
         text += std::to_string(r.generation);
-        for (double value : {r.best, r.mean, r.worst}) {
+        for (double value : {r.best, r.median, r.mean, r.deviation, r.worst}) {
             text += ',';
             appendExact(text, value);
         }
+        appendFields(text, {r.goalsFor, r.goalsAgainst});
         text += ',';
-        text += std::to_string(r.goalsFor);
+        appendExact(text, r.goalless);
+        appendFields(text, {r.distinct});
         text += ',';
-        text += std::to_string(r.goalsAgainst);
+        appendExact(text, r.hamming);
+        appendFields(text, {r.matchesPlayed});
         text += '\n';
     }
-    char checksum[32];
-    std::snprintf(checksum, sizeof checksum, "%016" PRIx64, fnv1a(text.data(), text.size()));
+    for (const PanelRecord& row : state.panelRecords) {
+        text += "panel-row ";
+        text += std::to_string(row.generation);
+        for (const MatchTally& t : row.members) appendFields(text, {t.wins, t.draws, t.losses});
+        text += '\n';
+    }
+    if (s.generations != 0) {
+        text += "selection " + std::to_string(s.generations);
+        appendFields(text, {s.chosen, s.opponents, s.matchesEach});
+        text += '\n';
+        for (const SelectionRecord& c : s.candidates) {
+            text += "candidate " + std::to_string(c.generation);
+            appendFields(text, {c.elite});
+            text += ',';
+            appendExact(text, c.score);
+            text += ',';
+            appendExact(text, c.worst);
+            appendFields(text, {c.total.wins, c.total.draws, c.total.losses});
+            text += '\n';
+        }
+    }
+    const std::string checksum = checksumText(text.data(), text.size());
     text += checksumKey;
     text += checksum;
     text += '\n';
@@ -194,30 +289,78 @@ std::string checkpointText(const EvolutionState& state) {
 }
 
 bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string& error) {
-    LineReader lines(text);
-    std::string line, value;
     const auto fail = [&](const std::string& reason) {
         error = reason;
         return false;
     };
-    const auto expect = [&](const char* key) {
-        return lines.next(line) && keyed(line, key, value);
-    };
+    // The header first, so an older checkpoint is named as such, then the
+    // checksum over the whole text, before any count in it is believed.
+    const std::size_t headerEnd = text.find('\n');
+    const std::string header = text.substr(0, headerEnd);
+    const std::string current = headerPrefix + std::to_string(checkpointVersion);
+    if (header != current) {
+        if (header.rfind(headerPrefix, 0) == 0) {
+            return fail("it is a version " + header.substr(std::strlen(headerPrefix)) +
+                        " checkpoint and this evoball-evolve reads only version " +
+                        std::to_string(checkpointVersion) + "; start a new run");
+        }
+        return fail("it does not start with \"" + current + "\"");
+    }
+    if (text.size() < checksumLineSize || text.back() != '\n') return fail("it is truncated");
+    const std::size_t summed = text.size() - checksumLineSize;
+    if (text.compare(summed, std::strlen(checksumKey), checksumKey) != 0 ||
+        (summed > 0 && text[summed - 1] != '\n')) {
+        return fail("it has no checksum line at its end");
+    }
+    if (text.compare(summed + std::strlen(checksumKey), 16, checksumText(text.data(), summed)) != 0) {
+        return fail("its checksum does not match");
+    }
 
-    if (!lines.next(line) || line != header) return fail("it does not start with \"" + std::string(header) + "\"");
+    LineReader lines(text);
+    std::string line, value;
+    const auto expect = [&](const char* key) { return lines.next(line) && keyed(line, key, value); };
+    lines.next(line);
     RunOptions& o = state.options;
     if (!expect("population") || !parseInteger(value, o.population)) return fail("bad population line");
     if (!expect("matches") || !parseInteger(value, o.matches)) return fail("bad matches line");
     if (!expect("steps") || !parseInteger(value, o.steps)) return fail("bad steps line");
     if (!expect("mutation") || !parseDouble(value, o.mutation)) return fail("bad mutation line");
     if (!expect("seed") || !parseUnsigned(value, o.seed)) return fail("bad seed line");
+    if (!expect("panel-every") || !parseInteger(value, o.panelEvery)) return fail("bad panel-every line");
+    if (!expect("generations") || !parseInteger(value, state.generationsTotal) ||
+        state.generationsTotal < 1 || state.generationsTotal > maximumGenerations) {
+        return fail("bad generations line");
+    }
     const std::string invalid = invalidOption(o);
     if (!invalid.empty()) return fail("its options are invalid (" + invalid + ")");
-    std::int64_t done = 0;
-    if (!expect("generations-done") || !parseInteger(value, done) || done < 0 ||
-        done > static_cast<std::int64_t>(text.size())) {
+
+    std::int64_t members = 0;
+    if (!expect("panel-members") || !parseInteger(value, members) ||
+        !fits(members, genotypeLineBytes, text)) {
+        return fail("bad panel-members line");
+    }
+    state.panel.assign(static_cast<std::size_t>(members), PanelMember{});
+    for (PanelMember& member : state.panel) {
+        if (!expect("panel-member") || value.size() < packedDigits + 2 || value[packedDigits] != ' ' ||
+            !parsePacked(value.substr(0, packedDigits), member.genotype)) {
+            return fail("bad or missing panel-member line");
+        }
+        member.name = value.substr(packedDigits + 1);
+    }
+    std::int64_t done = 0, rows = 0, candidates = 0;
+    if (!expect("generations-done") || !parseInteger(value, done) ||
+        !fits(done, genotypeLineBytes + recordLineBytes, text) || done > state.generationsTotal) {
         return fail("bad generations-done line");
     }
+    if (!expect("panel-rows") || !parseInteger(value, rows) ||
+        !fits(rows, 11 + panelMemberBytes * static_cast<std::size_t>(members), text) || rows > done) {
+        return fail("bad panel-rows line");
+    }
+    if (!expect("selection-candidates") || !parseInteger(value, candidates) ||
+        !fits(candidates, candidateLineBytes, text)) {
+        return fail("bad selection-candidates line");
+    }
+    if (!fits(o.population, genotypeLineBytes, text)) return fail("its population is larger than the file");
 
     state.population.assign(static_cast<std::size_t>(o.population), Genotype{});
     for (Genotype& g : state.population) {
@@ -234,11 +377,33 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
             return fail("bad or missing record line");
         }
     }
-
-    const std::size_t summed = lines.offset();
-    char checksum[32];
-    std::snprintf(checksum, sizeof checksum, "%016" PRIx64, fnv1a(text.data(), summed));
-    if (!expect("checksum") || value != checksum) return fail("its checksum does not match");
-    if (lines.offset() != text.size()) return fail("it has text after the checksum");
+    state.panelRecords.assign(static_cast<std::size_t>(rows), PanelRecord{});
+    std::int64_t previous = -1;
+    for (PanelRecord& row : state.panelRecords) {
+        if (!expect("panel-row") || !parsePanelRow(value, state.panel.size(), row) ||
+            row.generation <= previous || row.generation >= done) {
+            return fail("bad or missing panel-row line");
+        }
+        previous = row.generation;
+    }
+    FinalSelection& s = state.selection;
+    s = FinalSelection{};
+    if (candidates > 0) {
+        std::vector<std::string> f;
+        if (!expect("selection") || !splitFields(value, 4, f) || !parseInteger(f[0], s.generations) ||
+            !parseInteger(f[1], s.chosen) || !parseInteger(f[2], s.opponents) ||
+            !parseInteger(f[3], s.matchesEach) || s.generations != done || s.chosen < 0 ||
+            s.chosen >= candidates) {
+            return fail("bad or missing selection line");
+        }
+        s.candidates.assign(static_cast<std::size_t>(candidates), SelectionRecord{});
+        for (SelectionRecord& c : s.candidates) {
+            if (!expect("candidate") || !parseCandidate(value, c) || c.generation >= done ||
+                c.elite >= o.population || (c.generation < 0) == (c.elite < 0)) {
+                return fail("bad or missing candidate line");
+            }
+        }
+    }
+    if (lines.offset() != summed) return fail("it has unexpected lines before its checksum");
     return true;
 }

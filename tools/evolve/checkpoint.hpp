@@ -4,14 +4,23 @@
 
 #include "tools/evolve/evolution_state.hpp"
 
-// The checkpoint as text: a header line, the run options, the number of
-// finished generations, the population that plays next and the hall of fame
-// (each genotype in 143 hexadecimal digits), the log records (each double as
-// the shortest decimal that reads back to the same bits) and
-// last an FNV-1a checksum of everything before it, so a truncated or edited
-// file is recognised.
+// The checkpoint format's version, the number on its first line. A
+// checkpoint of another version is refused with a message that names both:
+// the older formats lack the panel, the richer log and the final selection,
+// which cannot be made up afterwards, so their runs cannot be continued.
+inline constexpr int checkpointVersion = 3;
+
+// The checkpoint as text: a header line, the run options, the panel, the
+// counts of what follows, the population that plays next and the hall of
+// fame (each genotype in 143 hexadecimal digits), the log records and panel
+// rows (each double as the shortest decimal that reads back to the same
+// bits), the final selection if made, and last an FNV-1a checksum of
+// everything before it, so a truncated or edited file is recognised.
 std::string checkpointText(const EvolutionState& state);
 
 // Reads a checkpoint back. Returns false with the reason in `error` when the
-// text is not a complete, consistent checkpoint; `state` is then unspecified.
+// text is not a complete, consistent checkpoint; `state` is then
+// unspecified. The checksum and the counts are checked against the text's
+// size before anything is allocated for them. `state.sparring` is left as
+// it was.
 bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string& error);

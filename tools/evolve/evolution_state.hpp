@@ -1,24 +1,76 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "controller/genotype.hpp"
+#include "tools/evolve/match_tally.hpp"
 #include "tools/evolve/run_options.hpp"
 
 // One line of log.csv: a finished generation.
 struct GenerationRecord {
     std::int64_t generation = 0;
+    // Fitness over the population: the champion's, the median (the mean of
+    // the two middle values), the mean, the population standard deviation
+    // (divided by the population size) and the lowest.
     double best = 0.0;
+    double median = 0.0;
     double mean = 0.0;
+    double deviation = 0.0;
     double worst = 0.0;
     std::int64_t goalsFor = 0;      // the champion's goals over its matches
     std::int64_t goalsAgainst = 0;  // the goals it conceded
+    // Share of the generation's evolution matches in which no goal fell, in [0, 1].
+    double goalless = 0.0;
+    // Distinct genotypes among the population that played, 1 to --population.
+    std::int64_t distinct = 0;
+    // Mean Hamming distance over all pairs of that population, in bits (0 to 570).
+    double hamming = 0.0;
+    // Matches the run has played up to the end of this generation: its
+    // evolution matches and the panel's.
+    std::int64_t matchesPlayed = 0;
+};
+
+// A member of the fixed panel: the player's name (its file name without
+// ".txt") and genotype.
+struct PanelMember {
+    std::string name;
+    Genotype genotype{};
+};
+
+// One line of panel.csv: a champion measured against every panel member.
+struct PanelRecord {
+    std::int64_t generation = 0;        // whose champion played
+    std::vector<MatchTally> members;  // one per panel member, in panel order, both sides summed
+};
+
+// One line of final-selection.csv: a candidate for best.txt, re-evaluated.
+struct SelectionRecord {
+    std::int64_t generation = 0;  // the generation whose champion it is, or -1 for an elite
+    std::int64_t elite = -1;      // its place among the final population's elites, or -1
+    double score = 0.0;           // mean score over the opponents, in [0, 1]
+    double worst = 0.0;           // its lowest score against one opponent
+    MatchTally total;             // all its selection matches
+};
+
+// The end of a run: the candidates for best.txt and which one was chosen.
+struct FinalSelection {
+    std::int64_t generations = 0;  // the run length it was made for; 0: not made
+    std::vector<SelectionRecord> candidates;
+    std::int64_t chosen = 0;        // index into candidates
+    std::int64_t opponents = 0;     // opponents each candidate met
+    std::int64_t matchesEach = 0;   // matches per candidate, opponent and side
 };
 
 // Everything a run needs to go on exactly as if it had never stopped.
 struct EvolutionState {
     RunOptions options;
+    // The run's length in generations, as last asked for (--generations);
+    // a resumed run may extend it.
+    std::int64_t generationsTotal = 1;
+    // The opponents every panel row is measured against, in panel order.
+    std::vector<PanelMember> panel;
     // The population that plays the next generation, numbered
     // records.size(): generation 0's random one, or the one bred from the
     // last finished generation.
@@ -27,6 +79,13 @@ struct EvolutionState {
     std::vector<Genotype> hallOfFame;
     // The log line of every finished generation, in order.
     std::vector<GenerationRecord> records;
+    // The panel rows measured so far, in generation order.
+    std::vector<PanelRecord> panelRecords;
+    // The final selection, once the run has reached its length.
+    FinalSelection selection;
+    // The sparring partners of the run's seed (see sparringPartners):
+    // derived from the options, never saved.
+    std::vector<Genotype> sparring;
 
     std::int64_t generationsDone() const { return static_cast<std::int64_t>(records.size()); }
 };

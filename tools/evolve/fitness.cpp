@@ -1,24 +1,31 @@
 #include "tools/evolve/fitness.hpp"
 
-#include "tools/evolve/schedule.hpp"
-
 std::vector<Evaluation> evaluate(const std::vector<MatchOutcome>& outcomes,
-                                 std::int64_t individuals, std::int64_t matchesEach,
+                                 const std::vector<MatchSeats>& seats, std::int64_t individuals,
                                  std::int64_t steps) {
     std::vector<Evaluation> evaluations(static_cast<std::size_t>(individuals));
-    const double stepsEach = static_cast<double>(matchesEach) * static_cast<double>(steps);
-    for (std::int64_t i = 0; i < individuals; ++i) {
-        Evaluation& e = evaluations[static_cast<std::size_t>(i)];
-        double progress = 0.0;
-        for (std::int64_t k = 0; k < matchesEach; ++k) {
-            const MatchOutcome& o = outcomes[static_cast<std::size_t>(i * matchesEach + k)];
-            const bool red = playsRed(k);
-            e.goalsFor += red ? o.redGoals : o.blueGoals;
-            e.goalsAgainst += red ? o.blueGoals : o.redGoals;
-            progress += red ? o.redProgress : o.blueProgress;
-        }
-        e.meanProgress = progress / stepsEach;
-        e.fitness = static_cast<double>(e.goalsFor - e.goalsAgainst) + tieBreakScale * e.meanProgress;
+    std::vector<double> progress(evaluations.size(), 0.0);
+    for (std::size_t match = 0; match < outcomes.size(); ++match) {
+        const MatchOutcome& o = outcomes[match];
+        const auto count = [&](std::int64_t member, std::int64_t scored, std::int64_t conceded,
+                               double ownProgress) {
+            if (member == noMember) return;
+            Evaluation& e = evaluations[static_cast<std::size_t>(member)];
+            ++e.matches;
+            e.tally.add(scored, conceded);
+            e.goalsFor += scored;
+            e.goalsAgainst += conceded;
+            progress[static_cast<std::size_t>(member)] += ownProgress;
+        };
+        count(seats[match].red, o.redGoals, o.blueGoals, o.redProgress);
+        count(seats[match].blue, o.blueGoals, o.redGoals, o.blueProgress);
+    }
+    for (std::size_t i = 0; i < evaluations.size(); ++i) {
+        Evaluation& e = evaluations[i];
+        if (e.matches == 0) continue;
+        const double stepsPlayed = static_cast<double>(e.matches) * static_cast<double>(steps);
+        e.meanProgress = progress[i] / stepsPlayed;
+        e.fitness = e.tally.score() + tieBreakScale * e.meanProgress;
     }
     return evaluations;
 }

@@ -4,28 +4,39 @@
 #include <vector>
 
 #include "tools/common/match_play.hpp"
+#include "tools/evolve/match_tally.hpp"
+#include "tools/evolve/schedule.hpp"
 
 using evoball::MatchOutcome;
 
 // The factor on an individual's mean ball progress (in [−1/2, 1/2]) that
-// makes its tie-break: at most 0.45 either way, so the whole tie-break spans
-// less than one goal and never outweighs a difference in goals.
-inline constexpr double tieBreakScale = 0.9;
+// makes its tie-break: at most 0.04 either way, so the whole tie-break spans
+// less than half a point in one of five matches and only orders players
+// with equal results. Changing it changes every run's results.
+inline constexpr double tieBreakScale = 0.08;
 
-// One individual's result over its matches of a generation.
+// One individual's result over the matches that count for it in a
+// generation: its own M, and every match another member chose it for.
 struct Evaluation {
+    std::int64_t matches = 0;
+    MatchTally tally;
     std::int64_t goalsFor = 0;
     std::int64_t goalsAgainst = 0;
     double meanProgress = 0.0;  // mean ball progress over all its steps, own view
-    double fitness = 0.0;       // goalsFor − goalsAgainst + tieBreakScale × meanProgress
+    // The mean points per match (win 1, draw 1/2, loss 0) plus
+    // tieBreakScale × meanProgress. Points rather than goals: a match with a
+    // fixed clock replays its first rally, so its goal count is the number
+    // of times that rally fits in the match, and one quick goal would
+    // outweigh several slow wins.
+    double fitness = 0.0;
 };
 
-// Evaluates `individuals` individuals that played matchesEach matches of
-// `steps` frames, laid out as planGeneration lays them out, from the
-// outcomes in plan order. Sums run in match order, so the result does not
-// depend on which thread played which match.
+// Evaluates `individuals` individuals from the outcomes of a generation's
+// matches of `steps` frames, laid out as planGeneration lays them out, in
+// plan order. Sums run in match order, so the result does not depend on
+// which thread played which match.
 std::vector<Evaluation> evaluate(const std::vector<MatchOutcome>& outcomes,
-                                 std::int64_t individuals, std::int64_t matchesEach,
+                                 const std::vector<MatchSeats>& seats, std::int64_t individuals,
                                  std::int64_t steps);
 
 // Index of the best evaluation: the highest fitness, the lowest index among

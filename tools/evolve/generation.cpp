@@ -2,27 +2,81 @@
 
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/fitness.hpp"
-#include "tools/evolve/schedule.hpp"
+#include "tools/evolve/panel.hpp"
+#include "tools/evolve/population_stats.hpp"
 
-const GenerationRecord& concludeGeneration(EvolutionState& state,
+namespace {
+
+// Whether the latest champion's panel row is due and not yet measured.
+bool panelDue(const EvolutionState& state, std::int64_t generationsTotal) {
+    const std::int64_t g = state.generationsDone() - 1;
+    if (g < 0 || state.panel.empty()) return false;
+    if (!isPanelGeneration(g, state.options.panelEvery, generationsTotal)) return false;
+    return state.panelRecords.empty() || state.panelRecords.back().generation != g;
+}
+
+}  // namespace
+
+Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal) {
+    Batch batch;
+    if (state.generationsDone() < generationsTotal) {
+        batch.plan = planGeneration(state);
+        batch.generationJobs = batch.plan.jobs.size();
+    }
+    if (panelDue(state, generationsTotal)) {
+        batch.panelGeneration = state.generationsDone() - 1;
+        planPanel(state.hallOfFame.back(), state.panel, state.options.steps, batch.plan.players,
+                  batch.plan.jobs);
+    }
+    return batch;
+}
+
+const GenerationRecord* concludeBatch(EvolutionState& state, const Batch& batch,
+                                      const std::vector<MatchOutcome>& outcomes) {
+    const std::size_t generationMatches = batch.generationJobs;
+    const std::int64_t panelMatches = static_cast<std::int64_t>(outcomes.size() - generationMatches);
+    if (batch.panelGeneration >= 0) {
+        // The panel's matches count in the record of the champion's
+        // generation, whichever batch they were played in.
+        state.panelRecords.push_back(
+            panelRecord(batch.panelGeneration, state.panel.size(), outcomes.data() + generationMatches));
+        state.records.back().matchesPlayed += panelMatches;
+    }
+    if (generationMatches == 0) return nullptr;
+    const std::vector<MatchOutcome> played(outcomes.begin(),
+                                           outcomes.begin() + static_cast<std::ptrdiff_t>(generationMatches));
+    return &concludeGeneration(state, batch.plan, played);
+}
+
+const GenerationRecord& concludeGeneration(EvolutionState& state, const GenerationPlan& plan,
                                            const std::vector<MatchOutcome>& outcomes) {
     const RunOptions& o = state.options;
     const std::vector<Evaluation> evaluations =
-        evaluate(outcomes, o.population, o.matches, o.steps);
+        evaluate(outcomes, plan.seats, o.population, o.steps);
 
     GenerationRecord record;
     record.generation = state.generationsDone();
     const std::size_t champion = championIndex(evaluations);
     record.best = evaluations[champion].fitness;
+    std::vector<double> fitness;
+    fitness.reserve(evaluations.size());
+    for (const Evaluation& e : evaluations) fitness.push_back(e.fitness);
     record.worst = record.best;
-    double sum = 0.0;
-    for (const Evaluation& e : evaluations) {
-        sum += e.fitness;
-        if (e.fitness < record.worst) record.worst = e.fitness;
-    }
-    record.mean = sum / static_cast<double>(evaluations.size());
+    for (double f : fitness) record.worst = f < record.worst ? f : record.worst;
+    const FitnessSpread spread = fitnessSpread(fitness);
+    record.median = spread.median;
+    record.mean = spread.mean;
+    record.deviation = spread.deviation;
     record.goalsFor = evaluations[champion].goalsFor;
     record.goalsAgainst = evaluations[champion].goalsAgainst;
+    std::int64_t goalless = 0;
+    for (const MatchOutcome& m : outcomes) goalless += m.redGoals == 0 && m.blueGoals == 0;
+    record.goalless = static_cast<double>(goalless) / static_cast<double>(outcomes.size());
+    const Diversity d = diversity(state.population);
+    record.distinct = d.distinct;
+    record.hamming = d.hamming;
+    const std::int64_t before = state.records.empty() ? 0 : state.records.back().matchesPlayed;
+    record.matchesPlayed = before + static_cast<std::int64_t>(outcomes.size());
 
     BreedingRandom random = breedingRandom(generationKey(o.seed, record.generation));
     std::vector<Genotype> next = breed(state.population, evaluations, o.mutation, random);
@@ -32,8 +86,19 @@ const GenerationRecord& concludeGeneration(EvolutionState& state,
     return state.records.back();
 }
 
+void fitToLength(EvolutionState& state, std::int64_t generationsTotal) {
+    if (state.selection.generations != generationsTotal) state.selection = FinalSelection{};
+    auto& rows = state.panelRecords;
+    while (!rows.empty() && !isPanelGeneration(rows.back().generation, state.options.panelEvery,
+                                               generationsTotal)) {
+        const std::int64_t matches = static_cast<std::int64_t>(rows.back().members.size()) * 2 * panelMatchesPerSide;
+        state.records[static_cast<std::size_t>(rows.back().generation)].matchesPlayed -= matches;
+        rows.pop_back();
+    }
+}
+
 const GenerationRecord& runGeneration(EvolutionState& state, evoball::MatchPool& pool) {
     const GenerationPlan plan = planGeneration(state);
     pool.start(plan.players, plan.jobs);
-    return concludeGeneration(state, pool.finish(nullptr, 0.0));
+    return concludeGeneration(state, plan, pool.finish(nullptr, 0.0));
 }

@@ -1,17 +1,45 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
-#include "tools/evolve/evolution_state.hpp"
 #include "tools/common/match_pool.hpp"
+#include "tools/evolve/evolution_state.hpp"
 #include "tools/evolve/fitness.hpp"
+#include "tools/evolve/schedule.hpp"
+
+// The matches played together in one batch: the next generation's, unless
+// the run has reached its length, then the panel's for the latest champion
+// if its row is due. Playing the panel beside the next generation keeps
+// every core busy; the row is the same whichever batch it is played in.
+struct Batch {
+    // The generation's players, jobs and seats, with the panel's players and
+    // jobs appended after the generation's.
+    GenerationPlan plan;
+    std::size_t generationJobs = 0;     // the first jobs, the generation's; 0: none plays
+    std::int64_t panelGeneration = -1;  // whose champion plays the panel, or -1
+};
+
+// The next batch of a run of generationsTotal generations; no jobs once
+// every generation and panel row is done.
+Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal);
+
+// Ends a batch from its outcomes in job order: records the panel row, then
+// ends the generation (evaluates the individuals, appends the champion to
+// the hall of fame and the record to the log, breeds the next population).
+// Returns the new record, or nullptr when the batch played no generation.
+const GenerationRecord* concludeBatch(EvolutionState& state, const Batch& batch,
+                                      const std::vector<MatchOutcome>& outcomes);
 
 // Ends the generation whose matches, planned by planGeneration(state), gave
-// these outcomes: evaluates the individuals, appends the champion to the
-// hall of fame and the generation's record to the log, and replaces the
-// population with the next one. Returns the new record.
-const GenerationRecord& concludeGeneration(EvolutionState& state,
+// these outcomes.
+const GenerationRecord& concludeGeneration(EvolutionState& state, const GenerationPlan& plan,
                                            const std::vector<MatchOutcome>& outcomes);
 
-// Plans, plays (on the pool) and concludes one generation.
+// Fits a state read back or made for a run of generationsTotal generations:
+// drops a panel row and a final selection that belonged to a shorter run's
+// end, so an extended run ends with the files of one never stopped.
+void fitToLength(EvolutionState& state, std::int64_t generationsTotal);
+
+// Plans, plays (on the pool) and concludes one generation, without panel.
 const GenerationRecord& runGeneration(EvolutionState& state, evoball::MatchPool& pool);

@@ -1,37 +1,67 @@
 // evoball-evolve: breeds genotypes by co-evolution, on all cores and
-// reproducibly; see the README section "evoball-evolve".
+// reproducibly; see the README section "Breeding genotypes".
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
-#include "tools/evolve/breeding.hpp"
-#include "tools/evolve/generation.hpp"
 #include "tools/common/command_line.hpp"
+#include "tools/common/exit_status.hpp"
+#include "tools/common/folder_lock.hpp"
+#include "tools/common/gnuplot.hpp"
 #include "tools/common/match_ranks.hpp"
+#include "tools/evolve/breeding.hpp"
+#include "tools/evolve/final_selection.hpp"
+#include "tools/evolve/generation.hpp"
+#include "tools/evolve/panel.hpp"
 #include "tools/evolve/progress.hpp"
+#include "tools/evolve/progress_plot.hpp"
 #include "tools/evolve/run_files.hpp"
 #include "tools/evolve/run_folder.hpp"
 #include "tools/evolve/run_options.hpp"
 #include "tools/evolve/schedule.hpp"
+#include "tools/evolve/sparring.hpp"
 
 namespace {
+
+constexpr const char* program = "evoball-evolve";
 
 // Seconds between live progress updates while a generation plays.
 constexpr double progressInterval = 0.25;
 
 // A run that cannot start or go on: folder, checkpoint or file trouble.
 int fail(const std::string& message) {
-    std::fprintf(stderr, "evoball-evolve: %s\n", message.c_str());
-    return 1;
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    return evoball::exitFailed;
 }
+
+// A result file or the checkpoint could not be written; the message names it.
+struct FileTrouble : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 int defaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, INT_MAX));
+}
+
+// Draws progress.png; false with the reason if gnuplot failed. Without
+// gnuplot, one line says the picture was skipped.
+bool drawProgress(const std::string& folder, std::string& error) {
+    switch (evoball::drawWithGnuplot(folder, progressScriptName, progressScript(), error)) {
+        case evoball::PlotResult::drawn:
+            return true;
+        case evoball::PlotResult::skipped:
+            evoball::reportPicturesSkipped(program, folder, progressScriptName);
+            return true;
+        case evoball::PlotResult::failed:
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -44,50 +74,92 @@ int main(int argc, char** argv) {
     RunOptions options;
     // Co-evolution from random genotypes is slow to find sound play: after
     // 100 generations the champion loses most matches against the hand-made
-    // players, after 2000 it wins most of them (about 13 s on 15 cores).
+    // players, after 2000 it wins most of them (about 15 s on 15 cores).
     std::int64_t generations = 2000;
     std::int64_t jobs = defaultJobs();
     std::string out = "evolved";
+    std::string panelFolder;
     bool resume = false;
 
-    constexpr auto most = static_cast<std::uint64_t>(INT64_MAX);
-    evoball::ToolCommandLine line("evoball-evolve",
+    evoball::ToolCommandLine line(program,
                                   "Co-evolves evoball genotypes and writes the champions to a folder.");
-    line.wholeNumber("--population", options.population, 4, most, "Individuals per generation");
-    line.wholeNumber("--generations", generations, 1, most, "Generations to run in all");
-    line.wholeNumber("--matches", options.matches, 1, most,
-                     "Matches per individual per generation, half as red, half as blue");
-    line.wholeNumber("--steps", options.steps, 1, most, "Frames per match");
-    line.real("--mutation", options.mutation, 0.0, 1.0,
-              "Probability of flipping each bit of a bred genotype, about one bit per genotype", "P");
-    line.wholeNumber("--seed", options.seed, 0, UINT64_MAX, "Seed of every random choice");
+    const auto bound = [](std::int64_t most) { return static_cast<std::uint64_t>(most); };
+    CLI::Option* population = line.wholeNumber("--population", options.population, 4,
+                                               bound(maximumPopulation), "Individuals per generation");
+    CLI::Option* generationsOption = line.wholeNumber(
+        "--generations", generations, 1, bound(maximumGenerations),
+        "Generations to run in all; with --resume, the run's own unless given, and more extend it");
+    CLI::Option* matches =
+        line.wholeNumber("--matches", options.matches, 1, bound(maximumMatches),
+                         "Matches per individual per generation, half as red, half as blue");
+    CLI::Option* steps = line.wholeNumber("--steps", options.steps, 1, bound(maximumSteps), "Frames per match");
+    CLI::Option* mutation = line.real(
+        "--mutation", options.mutation, 0.0, 1.0,
+        "Probability of flipping each bit of a bred genotype, about one bit per genotype", "P");
+    CLI::Option* seed = line.wholeNumber("--seed", options.seed, 0, UINT64_MAX, "Seed of every random choice");
+    CLI::Option* panelEvery =
+        line.wholeNumber("--panel-every", options.panelEvery, 1, bound(maximumGenerations),
+                         "Generations between measurements of the champion against the panel");
+    CLI::Option* panel = line.text("--panel", panelFolder, "FOLDER",
+                                   "Folder of the panel's genotype files (default: the built-in "
+                                   "panel, genotypes/panel/)");
     const CLI::Option* jobsOption =
         line.wholeNumber("--jobs", jobs, 1, static_cast<std::uint64_t>(INT_MAX),
                          "Worker threads (default: the number of cores)", "N", false);
     line.text("--out", out, "FOLDER", "Output folder");
-    line.flag("--resume", resume, "Continue the run in the output folder from its checkpoint");
+    line.flag("--resume", resume,
+              "Continue the run in the output folder from its checkpoint, with its options");
     if (const std::optional<int> status = line.parse(argc, argv)) return *status;
 
     const std::string invalid = invalidOption(options);
     if (!invalid.empty()) return line.usageError(invalid);
+    OptionsGiven given;
+    given.population = population->count() > 0;
+    given.matches = matches->count() > 0;
+    given.steps = steps->count() > 0;
+    given.mutation = mutation->count() > 0;
+    given.seed = seed->count() > 0;
+    given.panelEvery = panelEvery->count() > 0;
+
+    std::vector<PanelMember> panelPlayers = builtInPanel();
+    std::string error;
+    if (panel->count() > 0 && !loadPanel(panelFolder, panelPlayers, error)) return fail(error);
 
     try {
         EvolutionState state;
-        std::string error;
+        evoball::FolderLock lock;
         if (resume) {
-            if (!loadCheckpoint(out, options, state, error)) return fail(error);
+            if (!loadCheckpoint(out, lock, state, error)) return fail(error);
+            const std::string difference = optionDifference(state.options, options, given);
+            if (!difference.empty()) {
+                return fail("cannot resume: the run in " + out + " was made with " + difference +
+                            "; leave the option out or give the run's value");
+            }
+            if (panel->count() > 0 && !samePanel(state.panel, panelPlayers)) {
+                return fail("cannot resume: --panel " + panelFolder +
+                            " holds other players than the run's panel");
+            }
+            if (generationsOption->count() == 0) generations = state.generationsTotal;
             if (state.generationsDone() > generations) {
                 return fail("cannot resume: the run in " + out + " has already finished " +
                             std::to_string(state.generationsDone()) +
                             " generations, more than --generations " + std::to_string(generations));
             }
+            options = state.options;
+            state.generationsTotal = generations;
+            fitToLength(state, generations);
+            state.sparring = sparringPartners(options.seed);
             // Restores every file from the checkpoint, in case the run stopped
             // between writing them.
             if (!writeResults(out, state, 0, error)) return fail(error);
+            if (state.generationsDone() > 0 && !drawProgress(out, error)) return fail(error);
         } else {
-            if (!prepareNewRunFolder(out, error)) return fail(error);
+            if (!prepareNewRunFolder(out, lock, error)) return fail(error);
             state.options = options;
+            state.generationsTotal = generations;
+            state.panel = panelPlayers;
             state.population = randomPopulation(options.population, options.seed);
+            state.sparring = sparringPartners(options.seed);
             if (!writeCheckpoint(out, state, error)) return fail(error);
         }
 
@@ -97,36 +169,52 @@ int main(int argc, char** argv) {
         evoball::RankedMatchPool pool(ranks,
                                       static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)),
                                       jobsOption->count() > 0);
-        // A generation's checkpoint and the result files it implies are
-        // written while the next generation plays, so the cores never wait
-        // for the disk. The next generation only reads the state they are
-        // written from. A stop before the checkpoint is on disk loses that
-        // generation, which is the one in progress until it is saved, and
-        // the start of the next.
+        // A batch's checkpoint and the result files it implies are written
+        // while the next batch plays, so the cores never wait for the disk.
+        // The next batch only reads the state they are written from. A stop
+        // before the checkpoint is on disk loses that batch, which is the
+        // one in progress until it is saved, and the start of the next.
         bool savePending = false;
-        while (state.generationsDone() < generations) {
-            const std::int64_t g = state.generationsDone();
-            const GenerationPlan plan = planGeneration(state);
-            pool.start(plan.players, plan.jobs);
+        std::int64_t savedFrom = state.generationsDone();
+        const auto play = [&](const std::vector<Genotype>& players,
+                              const std::vector<evoball::MatchJob>& jobsToPlay, std::int64_t generation) {
+            pool.start(players, jobsToPlay);
             const bool written = !savePending || (writeCheckpoint(out, state, error) &&
-                                                  writeResults(out, state, g - 1, error));
-            const std::vector<MatchOutcome> outcomes =
-                pool.finish([&](std::size_t done) { progress.playing(g, done); }, progressInterval);
+                                                  writeResults(out, state, savedFrom, error));
+            savedFrom = state.generationsDone();
+            std::vector<MatchOutcome> outcomes = pool.finish(
+                [&](std::size_t done) { progress.playing(generation, done); }, progressInterval);
             if (!written) {
                 progress.close();
-                return fail(error);
+                throw FileTrouble(error);
             }
-            const GenerationRecord& record = concludeGeneration(state, outcomes);
             savePending = true;
-            progress.finished(record);
+            return outcomes;
+        };
+        for (;;) {
+            const Batch batch = planBatch(state, generations);
+            if (batch.plan.jobs.empty()) break;
+            const std::vector<MatchOutcome> outcomes =
+                play(batch.plan.players, batch.plan.jobs, state.generationsDone());
+            const GenerationRecord* record = concludeBatch(state, batch, outcomes);
+            if (record != nullptr) progress.finished(*record);
+        }
+        if (state.selection.generations != generations) {
+            const SelectionPlan selection = planSelection(state);
+            state.selection = concludeSelection(
+                selection, play(selection.players, selection.jobs, generations - 1), generations);
         }
         progress.close();
+        progress.selected(state.selection);
         if (savePending && !(writeCheckpoint(out, state, error) &&
-                             writeResults(out, state, state.generationsDone() - 1, error))) {
+                             writeResults(out, state, savedFrom, error))) {
             return fail(error);
         }
+        if (!drawProgress(out, error)) return fail(error);
+    } catch (const FileTrouble& e) {
+        return fail(e.what());
     } catch (const std::exception& e) {
         return fail(std::string("stopped: ") + e.what());
     }
-    return 0;
+    return evoball::exitDone;
 }

@@ -1,5 +1,7 @@
 #include "tools/evolve/progress.hpp"
 
+#include <string>
+
 namespace {
 
 // Wide enough to cover the longest live line, so a shorter one blanks it out.
@@ -66,5 +68,17 @@ void Progress::finished(const GenerationRecord& r) {
 
 void Progress::close() {
     if (liveLineShown) std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void Progress::selected(const FinalSelection& s) {
+    if (s.candidates.empty()) return;
+    const SelectionRecord& c = s.candidates[static_cast<std::size_t>(s.chosen)];
+    const std::string name = c.elite >= 0 ? "elite " + std::to_string(c.elite)
+                                          : "the champion of generation " + std::to_string(c.generation);
+    std::fprintf(stream,
+                 "best.txt: %s, of %zu candidates: score %.1f %%, worst %.1f %% over %lld opponents\n",
+                 name.c_str(), s.candidates.size(), 100.0 * c.score, 100.0 * c.worst,
+                 static_cast<long long>(s.opponents));
     std::fflush(stream);
 }

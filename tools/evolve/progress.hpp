@@ -23,6 +23,8 @@ public:
     void finished(const GenerationRecord& record);
     // At the end of the run: ends the live line.
     void close();
+    // After close(): one line naming the player chosen for best.txt.
+    void selected(const FinalSelection& selection);
 
 private:
     std::FILE* stream;

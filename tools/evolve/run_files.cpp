@@ -1,10 +1,11 @@
 #include "tools/evolve/run_files.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "tools/common/atomic_file.hpp"
 #include "tools/evolve/checkpoint.hpp"
+#include "tools/evolve/final_selection.hpp"
+#include "tools/evolve/panel.hpp"
 
 std::string genotypeText(const Genotype& genotype) {
     std::string text(genotypeBits + 1, '\n');
@@ -13,12 +14,54 @@ std::string genotypeText(const Genotype& genotype) {
 }
 
 std::string logText(const std::vector<GenerationRecord>& records) {
-    std::string text = "generation,best,mean,worst,goals_for,goals_against\n";
-    char line[256];
+    std::string text =
+        "generation,best,median,mean,sd,worst,goals_for,goals_against,goalless,distinct,hamming,"
+        "matches\n";
+    char line[512];
     for (const GenerationRecord& r : records) {
-        std::snprintf(line, sizeof line, "%lld,%.6f,%.6f,%.6f,%lld,%lld\n",
-                      static_cast<long long>(r.generation), r.best, r.mean, r.worst,
-                      static_cast<long long>(r.goalsFor), static_cast<long long>(r.goalsAgainst));
+        std::snprintf(line, sizeof line, "%lld,%.6f,%.6f,%.6f,%.6f,%.6f,%lld,%lld,%.4f,%lld,%.2f,%lld\n",
+                      static_cast<long long>(r.generation), r.best, r.median, r.mean, r.deviation,
+                      r.worst, static_cast<long long>(r.goalsFor),
+                      static_cast<long long>(r.goalsAgainst), r.goalless,
+                      static_cast<long long>(r.distinct), r.hamming,
+                      static_cast<long long>(r.matchesPlayed));
+        text += line;
+    }
+    return text;
+}
+
+std::string panelText(const std::vector<PanelMember>& panel, const std::vector<PanelRecord>& rows) {
+    std::string text = "generation,score,worst";
+    for (const PanelMember& member : panel) text += "," + member.name + "," + member.name + "_wdl";
+    text += '\n';
+    char field[128];
+    for (const PanelRecord& row : rows) {
+        std::snprintf(field, sizeof field, "%lld,%.1f,%.1f", static_cast<long long>(row.generation),
+                      100.0 * panelScore(row), 100.0 * panelWorst(row));
+        text += field;
+        for (const MatchTally& t : row.members) {
+            std::snprintf(field, sizeof field, ",%.1f,%lld-%lld-%lld", 100.0 * t.score(),
+                          static_cast<long long>(t.wins), static_cast<long long>(t.draws),
+                          static_cast<long long>(t.losses));
+            text += field;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string selectionText(const FinalSelection& selection) {
+    std::string text = "candidate,score,worst,wins,draws,losses,chosen\n";
+    char line[256];
+    for (std::size_t c = 0; c < selection.candidates.size(); ++c) {
+        const SelectionRecord& r = selection.candidates[c];
+        std::string name = r.elite >= 0 ? "elite-" + std::to_string(r.elite)
+                                        : hallOfFameFileName(r.generation);
+        if (r.elite < 0) name.resize(name.size() - 4);  // without ".txt"
+        std::snprintf(line, sizeof line, "%s,%.2f,%.2f,%lld,%lld,%lld,%d\n", name.c_str(),
+                      100.0 * r.score, 100.0 * r.worst, static_cast<long long>(r.total.wins),
+                      static_cast<long long>(r.total.draws), static_cast<long long>(r.total.losses),
+                      static_cast<std::int64_t>(c) == selection.chosen ? 1 : 0);
         text += line;
     }
     return text;
@@ -30,43 +73,26 @@ std::string hallOfFameFileName(std::int64_t generation) {
     return name;
 }
 
-bool replaceFile(const std::string& path, const std::string& content, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    written = std::fflush(file) == 0 && written;
-    const int savedErrno = errno;
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        error = "cannot write " + temporary + ": " + std::strerror(savedErrno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool writeResults(const std::string& folder, const EvolutionState& state,
                   std::int64_t fromGeneration, std::string& error) {
     const std::string fame = folder + "/" + hallOfFameFolderName + "/";
     for (std::int64_t g = fromGeneration; g < state.generationsDone(); ++g) {
-        if (!replaceFile(fame + hallOfFameFileName(g), genotypeText(state.hallOfFame[g]), error)) {
+        if (!evoball::writeWholeFile(fame + hallOfFameFileName(g), genotypeText(state.hallOfFame[g]), error)) {
             return false;
         }
     }
     if (state.generationsDone() == 0) return true;
-    return replaceFile(folder + "/" + bestFileName, genotypeText(state.hallOfFame.back()), error) &&
-           replaceFile(folder + "/" + logFileName, logText(state.records), error);
+    const std::string at = folder + "/";
+    if (!(evoball::writeWholeFile(at + latestFileName, genotypeText(state.hallOfFame.back()), error) &&
+          evoball::writeWholeFile(at + logFileName, logText(state.records), error) &&
+          evoball::writeWholeFile(at + panelFileName, panelText(state.panel, state.panelRecords), error))) {
+        return false;
+    }
+    if (state.selection.generations != state.generationsDone()) return true;
+    return evoball::writeWholeFile(at + bestFileName, genotypeText(chosenGenotype(state)), error) &&
+           evoball::writeWholeFile(at + selectionFileName, selectionText(state.selection), error);
 }
 
 bool writeCheckpoint(const std::string& folder, const EvolutionState& state, std::string& error) {
-    return replaceFile(folder + "/" + checkpointFileName, checkpointText(state), error);
+    return evoball::writeWholeFile(folder + "/" + checkpointFileName, checkpointText(state), error);
 }

@@ -7,30 +7,45 @@
 
 // Names inside a run's output folder.
 inline constexpr const char* bestFileName = "best.txt";
+inline constexpr const char* latestFileName = "latest.txt";
 inline constexpr const char* hallOfFameFolderName = "hall-of-fame";
 inline constexpr const char* logFileName = "log.csv";
+inline constexpr const char* panelFileName = "panel.csv";
+inline constexpr const char* selectionFileName = "final-selection.csv";
 inline constexpr const char* checkpointFileName = "checkpoint";
 
 // A genotype file: 570 characters "0" or "1" and a newline.
 std::string genotypeText(const Genotype& genotype);
 
-// log.csv: a header line, then one line per record with the fitness values
-// in %.6f and the goals as integers.
+// log.csv: a header line, then one line per record: the fitness values in
+// %.6f, the champion's goals, the goalless share in %.4f, the distinct
+// genotypes, the mean Hamming distance in %.2f and the matches played.
 std::string logText(const std::vector<GenerationRecord>& records);
+
+// panel.csv: a header line, then one line per row: the generation, the
+// overall and the worst score in percent (%.1f), then for each member its
+// score in percent and its wins-draws-losses.
+std::string panelText(const std::vector<PanelMember>& panel, const std::vector<PanelRecord>& rows);
+
+// final-selection.csv: a header line, then one line per candidate: its name
+// (generation-NNNN for a champion, elite-N for an elite), its mean and
+// worst score in percent (%.2f), its wins, draws and losses, and 1 for the
+// one chosen, 0 for the others.
+std::string selectionText(const FinalSelection& selection);
 
 // The hall-of-fame file name of a generation: generation-0007.txt.
 std::string hallOfFameFileName(std::int64_t generation);
 
-// Replaces path with content as a whole: writes path + ".tmp" and renames it
-// over path, so a process stopped at any moment leaves the old or the new
-// file, never a part. (No fsync: it guards against a stopped process, not a
-// lost machine, and would make every generation wait for the disk.) On
-// failure returns false with a message naming the file.
-bool replaceFile(const std::string& path, const std::string& content, std::string& error);
+// Every file is written whole or not at all (evoball::writeWholeFile): a
+// process stopped at any moment leaves the old or the new file, never a
+// part, and the next run removes the temporary file it left. (No fsync: it
+// guards against a stopped process, not a lost machine, and would make
+// every generation wait for the disk.)
 
 // Writes the results of generations fromGeneration onwards from a state:
-// their hall-of-fame files, then best.txt (the latest champion) and log.csv,
-// if at least one generation is done.
+// their hall-of-fame files, then latest.txt (the latest champion), log.csv
+// and panel.csv, if at least one generation is done, and best.txt and
+// final-selection.csv once the final selection is made.
 bool writeResults(const std::string& folder, const EvolutionState& state,
                   std::int64_t fromGeneration, std::string& error);
 

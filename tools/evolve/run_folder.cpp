@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/run_files.hpp"
 
@@ -16,13 +18,27 @@ namespace {
 // Largest checkpoint read: far more than a run of any sensible size needs.
 constexpr long maximumCheckpointBytes = 1L << 30;
 
+// Reads a whole file, refusing one larger than maximumCheckpointBytes by its
+// size before reading it.
 bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fclose(file);
+        error = path + ": not a regular file";
+        return false;
+    }
+    if (status.st_size > maximumCheckpointBytes) {
+        std::fclose(file);
+        error = path + ": larger than any checkpoint (" + std::to_string(status.st_size) + " bytes)";
+        return false;
+    }
     text.clear();
+    text.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
@@ -40,26 +56,26 @@ bool readWholeFile(const std::string& path, std::string& text, std::string& erro
 
 }  // namespace
 
-bool prepareNewRunFolder(const std::string& folder, std::string& error) {
+namespace {
+
+// Why folder cannot take a new run because it holds one, or "".
+std::string heldRun(const fs::path& root, const std::string& folder) {
     std::error_code ec;
-    const fs::path root(folder);
-    if (fs::exists(root, ec) && !fs::is_directory(root, ec)) {
-        error = "--out " + folder + " is not a folder";
-        return false;
-    }
-    for (const char* name : {checkpointFileName, bestFileName, logFileName}) {
-        if (fs::exists(root / name, ec)) {
-            error = folder + " already holds a run (" + name +
-                    "); continue it with --resume or choose another --out";
-            return false;
-        }
+    const std::string advice = "); continue it with --resume or choose another --out";
+    for (const char* name : {checkpointFileName, bestFileName, latestFileName, logFileName,
+                             panelFileName, selectionFileName}) {
+        if (fs::exists(root / name, ec)) return folder + " already holds a run (" + name + advice;
     }
     const fs::path fame = root / hallOfFameFolderName;
     if (fs::exists(fame, ec) && !(fs::is_directory(fame, ec) && fs::is_empty(fame, ec))) {
-        error = folder + " already holds a run (" + hallOfFameFolderName +
-                "); continue it with --resume or choose another --out";
-        return false;
+        return folder + " already holds a run (" + hallOfFameFolderName + advice;
     }
+    return "";
+}
+
+bool makeHallOfFameFolder(const fs::path& root, std::string& error) {
+    std::error_code ec;
+    const fs::path fame = root / hallOfFameFolderName;
     fs::create_directories(fame, ec);
     if (ec) {
         error = "cannot create " + fame.string() + ": " + ec.message();
@@ -68,10 +84,43 @@ bool prepareNewRunFolder(const std::string& folder, std::string& error) {
     return true;
 }
 
-bool loadCheckpoint(const std::string& folder, const RunOptions& options, EvolutionState& state,
+}  // namespace
+
+bool prepareNewRunFolder(const std::string& folder, evoball::FolderLock& lock, std::string& error) {
+    std::error_code ec;
+    const fs::path root(folder);
+    if (fs::exists(root, ec) && !fs::is_directory(root, ec)) {
+        error = "--out " + folder + " is not a folder";
+        return false;
+    }
+    // A folder with a lock file is locked first, which touches nothing, so
+    // that a run still at work there is named as such. Otherwise the folder
+    // is checked before the lock, so a refused run leaves no lock file
+    // behind, and again under it, in case another run began in between.
+    if (fs::exists(root / evoball::folderLockFileName, ec) && !lock.acquire(folder, error)) return false;
+    error = heldRun(root, folder);
+    if (!error.empty()) return false;
+    fs::create_directories(root, ec);
+    if (ec) {
+        error = "cannot create " + folder + ": " + ec.message();
+        return false;
+    }
+    if (!lock.held() && !lock.acquire(folder, error)) return false;
+    error = heldRun(root, folder);
+    return error.empty() && makeHallOfFameFolder(root, error);
+}
+
+bool loadCheckpoint(const std::string& folder, evoball::FolderLock& lock, EvolutionState& state,
                     std::string& error) {
     const std::string path = (fs::path(folder) / checkpointFileName).string();
     std::string text, reason;
+    // Read once before the lock, so that a folder without a checkpoint is
+    // refused untouched, then for good under the lock.
+    if (!readWholeFile(path, text, reason)) {
+        error = "cannot resume: no readable checkpoint (" + reason + ")";
+        return false;
+    }
+    if (!lock.acquire(folder, error)) return false;
     if (!readWholeFile(path, text, reason)) {
         error = "cannot resume: no readable checkpoint (" + reason + ")";
         return false;
@@ -80,18 +129,5 @@ bool loadCheckpoint(const std::string& folder, const RunOptions& options, Evolut
         error = "cannot resume: " + path + " is damaged: " + reason;
         return false;
     }
-    const std::string difference = optionDifference(state.options, options);
-    if (!difference.empty()) {
-        error = "cannot resume: " + path + " was made with " + difference +
-                "; give the options the run was started with";
-        return false;
-    }
-    std::error_code ec;
-    fs::create_directories(fs::path(folder) / hallOfFameFolderName, ec);
-    if (ec) {
-        error = "cannot create " + (fs::path(folder) / hallOfFameFolderName).string() + ": " +
-                ec.message();
-        return false;
-    }
-    return true;
+    return makeHallOfFameFolder(fs::path(folder), error);
 }

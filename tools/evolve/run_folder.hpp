@@ -2,15 +2,17 @@
 
 #include <string>
 
+#include "tools/common/folder_lock.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
-// Makes `folder` ready for a new run: creates it and its hall-of-fame
-// folder if need be. Refuses (false, with the reason) a path that is not a
-// folder or cannot be created, and a folder that already holds a run's
-// files, so that nothing a run wrote is ever overwritten by another.
-bool prepareNewRunFolder(const std::string& folder, std::string& error);
+// Makes `folder` ready for a new run and takes its lock for the whole run:
+// creates it and its hall-of-fame folder if need be. Refuses (false, with
+// the reason) a path that is not a folder or cannot be created, a folder
+// that another run holds, and a folder that already holds a run's files, so
+// that nothing a run wrote is ever overwritten by another.
+bool prepareNewRunFolder(const std::string& folder, evoball::FolderLock& lock, std::string& error);
 
-// Reads the checkpoint of `folder` for --resume. Refuses a missing or
-// damaged checkpoint and one made with other options than `options`.
-bool loadCheckpoint(const std::string& folder, const RunOptions& options, EvolutionState& state,
+// Takes the lock of `folder` and reads its checkpoint for --resume. Refuses
+// a missing or damaged checkpoint and a folder that another run holds.
+bool loadCheckpoint(const std::string& folder, evoball::FolderLock& lock, EvolutionState& state,
                     std::string& error);

@@ -12,15 +12,32 @@ struct RunOptions {
     std::int64_t steps = 3000;     // frames per match
     double mutation = 1.0 / 570.0;  // probability of flipping each bit of a bred genotype
     std::uint64_t seed = 1;         // root of every random choice of the run
+    std::int64_t panelEvery = 50;   // generations between panel rows, at least 1
 };
+
+// Bounds on the options, chosen so that every count the run derives from
+// them fits in 64 bits with room to spare: matches per generation
+// (population × matches, at most 10^6), the run's matches (× generations,
+// at most 10^15) and its final selection's; a match's frames and goals
+// (steps, below 2^31). Runs anywhere near these would take years.
+inline constexpr std::int64_t maximumPopulation = 100000;
+inline constexpr std::int64_t maximumMatches = 10000;
+inline constexpr std::int64_t maximumMatchesPerGeneration = 1000000;
+inline constexpr std::int64_t maximumSteps = 1000000000;
+inline constexpr std::int64_t maximumGenerations = 1000000000;
 
 // Why these options cannot make a run ("--population must be at least 4,
 // not 3"), or an empty string when they can.
 std::string invalidOption(const RunOptions& options);
 
-// The first run option in which a and b differ, as "--population 64, not 8"
-// (a's value first), or an empty string when they agree.
-std::string optionDifference(const RunOptions& a, const RunOptions& b);
+// Which run options were given on the command line.
+struct OptionsGiven {
+    bool population = true, matches = true, steps = true, mutation = true, seed = true,
+         panelEvery = true;
+};
 
-// A double as %.17g, which reads back to the same bits.
-std::string formatDouble(double value);
+// The first of the given run options in which a and b differ, as
+// "--population 64, not 8" (a's value first), or an empty string when they
+// agree. Reals are compared by value, so -0 and 0 agree.
+std::string optionDifference(const RunOptions& a, const RunOptions& b,
+                             const OptionsGiven& given = OptionsGiven{});

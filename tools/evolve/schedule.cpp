@@ -10,13 +10,18 @@ namespace {
 constexpr std::uint64_t opponentStream = 1;
 constexpr std::uint64_t clockStream = 3;
 
-// Once there is a hall of fame, three matches in four are against one of its
-// latest champions: they are the strongest opponents known, and beating them
-// is what drives the population on. Champions further back are left out, as
-// playing them rewards exploiting long-beaten weaknesses. The fourth match
-// is against another member of the population, which keeps the opponents
-// varied.
-constexpr std::uint64_t fameMatchesInFour = 3;
+// Where each of the eight shares of a generation's matches finds its
+// opponent. The latest champions are the strongest opponents the population
+// has adapted to and keep it moving; champions from the whole run, the
+// sparring partners and other members keep it from forgetting how to beat
+// the kinds of play it has left behind. Changing the table changes every
+// run's results.
+constexpr OpponentSource opponentShares[8] = {
+    OpponentSource::sparring,        OpponentSource::population,
+    OpponentSource::wholeHallOfFame, OpponentSource::wholeHallOfFame,
+    OpponentSource::recentChampions, OpponentSource::recentChampions,
+    OpponentSource::recentChampions, OpponentSource::recentChampions,
+};
 constexpr std::size_t recentChampions = 8;
 
 }  // namespace
@@ -36,28 +41,62 @@ GenerationPlan planGeneration(const EvolutionState& state) {
     const std::uint64_t key = generationKey(state.options.seed, state.generationsDone());
     BreedingRandom random(evoball::mix64(key, opponentStream));
     const auto& fame = state.hallOfFame;
-    const std::size_t choices = std::min(fame.size(), recentChampions);
+    const auto& sparring = state.sparring;
 
     GenerationPlan plan;
     plan.players = state.population;
-    for (std::size_t r = 0; r < choices; ++r) plan.players.push_back(fame[fame.size() - 1 - r]);
+    // Where each champion and sparring partner sits in the players, once
+    // drawn; 0 until then (index 0 is a member, never one of them).
+    std::vector<std::size_t> fameSeat(fame.size(), 0), sparringSeat(sparring.size(), 0);
+    const auto seat = [&](std::vector<std::size_t>& seats, const std::vector<Genotype>& from,
+                          std::size_t which) {
+        if (seats[which] == 0) {
+            seats[which] = plan.players.size();
+            plan.players.push_back(from[which]);
+        }
+        return seats[which];
+    };
     plan.jobs.resize(static_cast<std::size_t>(n * m));
+    plan.seats.resize(plan.jobs.size());
     for (std::int64_t i = 0; i < n; ++i) {
         for (std::int64_t k = 0; k < m; ++k) {
-            std::size_t opponent;
-            if (!fame.empty() && random.below(4) < fameMatchesInFour) {
-                opponent = static_cast<std::size_t>(n) + random.below(choices);
-            } else {
-                std::uint64_t j = random.below(static_cast<std::uint64_t>(n - 1));
-                if (j >= static_cast<std::uint64_t>(i)) ++j;
-                opponent = j;
+            OpponentSource source = opponentShares[random.below(8)];
+            if (fame.empty() && source != OpponentSource::sparring) source = OpponentSource::population;
+            std::size_t opponent = 0;
+            std::int64_t member = noMember;
+            switch (source) {
+                case OpponentSource::sparring: {
+                    const bool still = random.coin();
+                    const std::size_t which = still ? 0 : 1 + random.below(sparring.size() - 1);
+                    opponent = seat(sparringSeat, sparring, which);
+                    break;
+                }
+                case OpponentSource::population: {
+                    std::uint64_t j = random.below(static_cast<std::uint64_t>(n - 1));
+                    if (j >= static_cast<std::uint64_t>(i)) ++j;
+                    opponent = static_cast<std::size_t>(j);
+                    member = static_cast<std::int64_t>(j);
+                    break;
+                }
+                case OpponentSource::wholeHallOfFame:
+                    opponent = seat(fameSeat, fame, random.below(fame.size()));
+                    break;
+                case OpponentSource::recentChampions: {
+                    const std::size_t choices = std::min(fame.size(), recentChampions);
+                    opponent = seat(fameSeat, fame, fame.size() - 1 - random.below(choices));
+                    break;
+                }
             }
             const auto self = static_cast<std::size_t>(i);
-            evoball::MatchJob& job = plan.jobs[static_cast<std::size_t>(i * m + k)];
+            const std::size_t at = static_cast<std::size_t>(i * m + k);
+            evoball::MatchJob& job = plan.jobs[at];
+            MatchSeats& seats = plan.seats[at];
             job.red = playsRed(k) ? self : opponent;
             job.blue = playsRed(k) ? opponent : self;
             job.clockSecond = matchClockSecond(key, i * m + k);
             job.steps = state.options.steps;
+            seats.red = playsRed(k) ? i : member;
+            seats.blue = playsRed(k) ? member : i;
         }
     }
     return plan;

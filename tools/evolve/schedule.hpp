@@ -6,12 +6,22 @@
 #include "tools/common/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
-// The matches of one generation, chosen before any is played: the players
-// are the population (indices 0 to N - 1) followed by the latest champions
-// of the hall of fame, newest first (index N + r is the r-th newest).
+// Which population members sit on a planned match's two sides: their
+// indices, or noMember for a champion or a sparring partner. A match
+// between two members counts for both.
+inline constexpr std::int64_t noMember = -1;
+struct MatchSeats {
+    std::int64_t red = noMember;
+    std::int64_t blue = noMember;
+};
+
+// A generation's matches, chosen before any is played, and who plays in
+// each. The players are the population (indices 0 to N − 1), then every
+// other genotype the matches need, once each, in the order first drawn.
 struct GenerationPlan {
     std::vector<Genotype> players;
     std::vector<evoball::MatchJob> jobs;
+    std::vector<MatchSeats> seats;  // one per job
 };
 
 // The generation's key, from which every random choice of that generation is
@@ -23,12 +33,18 @@ std::uint64_t generationKey(std::uint64_t seed, std::int64_t generation);
 // differently and reproducibly.
 std::uint32_t matchClockSecond(std::uint64_t generationKey, std::int64_t match);
 
+// Where an opponent comes from, drawn for each match out of eight equal
+// shares (see opponentShares in the definition).
+enum class OpponentSource { sparring, population, wholeHallOfFame, recentChampions };
+
 // The matches of the next generation of `state`. Individual i plays matches
 // i·M to i·M + M − 1; its k-th match has it as red when k is even, as blue
-// when odd. Once the hall of fame is not empty, each opponent is with
-// probability 3/4 one of its 8 latest champions, uniformly chosen;
-// otherwise, and always in generation 0, a uniformly chosen other member of
-// the population. Every match has `steps` frames of the run's options.
+// when odd. Each opponent is, in eighths: one a sparring partner (half of
+// these the all-zero genotype, half a random one); one another member of
+// the population; two a champion from the whole hall of fame; four one of
+// its 8 latest champions, each uniformly chosen. While the hall of fame is
+// empty (generation 0) the champions' shares go to the population. Every
+// match has the run's --steps frames.
 GenerationPlan planGeneration(const EvolutionState& state);
 
 // Whether individual i plays its k-th match as red.

@@ -1,0 +1,269 @@
+// What a run measures beside its evolution: the population's spread and
+// diversity, the fixed panel and the final selection of best.txt.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "tests/test_support.hpp"
+#include "tools/common/mix64.hpp"
+#include "tools/evolve/breeding.hpp"
+#include "tools/evolve/final_selection.hpp"
+#include "tools/evolve/generation.hpp"
+#include "tools/evolve/panel.hpp"
+#include "tools/evolve/population_stats.hpp"
+#include "tools/evolve/sparring.hpp"
+
+using namespace evoball;
+
+namespace {
+
+// An outcome with the given goals and no progress.
+MatchOutcome goals(int red, int blue) { return MatchOutcome{red, blue, 0.0, 0.0}; }
+
+}  // namespace
+
+TEST(PopulationStats, SpreadOfTheFitnessValues) {
+    struct Case {
+        std::vector<double> values;
+        double median, mean, deviation;
+    };
+    const Case cases[] = {
+        {{3.0}, 3.0, 3.0, 0.0},
+        {{1.0, 4.0}, 2.5, 2.5, 1.5},
+        {{5.0, 1.0, 3.0}, 3.0, 3.0, std::sqrt(8.0 / 3.0)},
+        {{0.5, -1.0, 2.0, 0.5}, 0.5, 0.5, std::sqrt(4.5 / 4.0)},
+    };
+    for (const Case& c : cases) {
+        const FitnessSpread s = fitnessSpread(c.values);
+        EXPECT_EQ(bitsOf(s.median), bitsOf(c.median)) << c.values.size();
+        EXPECT_EQ(bitsOf(s.mean), bitsOf(c.mean)) << c.values.size();
+        EXPECT_EQ(bitsOf(s.deviation), bitsOf(c.deviation)) << c.values.size();
+    }
+}
+
+TEST(PopulationStats, DistinctGenotypesAndMeanHammingDistance) {
+    Genotype zero{}, ones{}, first{};
+    ones.fill(1);
+    first[0] = 1;
+    struct Case {
+        std::vector<Genotype> population;
+        std::int64_t distinct;
+        double hamming;
+    };
+    const Case cases[] = {
+        {{zero}, 1, 0.0},
+        {{zero, zero, zero}, 1, 0.0},
+        {{zero, ones}, 2, 570.0},
+        // Pairs: (0,1) 570, (0,2) 1, (1,2) 569, (0,3) 0, (1,3) 570, (2,3) 1.
+        {{zero, ones, first, zero}, 3, (570.0 + 1 + 569 + 0 + 570 + 1) / 6.0},
+    };
+    for (const Case& c : cases) {
+        const Diversity d = diversity(c.population);
+        EXPECT_EQ(d.distinct, c.distinct) << c.population.size();
+        EXPECT_EQ(bitsOf(d.hamming), bitsOf(c.hamming)) << c.population.size();
+    }
+}
+
+// The panel plays every member on both sides on its own clocks, and a row
+// counts the results from the champion's side.
+TEST(Panel, PlansBothSidesAndCountsFromTheChampionsSide) {
+    const std::vector<PanelMember> panel = builtInPanel();
+    ASSERT_EQ(panel.size(), 6u);
+    EXPECT_EQ(panel[0].name, "hand-made-blue");
+    EXPECT_EQ(panel[5].name, "zero");
+    EXPECT_EQ(panel[5].genotype, Genotype{});
+    const Genotype champion = randomPopulation(1, 4)[0];
+    // Appended to a batch that has two players already.
+    std::vector<Genotype> players(2);
+    std::vector<MatchJob> jobs(1);
+    planPanel(champion, panel, 1234, players, jobs);
+    ASSERT_EQ(players.size(), 2u + 1 + panel.size());
+    EXPECT_EQ(players[2], champion);
+    ASSERT_EQ(jobs.size(), 1 + panel.size() * 2 * panelMatchesPerSide);
+    std::set<std::uint32_t> clocks;
+    for (std::size_t i = 0; i + 1 < jobs.size(); ++i) {
+        const MatchJob& job = jobs[i + 1];
+        const std::size_t member = 3 + i / (2 * panelMatchesPerSide);
+        EXPECT_EQ(players[member], panel[member - 3].genotype);
+        const bool asRed = i % 2 == 0;
+        EXPECT_EQ(job.red, asRed ? 2 : member) << i;
+        EXPECT_EQ(job.blue, asRed ? member : 2) << i;
+        EXPECT_EQ(job.steps, 1234);
+        // The clocks of evoball-tally --clock-seed panelClockSeed.
+        const auto m = static_cast<std::uint64_t>(i % (2 * panelMatchesPerSide) / 2);
+        EXPECT_EQ(job.clockSecond, static_cast<std::uint32_t>(mix64(panelClockSeed, m)));
+        clocks.insert(job.clockSecond);
+    }
+    EXPECT_EQ(clocks.size(), static_cast<std::size_t>(panelMatchesPerSide));
+
+    // Two members: against the first the champion wins every match as red
+    // and draws every one as blue; against the second it loses as red and
+    // wins as blue.
+    std::vector<MatchOutcome> outcomes;
+    for (std::int64_t m = 0; m < panelMatchesPerSide; ++m) {
+        outcomes.push_back(goals(2, 0));
+        outcomes.push_back(goals(1, 1));
+    }
+    for (std::int64_t m = 0; m < panelMatchesPerSide; ++m) {
+        outcomes.push_back(goals(0, 3));
+        outcomes.push_back(goals(0, 1));
+    }
+    const PanelRecord row = panelRecord(7, 2, outcomes.data());
+    EXPECT_EQ(row.generation, 7);
+    ASSERT_EQ(row.members.size(), 2u);
+    EXPECT_EQ(row.members[0].wins, panelMatchesPerSide);
+    EXPECT_EQ(row.members[0].draws, panelMatchesPerSide);
+    EXPECT_EQ(row.members[1].wins, panelMatchesPerSide);
+    EXPECT_EQ(row.members[1].losses, panelMatchesPerSide);
+    EXPECT_EQ(bitsOf(panelScore(row)), bitsOf((0.75 + 0.5) / 2));
+    EXPECT_EQ(bitsOf(panelWorst(row)), bitsOf(0.5));
+}
+
+TEST(Panel, EveryKthGenerationAndTheLast) {
+    struct Case {
+        std::int64_t g, every, total;
+        bool measured;
+    };
+    const Case cases[] = {
+        {0, 50, 2000, true},   {49, 50, 2000, false}, {50, 50, 2000, true},
+        {1999, 50, 2000, true}, {1998, 50, 2000, false}, {5, 1, 10, true},
+        {3, 7, 4, true},        {3, 7, 10, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isPanelGeneration(c.g, c.every, c.total), c.measured) << c.g << " " << c.every;
+    }
+}
+
+// A small run played batch by batch: its panel rows fall on the right
+// generations, their matches count in the log, and an extended run drops
+// the row of the shorter run's last generation.
+TEST(Panel, RowsOfARunAndOfItsExtension) {
+    EvolutionState state;
+    state.options = RunOptions{4, 2, 100, 0.01, 3, 3};
+    state.population = randomPopulation(4, 3);
+    state.panel = builtInPanel();
+    state.sparring = sparringPartners(3);
+    MatchPool pool(3);
+    const auto runTo = [&](std::int64_t total) {
+        for (;;) {
+            const Batch batch = planBatch(state, total);
+            if (batch.plan.jobs.empty()) return;
+            pool.start(batch.plan.players, batch.plan.jobs);
+            concludeBatch(state, batch, pool.finish(nullptr, 0.0));
+        }
+    };
+    const std::int64_t row = 6 * 2 * panelMatchesPerSide;
+    runTo(5);
+    ASSERT_EQ(state.panelRecords.size(), 3u);
+    EXPECT_EQ(state.panelRecords[0].generation, 0);
+    EXPECT_EQ(state.panelRecords[1].generation, 3);
+    EXPECT_EQ(state.panelRecords[2].generation, 4);
+    EXPECT_EQ(state.records[0].matchesPlayed, 8 + row);
+    EXPECT_EQ(state.records[1].matchesPlayed, 16 + row);
+    EXPECT_EQ(state.records[4].matchesPlayed, 40 + 3 * row);
+
+    fitToLength(state, 7);
+    ASSERT_EQ(state.panelRecords.size(), 2u) << "generation 4 is not the last any more";
+    EXPECT_EQ(state.records[4].matchesPlayed, 40 + 2 * row);
+    runTo(7);
+    EvolutionState whole;
+    whole.options = state.options;
+    whole.population = randomPopulation(4, 3);
+    whole.panel = state.panel;
+    whole.sparring = state.sparring;
+    std::swap(state, whole);
+    runTo(7);
+    std::swap(state, whole);
+    ASSERT_EQ(state.panelRecords.size(), whole.panelRecords.size());
+    for (std::size_t r = 0; r < state.panelRecords.size(); ++r) {
+        EXPECT_EQ(state.panelRecords[r].generation, whole.panelRecords[r].generation);
+        EXPECT_EQ(state.panelRecords[r].members[0].wins, whole.panelRecords[r].members[0].wins);
+    }
+    for (std::size_t g = 0; g < 7; ++g) {
+        EXPECT_EQ(state.records[g].matchesPlayed, whole.records[g].matchesPlayed) << g;
+    }
+    EXPECT_EQ(state.population, whole.population);
+}
+
+// Candidates are the latest champions and the elites, each genotype once;
+// all meet the same opponents on the same clocks; the best mean score wins,
+// ties going to the better worst score.
+TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
+    EvolutionState state;
+    state.options = RunOptions{4, 2, 100, 0.01, 9, 50};
+    state.population = randomPopulation(4, 9);
+    state.hallOfFame = randomPopulation(30, 10);
+    state.hallOfFame[29] = state.population[0];  // the last champion is elite 0
+    state.hallOfFame[12] = state.hallOfFame[20];  // an older copy of a candidate
+    state.records.resize(30);
+    state.sparring = sparringPartners(9);
+    const SelectionPlan plan = planSelection(state);
+    // Champions 29 to 10 but 12 (a copy of 20), then elite 1 (elite 0 is
+    // champion 29).
+    ASSERT_EQ(plan.candidates.size(), 20u);
+    EXPECT_EQ(plan.candidates[0].generation, 29);
+    EXPECT_EQ(plan.candidates[16].generation, 13);
+    EXPECT_EQ(plan.candidates[17].generation, 11);
+    EXPECT_EQ(plan.candidates[18].generation, 10);
+    EXPECT_EQ(plan.candidates[19].elite, 1);
+    EXPECT_EQ(plan.players[19], state.population[1]);
+    // 16 champions spread over the run, then the sparring partners.
+    ASSERT_EQ(plan.opponents, 16u + state.sparring.size());
+    ASSERT_EQ(plan.players.size(), 20u + plan.opponents);
+    EXPECT_EQ(plan.players[20], state.hallOfFame[0]);
+    EXPECT_EQ(plan.players[21], state.hallOfFame[2]);
+    EXPECT_EQ(plan.players[35], state.hallOfFame[29]);
+    EXPECT_EQ(plan.players[36], state.sparring[0]);
+    // A tenth of the run's 240 matches gives 24: fewer than one per pairing.
+    EXPECT_EQ(plan.matchesEach, 1);
+    ASSERT_EQ(plan.jobs.size(), 20u * plan.opponents * 2);
+    for (std::size_t i = 0; i < plan.jobs.size(); i += 2) {
+        const std::size_t candidate = i / (2 * plan.opponents);
+        const std::size_t opponent = 20 + i / 2 % plan.opponents;
+        EXPECT_EQ(plan.jobs[i].red, candidate);
+        EXPECT_EQ(plan.jobs[i].blue, opponent);
+        EXPECT_EQ(plan.jobs[i + 1].red, opponent);
+        EXPECT_EQ(plan.jobs[i + 1].blue, candidate);
+        EXPECT_EQ(plan.jobs[i].clockSecond, selectionClockSecond(9, 0));
+        EXPECT_EQ(plan.jobs[i + 1].clockSecond, selectionClockSecond(9, 0));
+    }
+
+    // Scores by hand: candidate 3 wins everything, candidate 5 too but as
+    // red it only draws once; everyone else draws every match.
+    std::vector<MatchOutcome> outcomes(plan.jobs.size(), goals(0, 0));
+    const std::size_t perCandidate = plan.opponents * 2;
+    for (std::size_t i = 0; i < perCandidate; ++i) {
+        outcomes[3 * perCandidate + i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
+        outcomes[5 * perCandidate + i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
+    }
+    outcomes[5 * perCandidate] = goals(0, 0);
+    FinalSelection s = concludeSelection(plan, outcomes, 30);
+    EXPECT_EQ(s.generations, 30);
+    EXPECT_EQ(s.chosen, 3);
+    EXPECT_EQ(bitsOf(s.candidates[3].score), bitsOf(1.0));
+    EXPECT_EQ(bitsOf(s.candidates[0].score), bitsOf(0.5));
+    EXPECT_EQ(s.candidates[5].total.draws, 1);
+    EXPECT_EQ(bitsOf(s.candidates[5].worst), bitsOf(0.75));
+
+    // Equal means: the better worst score decides, then the earlier one.
+    for (std::size_t i = 0; i < perCandidate; ++i) outcomes[3 * perCandidate + i] = goals(0, 0);
+    // Candidate 7 wins half its opponents' matches and loses the other
+    // half: mean 0.5 like the drawers, worst 0, so the first drawer stays.
+    for (std::size_t i = 0; i < perCandidate; ++i) {
+        const bool wins = i < perCandidate / 2;
+        outcomes[7 * perCandidate + i] = (i % 2 == 0) == wins ? goals(1, 0) : goals(0, 1);
+    }
+    s = concludeSelection(plan, outcomes, 30);
+    EXPECT_EQ(s.chosen, 5);
+    // Candidate 5 now draws all but one match, which it loses: below the
+    // drawers, so the first of them, the last champion, is chosen.
+    for (std::size_t i = 0; i < perCandidate; ++i) outcomes[5 * perCandidate + i] = goals(0, 0);
+    outcomes[5 * perCandidate + 2] = goals(0, 1);
+    s = concludeSelection(plan, outcomes, 30);
+    EXPECT_EQ(s.chosen, 0);
+    state.selection = s;
+    EXPECT_EQ(&chosenGenotype(state), &state.hallOfFame[29]);
+    state.selection.chosen = 19;
+    EXPECT_EQ(&chosenGenotype(state), &state.population[1]) << "an elite";
+}

@@ -1,0 +1,106 @@
+#include "tools/evolve/final_selection.hpp"
+
+#include <algorithm>
+
+#include "tools/common/match_clocks.hpp"
+#include "tools/evolve/breeding.hpp"
+
+namespace {
+
+// Key of the selection's clocks, beside the generations' keys mix64(seed, g).
+constexpr std::uint64_t selectionKey = ~std::uint64_t{1};
+
+}  // namespace
+
+std::uint32_t selectionClockSecond(std::uint64_t seed, std::int64_t match) {
+    return evoball::tallyClockSecond(evoball::mix64(seed, selectionKey),
+                                     static_cast<std::uint64_t>(match));
+}
+
+SelectionPlan planSelection(const EvolutionState& state) {
+    SelectionPlan plan;
+    const std::int64_t done = state.generationsDone();
+    const auto addCandidate = [&](const Genotype& g, std::int64_t generation, std::int64_t elite) {
+        if (std::find(plan.players.begin(), plan.players.end(), g) != plan.players.end()) return;
+        SelectionRecord record;
+        record.generation = generation;
+        record.elite = elite;
+        plan.candidates.push_back(record);
+        plan.players.push_back(g);
+    };
+    for (std::int64_t g = done - 1; g >= 0 && g >= done - selectionCandidateChampions; --g) {
+        addCandidate(state.hallOfFame[static_cast<std::size_t>(g)], g, -1);
+    }
+    for (std::int64_t e = 0; e < eliteCount && e < static_cast<std::int64_t>(state.population.size()); ++e) {
+        addCandidate(state.population[static_cast<std::size_t>(e)], -1, e);
+    }
+
+    const std::size_t candidates = plan.players.size();
+    const std::int64_t spread = std::min(selectionOpponentChampions, done);
+    for (std::int64_t i = 0; i < spread; ++i) {
+        plan.players.push_back(state.hallOfFame[static_cast<std::size_t>((2 * i + 1) * done / (2 * spread))]);
+    }
+    for (const Genotype& partner : state.sparring) plan.players.push_back(partner);
+    plan.opponents = plan.players.size() - candidates;
+
+    const std::int64_t budget =
+        state.options.population * state.options.matches * done / selectionBudgetShare;
+    const auto pairings = static_cast<std::int64_t>(candidates * plan.opponents) * 2;
+    plan.matchesEach = std::max<std::int64_t>(1, budget / pairings);
+
+    const std::int64_t steps = state.options.steps;
+    plan.jobs.reserve(static_cast<std::size_t>(pairings * plan.matchesEach));
+    for (std::size_t player = 0; player < candidates; ++player) {
+        for (std::size_t opponent = candidates; opponent < plan.players.size(); ++opponent) {
+            for (std::int64_t m = 0; m < plan.matchesEach; ++m) {
+                const std::uint32_t clock = selectionClockSecond(state.options.seed, m);
+                plan.jobs.push_back(evoball::MatchJob{player, opponent, clock, steps});
+                plan.jobs.push_back(evoball::MatchJob{opponent, player, clock, steps});
+            }
+        }
+    }
+    return plan;
+}
+
+FinalSelection concludeSelection(const SelectionPlan& plan,
+                                 const std::vector<evoball::MatchOutcome>& outcomes,
+                                 std::int64_t generations) {
+    FinalSelection selection;
+    selection.generations = generations;
+    selection.opponents = static_cast<std::int64_t>(plan.opponents);
+    selection.matchesEach = plan.matchesEach;
+    selection.candidates = plan.candidates;
+    std::size_t at = 0;
+    for (SelectionRecord& candidate : selection.candidates) {
+        double sum = 0.0;
+        candidate.worst = 1.0;
+        for (std::size_t o = 0; o < plan.opponents; ++o) {
+            MatchTally tally;
+            for (std::int64_t m = 0; m < plan.matchesEach; ++m) {
+                const evoball::MatchOutcome& asRed = outcomes[at++];
+                const evoball::MatchOutcome& asBlue = outcomes[at++];
+                tally.add(asRed.redGoals, asRed.blueGoals);
+                tally.add(asBlue.blueGoals, asBlue.redGoals);
+            }
+            sum += tally.score();
+            candidate.worst = std::min(candidate.worst, tally.score());
+            candidate.total.add(tally);
+        }
+        candidate.score = sum / static_cast<double>(plan.opponents);
+    }
+    std::size_t best = 0;
+    for (std::size_t c = 1; c < selection.candidates.size(); ++c) {
+        const SelectionRecord& a = selection.candidates[c];
+        const SelectionRecord& b = selection.candidates[best];
+        if (a.score > b.score || (a.score == b.score && a.worst > b.worst)) best = c;
+    }
+    selection.chosen = static_cast<std::int64_t>(best);
+    return selection;
+}
+
+const Genotype& chosenGenotype(const EvolutionState& state) {
+    const SelectionRecord& chosen =
+        state.selection.candidates[static_cast<std::size_t>(state.selection.chosen)];
+    if (chosen.elite >= 0) return state.population[static_cast<std::size_t>(chosen.elite)];
+    return state.hallOfFame[static_cast<std::size_t>(chosen.generation)];
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/common/match_pool.hpp"
+#include "tools/evolve/evolution_state.hpp"
+
+// Matches a champion plays against each panel member on each side. With six
+// members a row is 480 matches, which measures a score to within about ±2
+// percentage points (one standard error) and costs about 4 % of a default
+// run; with 20 a side the rows of a run ranked its champions less like a
+// larger tally did. Changing it changes panel.csv.
+inline constexpr std::int64_t panelMatchesPerSide = 40;
+
+// Root of the panel's clocks: match m against any member has evoball-tally's
+// clock for m with this --clock-seed, so `evoball-tally --clock-seed
+// 482670962028 --matches 40` plays a row's matches again. The panel's clocks
+// are its own, fixed for every run and seed, so rows of different runs are
+// measured alike and the evolution never trains on the positions it is
+// measured on. Changing it changes panel.csv.
+inline constexpr std::uint64_t panelClockSeed = 0x70616E656C;  // "panel"
+
+std::uint32_t panelClockSecond(std::int64_t match);
+
+// The panel built into the tool: the players of genotypes/panel/.
+std::vector<PanelMember> builtInPanel();
+
+// The panel of a folder: every NAME.txt in it, in the order of their names.
+// False with the reason when the folder cannot be read, holds no such file,
+// a file cannot be read, or a name would break panel.csv (a comma, a quote
+// or a control character).
+bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::string& error);
+
+// Whether two panels hold the same players under the same names, in order.
+bool samePanel(const std::vector<PanelMember>& a, const std::vector<PanelMember>& b);
+
+// Whether generation g's champion plays the panel: every `every`-th
+// generation from 0, and the run's last.
+bool isPanelGeneration(std::int64_t g, std::int64_t every, std::int64_t generationsTotal);
+
+// Appends the panel matches of one champion to a batch: the champion and
+// the members to its players, then for each member in order, match m
+// (m = 0 to panelMatchesPerSide − 1) with the champion as red, then the
+// same clock with it as blue, each of `steps` frames.
+void planPanel(const Genotype& champion, const std::vector<PanelMember>& panel, std::int64_t steps,
+               std::vector<Genotype>& players, std::vector<evoball::MatchJob>& jobs);
+
+// The row those matches give, from their outcomes in plan order.
+PanelRecord panelRecord(std::int64_t generation, std::size_t members,
+                        const evoball::MatchOutcome* outcomes);
+
+// The champion's overall score (the mean of its scores against the members)
+// and its worst score against one member, both in [0, 1].
+double panelScore(const PanelRecord& record);
+double panelWorst(const PanelRecord& record);
