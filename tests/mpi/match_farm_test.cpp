@@ -121,6 +121,7 @@ TEST(MatchFarm, OutcomesAreThoseOfEachMatchPlayedHere) {
         {3, 1, 0, 1},     // nothing to play
         {1, 3, 97, 5},    // a few players, most of the table unused
         {2, 0, 150, 1},   // a champion against itself; other ranks on all their cores
+        {1, 1, 3000, 40},  // chunks and results too long for MPI to buffer, both ways at once
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("local " + std::to_string(c.localJobs) + ", remote " + std::to_string(c.remoteJobs) +

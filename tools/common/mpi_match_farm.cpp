@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/common/mpi_outbox.hpp"
 #include "tools/common/mpi_protocol.hpp"
 
 namespace evoball {
@@ -26,10 +27,6 @@ using Words = std::vector<std::uint64_t>;
     std::fprintf(stderr, "evoball: unexpected MPI message: %s\n", what);
     MPI_Abort(MPI_COMM_WORLD, 1);
     std::abort();
-}
-
-void send(const Words& words, int rank, int tag) {
-    MPI_Send(words.data(), static_cast<int>(words.size()), MPI_UINT64_T, rank, tag, MPI_COMM_WORLD);
 }
 
 // Whether a message from `source` is waiting; `status` then describes it.
@@ -103,6 +100,7 @@ MatchFarm::MatchFarm(const MpiSession& session, int localJobs, int remoteJobs)
     : ranks(session.size()),
       remoteJobs(remoteJobs),
       threads(static_cast<std::size_t>(ranks), 0),
+      outbox(std::make_unique<Outbox>()),
       local(localJobs, [this] { handOutFromPlayer(); }) {
     threads[0] = static_cast<std::size_t>(local.threads());
 }
@@ -112,6 +110,8 @@ MatchFarm::~MatchFarm() {
         abandon.store(true);
         playOut(nullptr, 0.0);
     }
+    std::lock_guard<std::mutex> lock(handoutMutex);
+    outbox->drain();
 }
 
 void MatchFarm::start(std::span<const Genotype> genotypes, std::vector<MatchJob> batchJobs) {
@@ -197,7 +197,7 @@ void MatchFarm::answer(int rank, std::size_t asking) {
     const MatchChunk chunk = claim(asking);
     Words reply = chunkWords(batch, chunk.first, chunk.jobs.size());
     for (const MatchJob& job : chunk.jobs) appendJob(reply, job);
-    send(reply, rank, tagChunk);
+    outbox->send(std::move(reply), rank, tagChunk);
     if (chunk.jobs.empty()) {
         --ranksToTell;
     } else {
@@ -211,7 +211,7 @@ void MatchFarm::sendBatch() {
     chunksOut = 0;
     if (ranks == 1) return;
     const Words header{batch, table.size(), static_cast<std::uint64_t>(remoteJobs)};
-    for (int r = 1; r < ranks; ++r) send(header, r, tagBatch);
+    for (int r = 1; r < ranks; ++r) outbox->send(header, r, tagBatch);
     std::vector<std::uint8_t> packed(table.size() * packedGenotypeBytes);
     for (std::size_t g = 0; g < table.size(); ++g) {
         const PackedGenotype p = packGenotype(table[g]);
@@ -235,6 +235,7 @@ void MatchFarm::handOutFromPlayer() {
 
 void MatchFarm::handOut(bool& busy) {
     const std::size_t total = jobs.size();
+    outbox->collect();
     for (MatchChunk& chunk : local.takeFinished()) {
         std::copy(chunk.outcomes.begin(), chunk.outcomes.end(),
                   outcomes.begin() + static_cast<std::ptrdiff_t>(chunk.first));
@@ -282,6 +283,7 @@ struct Server {
     bool inBatch = false;    // between a batch's table and the end of its last chunk
     bool asked = false;      // a request is unanswered
     bool toldEmpty = false;  // rank 0 has nothing more this batch
+    Outbox outbox;
     std::unique_ptr<ChunkPlayers> players;
 
     // Handles a message from rank 0 that `status` announced; false on stop.
@@ -344,16 +346,17 @@ bool Server::handle(const MPI_Status& status) {
 }
 
 bool Server::exchange() {
+    outbox.collect();
     if (!inBatch) return false;
     bool busy = false;
     for (const MatchChunk& chunk : players->takeFinished()) {
         Words result = chunkWords(batch, chunk.first, chunk.outcomes.size());
         for (const MatchOutcome& outcome : chunk.outcomes) appendOutcome(result, outcome);
-        send(result, 0, tagResult);
+        outbox.send(std::move(result), 0, tagResult);
         busy = true;
     }
     if (!asked && !toldEmpty && players->chunksWaiting() < chunksAhead) {
-        send(Words{batch, static_cast<std::uint64_t>(players->threads())}, 0, tagRequest);
+        outbox.send(Words{batch, static_cast<std::uint64_t>(players->threads())}, 0, tagRequest);
         asked = true;
         busy = true;
     }

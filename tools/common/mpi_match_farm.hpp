@@ -17,6 +17,8 @@
 
 namespace evoball {
 
+class Outbox;
+
 // Rank 0's side of playing a batch of matches on every rank of a session.
 // Its own threads and the other ranks take chunks of the batch as they run
 // short of work, the chunks shrinking as the batch nears its end, so ranks
@@ -71,6 +73,7 @@ private:
     int ranksToTell = 0;              // ranks not yet told that nothing more is left
     std::size_t chunksOut = 0;        // chunks handed to other ranks and not yet back
     std::vector<std::size_t> threads;  // each rank's threads as far as known, 0 if not yet
+    std::unique_ptr<Outbox> outbox;    // the chunks and batches on their way
 
     // Declared last, so its threads, which call back into the farm, stop
     // before anything else of it goes.
