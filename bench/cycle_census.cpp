@@ -27,6 +27,8 @@
 #include "sim/frame.hpp"
 #include "tools/common/mix64.hpp"
 
+namespace evoball {
+
 namespace {
 
 using State = std::array<std::uint64_t, 12>;
@@ -122,6 +124,10 @@ void report(const char* group, const std::vector<MatchCensus>& matches, std::int
 }
 
 }  // namespace
+
+}  // namespace evoball
+
+using namespace evoball;
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 4) {

@@ -2,6 +2,8 @@
 
 #include "controller/genotype_controller.hpp"
 
+namespace evoball {
+
 // The rules followed literally, as the yardstick for the genotype
 // controller's planned decisions: every decision computes all 128 features
 // and all 16 direction entries and evaluates all six rules from the genotype
@@ -22,3 +24,5 @@ private:
     // Used only for its step-by-step operations, which read the bits.
     GenotypeController steps;
 };
+
+}  // namespace evoball

@@ -12,6 +12,8 @@
 #include "sim/frame.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 #ifndef EVOBALL_SOURCE_DIR
 #error "EVOBALL_SOURCE_DIR must name the repository's root folder"
 #endif

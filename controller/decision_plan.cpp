@@ -1,5 +1,7 @@
 #include "controller/decision_plan.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Features planned so far: value index by feature code, -1 for none.
@@ -64,3 +66,5 @@ DecisionPlan planDecision(const std::array<DecodedRule, ruleCount>& rules) {
     }
     return plan;
 }
+
+}  // namespace evoball

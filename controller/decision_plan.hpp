@@ -6,6 +6,8 @@
 #include "controller/decoded_rule.hpp"
 #include "perception/feature_plan.hpp"
 
+namespace evoball {
+
 // A condition as a planned decision evaluates it: its two features are read
 // from the planned values at valueA and valueB.
 struct PlannedCondition {
@@ -52,3 +54,5 @@ struct DecisionPlan {
 };
 
 DecisionPlan planDecision(const std::array<DecodedRule, ruleCount>& rules);
+
+}  // namespace evoball

@@ -5,6 +5,8 @@
 #include "controller/genotype.hpp"
 #include "sim/vec2.hpp"
 
+namespace evoball {
+
 // One condition, decoded: holds when weightA × F[featureA] compares with
 // weightB × F[featureB] as the flag says.
 struct DecodedCondition {
@@ -65,3 +67,5 @@ inline void addAction(Vec2& force, Vec2 d, double actionWeight, double ruleWeigh
     force.x = ((d.x * actionWeight) * ruleWeight) + force.x;
     force.y = ((d.y * actionWeight) * ruleWeight) + force.y;
 }
+
+}  // namespace evoball

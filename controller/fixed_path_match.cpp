@@ -6,6 +6,8 @@
 
 #include "controller/genotype_controller.hpp"
 
+namespace evoball {
+
 MatchState fixedPathMatch() {
     Random& random = processRandom();
     const CalendarClock clock = CalendarClock::real();
@@ -15,3 +17,5 @@ MatchState fixedPathMatch() {
                                          GenotypeController(blueGenotypePath, random, clock));
     return MatchState(std::move(red), std::move(blue), random, clock);
 }
+
+}  // namespace evoball

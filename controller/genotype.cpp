@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace evoball {
+
 namespace {
 
 // In a Windows text stream this byte marks the end of the file.
@@ -54,3 +56,5 @@ bool genotypeFromSource(const char* source, Genotype& genotype, Random& random,
     }
     return read;
 }
+
+}  // namespace evoball

@@ -9,6 +9,8 @@
 #include "sim/calendar_clock.hpp"
 #include "sim/random.hpp"
 
+namespace evoball {
+
 // The bit layout of a genotype. Character k of a genotype file is bit k, so
 // every offset below is also a position in the files under genotypes/:
 // changing any of them gives every saved genotype another meaning.
@@ -93,3 +95,5 @@ bool readGenotype(std::FILE* stream, Genotype& genotype);
 // genotype all zeros and returns false.
 bool genotypeFromSource(const char* source, Genotype& genotype, Random& random,
                         const CalendarClock& clock);
+
+}  // namespace evoball

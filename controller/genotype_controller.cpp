@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace evoball {
+
 namespace {
 
 // Worth of the five magnitude bits after a weight's sign bit.
@@ -92,7 +94,7 @@ void GenotypeController::applyRule(Vec2& force, int r) const {
 
 void GenotypeController::computeFeatures(Body self, Body ball, Body opponent, Vec2 fieldSize,
                                          bool isRed) {
-    ::computeFeatures(featureVector, directionTable, self, ball, opponent, fieldSize, isRed);
+    evoball::computeFeatures(featureVector, directionTable, self, ball, opponent, fieldSize, isRed);
 }
 
 namespace {
@@ -132,3 +134,5 @@ void GenotypeController::decide(Vec2& force, Body self, Body ball, Body opponent
     if (!isRed) sum.x = -sum.x;
     force = sum;
 }
+
+}  // namespace evoball

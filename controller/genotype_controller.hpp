@@ -11,6 +11,8 @@
 #include "sim/controller.hpp"
 #include "sim/random.hpp"
 
+namespace evoball {
+
 // The viewer's genotype files, red and blue. On a POSIX file system they are
 // relative paths below a folder named "C:" in the working directory.
 inline constexpr const char* redGenotypePath = "C:/Morvalden/RedGenotype.txt";
@@ -78,3 +80,5 @@ private:
     void decode();
     DecodedCondition decodeCondition(int c) const;
 };
+
+}  // namespace evoball

@@ -1,5 +1,7 @@
 #include "perception/direction_names.hpp"
 
+namespace evoball {
+
 const std::array<const char*, directionCount> directionNames = {
     "+x of own view (towards own goal line)",
     "+y",
@@ -18,3 +20,5 @@ const std::array<const char*, directionCount> directionNames = {
     "own velocity relative to the opponent",
     "opponent's velocity relative to the ball",
 };
+
+}  // namespace evoball

@@ -5,6 +5,8 @@
 #include "sim/body.hpp"
 #include "sim/vec2.hpp"
 
+namespace evoball {
+
 // Number of direction entries; a 4-bit direction code selects one.
 inline constexpr int directionCount = 16;
 
@@ -80,3 +82,5 @@ inline void fillDirections(DirectionTable& directions, const SideView& view, Vec
 #pragma GCC unroll 16
     for (int k = 0; k < directionCount; ++k) directions[k] = directionEntry(k, view, centre);
 }
+
+}  // namespace evoball

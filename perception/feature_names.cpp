@@ -1,5 +1,7 @@
 #include "perception/feature_names.hpp"
 
+namespace evoball {
+
 const std::array<const char*, featureCount> featureNames = {
     // Lengths of direction entries 4 to 15.
     "distance from the centre to self",  // 0
@@ -135,3 +137,5 @@ const std::array<const char*, featureCount> featureNames = {
     "field width / field height",  // 126
     "zero",  // 127
 };
+
+}  // namespace evoball

@@ -7,6 +7,8 @@
 #include "perception/feature_recipe.hpp"
 #include "perception/feature_vector.hpp"
 
+namespace evoball {
+
 // A decision that reads only some features keeps what it perceives in one
 // array of doubles, the planned values:
 //   [0, 32)   direction entry k's x at 2k and y at 2k + 1;
@@ -144,3 +146,5 @@ int planFeature(int code, FeatureOps<capacity>& plan, int& nextSlot) {
     for (int g = group; g < featureGroupCount; ++g) ++plan.ends[g];
     return op.slot;
 }
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 
 #include "perception/feature_vector.hpp"
 
+namespace evoball {
+
 // What one feature is made of, for a decision that needs only a few of the
 // 128 (see feature_plan.hpp): the kind of value and the entries, body or
 // field feature it is made from, as computeFeatures makes it.
@@ -41,3 +43,5 @@ constexpr FeatureRecipe featureRecipe(int code) {
     }
     return {K::field, byte(code - firstFieldFeature), 0};
 }
+
+}  // namespace evoball

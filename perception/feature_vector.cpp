@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace evoball {
+
 namespace {
 
 // A body's distances to the four edges in the side's view.
@@ -58,3 +60,5 @@ void computeFeatures(FeatureVector& features, DirectionTable& directions, Body s
     const FieldFeatures field = fieldFeatures(fieldSize);
     for (const double value : field) *out++ = value;
 }
+
+}  // namespace evoball

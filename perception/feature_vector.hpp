@@ -7,6 +7,8 @@
 #include "sim/body.hpp"
 #include "sim/vec2.hpp"
 
+namespace evoball {
+
 // Number of features; a 7-bit feature code selects one.
 inline constexpr int featureCount = 128;
 
@@ -81,3 +83,5 @@ inline constexpr std::array<EntryPair, dotFeatureCount> dotProductPairs = [] {
     }
     return pairs;
 }();
+
+}  // namespace evoball

@@ -3,6 +3,8 @@
 
 #include "python/bindings.hpp"
 
+using namespace evoball;
+
 PYBIND11_MODULE(evoball, module) {
     module.doc() =
         "The evoball match simulation: genotypes, matches stepped one frame at a time, and "

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace evoball {
+
 // The calendar time in whole seconds that seeds the generator at every
 // kick-off and for every random genotype. A fixed clock always reads the same
 // second, which makes a match reproducible; the real one reads time().
@@ -15,3 +17,5 @@ struct CalendarClock {
     static CalendarClock real() { return CalendarClock{}; }
     static CalendarClock fixed(std::uint32_t value) { return CalendarClock{value}; }
 };
+
+}  // namespace evoball

@@ -2,6 +2,8 @@
 
 #include "sim/body.hpp"
 
+namespace evoball {
+
 // Steers one player. decide() must overwrite both components of force on
 // every call; the physics step never reads what force held before.
 class Controller {
@@ -14,3 +16,5 @@ public:
     virtual void decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
                         bool isRed) = 0;
 };
+
+}  // namespace evoball

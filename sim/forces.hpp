@@ -7,6 +7,8 @@
 
 #include "sim/vec2.hpp"
 
+namespace evoball {
+
 // Stiffness of every contact push, in force units per field unit of centre
 // distance: a push is contactStiffness times the vector between the centres,
 // largest just before the bodies part (just under 400 for two radii of 2).
@@ -82,3 +84,5 @@ inline Vec2 contactPush(double dx, double dy, double radiusSum, double noContact
 inline double eulerVelocity(double totalForce, double v, double damping, double mass, double dt) {
     return ((totalForce - damping * v) / mass) * dt + v;
 }
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 
 #include "sim/match_state.hpp"
 
+namespace evoball {
+
 // Simulation seconds that one frame advances the match, whatever the real
 // time between frames: the viewer and the headless tools step identically.
 // Changing it changes every trace.
@@ -42,3 +44,5 @@ StepResult advanceFrame(MatchState& match, FrameCounters& counters, AfterStep&& 
     if (result != StepResult::playOn) match.kickOff();
     return result;
 }
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 
 #include "sim/forces.hpp"
 
+namespace evoball {
+
 namespace {
 
 // A kick-off's start points in field units: blue's and red's on the x axis,
@@ -115,3 +117,5 @@ StepResult MatchState::stepMatch(double dt) {
     blue.position.y = blue.velocity.y * dt + blue.position.y;
     return StepResult::playOn;
 }
+
+}  // namespace evoball

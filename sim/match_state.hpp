@@ -8,6 +8,8 @@
 #include "sim/random.hpp"
 #include "sim/vec2.hpp"
 
+namespace evoball {
+
 // Result of stepMatch(). The numbers are those a trace row records.
 enum class StepResult : int {
     playOn = 0,     // the bodies have moved
@@ -75,3 +77,5 @@ struct MatchState {
     // bodies by one semi-implicit Euler step.
     StepResult stepMatch(double dt);
 };
+
+}  // namespace evoball

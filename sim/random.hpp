@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace evoball {
+
 // The game's linear congruential generator. The state is 32 bits and starts
 // at 1; each draw advances it and yields 15 bits. It is deliberately not the
 // C library's rand(): its sequence is fixed here, so a seed reproduces the
@@ -33,3 +35,5 @@ struct Random {
 
 // The one generator the viewer uses for its whole run.
 Random& processRandom();
+
+}  // namespace evoball

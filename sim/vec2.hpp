@@ -1,5 +1,7 @@
 #pragma once
 
+namespace evoball {
+
 // A point or vector of the field plane: x then y, in field units (or field
 // units per second for velocities). Every operation is one IEEE double
 // operation per component, rounded to nearest, so results are reproducible
@@ -24,3 +26,5 @@ inline double dot(Vec2 a, Vec2 b) {
 
 // a − b, component by component.
 inline Vec2 difference(Vec2 a, Vec2 b) { return Vec2{a.x - b.x, a.y - b.y}; }
+
+}  // namespace evoball

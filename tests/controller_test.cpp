@@ -6,6 +6,8 @@
 #include "tests/genotype_builder.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 const Vec2 field{100, 100};

@@ -15,6 +15,8 @@
 #include "sim/frame.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();

@@ -12,6 +12,8 @@
 #include "perception/feature_vector.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 const Vec2 field{88.4, 49.6};

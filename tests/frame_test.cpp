@@ -5,6 +5,8 @@
 #include "sim/frame.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 StepResult frame(MatchState& match, FrameCounters& c) { return advanceFrame(match, c); }

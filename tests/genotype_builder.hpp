@@ -4,6 +4,8 @@
 
 #include "controller/genotype.hpp"
 
+namespace evoball {
+
 // Writes genotype fields for tests, in the file's own bit order.
 struct GenotypeBuilder {
     Genotype bits{};
@@ -47,3 +49,5 @@ inline Genotype chaserGenotype() {
     b.weight(ruleWeightOffset, false, 31).at(outcomeOffset, "1111").action(0, 0, 31, 7);
     return b.bits;
 }
+
+}  // namespace evoball

@@ -10,6 +10,8 @@
 #include "controller/genotype_controller.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 namespace fs = std::filesystem;

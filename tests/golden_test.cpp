@@ -6,6 +6,8 @@
 #include "sim/frame.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 // Runs towards the ball, with a fixed sideways bias, so that contacts, walls

@@ -2,6 +2,8 @@
 
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 TEST(KickOff, PlacesPlayersInTheirBoxesAndClearsMotion) {
     for (std::uint32_t second : {0u, 1u, 12345u, 1766368800u, 4294967295u}) {
         Random random;

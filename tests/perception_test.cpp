@@ -5,6 +5,8 @@
 #include "perception/feature_vector.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 const Vec2 field{100, 100};

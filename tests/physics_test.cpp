@@ -7,6 +7,8 @@
 #include "sim/forces.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 // A threshold that no squared distance reaches: every contact ratio is computed.

@@ -4,6 +4,8 @@
 #include "sim/random.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 TEST(Random, StartsAtOneAndFollowsTheLinearCongruence) {
     Random random;
     EXPECT_EQ(random.state, 1u);

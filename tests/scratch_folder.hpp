@@ -10,6 +10,8 @@
 
 #include "tests/whole_file.hpp"
 
+namespace evoball {
+
 // A fresh folder below the system's temporary folder, removed with all it
 // holds when the object goes.
 class ScratchFolder {
@@ -39,3 +41,5 @@ public:
 private:
     std::filesystem::path root;
 };
+
+}  // namespace evoball

@@ -17,6 +17,8 @@
 #include "sim/forces.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 struct Situation {

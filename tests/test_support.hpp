@@ -9,6 +9,8 @@
 
 #include "sim/match_state.hpp"
 
+namespace evoball {
+
 // A controller that always answers the same force.
 class FixedForceController : public Controller {
 public:
@@ -92,3 +94,5 @@ inline MatchState quietMatch(Random& random, std::uint32_t second = 1000) {
     match.kickOff();
     return match;
 }
+
+}  // namespace evoball

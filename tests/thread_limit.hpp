@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+namespace evoball {
+
 // Processes and threads of user uid, which RLIMIT_NPROC counts.
 inline int tasksOfUser(uid_t uid) {
     int count = 0;
@@ -39,3 +41,5 @@ inline bool allowOnlyMoreThreads(int more) {
     const rlimit limit{allowed, allowed};
     return setrlimit(RLIMIT_NPROC, &limit) == 0;
 }
+
+}  // namespace evoball

@@ -13,6 +13,8 @@
 
 #include "tests/whole_file.hpp"
 
+namespace evoball {
+
 // What a finished program left: its exit status (128 + the signal number if
 // a signal ended it) and everything it wrote on each stream.
 struct ToolResult {
@@ -148,3 +150,5 @@ inline ToolResult runProgram(const std::string& program, const std::vector<std::
     call.directory = directory;
     return runProgram(program, call, scratch);
 }
+
+}  // namespace evoball

@@ -9,6 +9,8 @@
 #include "viewer/drawing.hpp"
 #include "viewer/viewer_globals.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Pixel origin of the status text's baseline, from the window's lower-left
@@ -57,3 +59,5 @@ void idle() { glutPostRedisplay(); }
 void mouse(int button, int state, int, int) {
     if (button == GLUT_RIGHT_BUTTON && state == GLUT_DOWN) std::exit(0);
 }
+
+}  // namespace evoball

@@ -2,6 +2,8 @@
 
 #include "sim/match_state.hpp"
 
+namespace evoball {
+
 // The program's one match, constructed before main: its construction reads
 // both genotype files (red first), so their messages precede the window.
 extern MatchState match;
@@ -23,3 +25,5 @@ void idle();
 // A press of the right button ends the process with status 0; every other
 // button and state is ignored.
 void mouse(int button, int state, int x, int y);
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 
 #include "viewer/viewer_globals.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Tessellation of every sphere: enough for a round ring at 1000 pixels.
@@ -77,3 +79,5 @@ void drawMatch(const MatchState& match) {
     drawBody(1.0f, 0.0f, 0.0f, match.red.position, &match.redForce, match.playerRadius);
     drawBody(0.0f, 0.0f, 1.0f, match.blue.position, &match.blueForce, match.playerRadius);
 }
+
+}  // namespace evoball

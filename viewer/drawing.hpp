@@ -2,6 +2,8 @@
 
 #include "sim/match_state.hpp"
 
+namespace evoball {
+
 // The three drawing routines of a frame, in OpenGL immediate mode. Each starts
 // from the state reshape leaves (model-view matrix mode, identity model-view,
 // projection of field units -100..200 on both axes, viewport over the whole
@@ -17,3 +19,5 @@ void drawText(int x, int y, const char* text);
 // The ball, then the red player, then the blue player, each a sphere ring at
 // its position; each player's control force as a line ending at its centre.
 void drawMatch(const MatchState& match);
+
+}  // namespace evoball

@@ -8,6 +8,8 @@
 #include "viewer/callbacks.hpp"
 #include "viewer/viewer_globals.hpp"
 
+namespace evoball {
+
 MatchState match = fixedPathMatch();
 
 namespace {
@@ -33,6 +35,10 @@ constexpr int windowTop = 100;
 constexpr std::uint16_t sizeBeforeFirstReshape = 250;
 
 }  // namespace
+
+}  // namespace evoball
+
+using namespace evoball;
 
 int main(int argc, char** argv) {
     // A refusal costs only speed, so the results are not looked at.

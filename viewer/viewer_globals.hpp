@@ -4,6 +4,8 @@
 
 #include "sim/frame.hpp"
 
+namespace evoball {
+
 // The viewer's process-wide counters and remembered window size. Only the
 // GLUT callbacks and drawText touch them, all on the one GLUT thread.
 
@@ -13,3 +15,5 @@ extern FrameCounters frameCounters;
 // to restore the viewport after moving it to the text's origin.
 extern std::uint16_t windowWidth;
 extern std::uint16_t windowHeight;
+
+}  // namespace evoball

@@ -13,6 +13,8 @@
 #include "tools/evolve/sparring.hpp"
 #include "tools/evolve/run_options.hpp"
 
+using namespace evoball;
+
 namespace {
 
 // A small state after three real generations, with panel rows after

@@ -19,6 +19,8 @@
 #include "tests/test_support.hpp"
 #include "tests/tool_process.hpp"
 
+using namespace evoball;
+
 namespace fs = std::filesystem;
 
 namespace {

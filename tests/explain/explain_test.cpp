@@ -15,6 +15,8 @@
 #include "tests/genotype_builder.hpp"
 #include "tests/tool_process.hpp"
 
+using namespace evoball;
+
 namespace {
 
 struct Output {

@@ -13,6 +13,8 @@
 #include "perception/feature_names.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 struct Named {

@@ -15,6 +15,8 @@
 #include "tests/scratch_folder.hpp"
 #include "tests/tool_process.hpp"
 
+using namespace evoball;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,6 +14,8 @@
 #include "tests/scratch_folder.hpp"
 #include "tests/thread_limit.hpp"
 
+using namespace evoball;
+
 namespace {
 
 struct Ended {

@@ -7,6 +7,8 @@
 
 #include "controller/genotype.hpp"
 
+namespace evoball {
+
 namespace {
 
 // The characters a Windows text stream shows for the bytes: CR LF reads as
@@ -39,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+}  // namespace evoball

@@ -17,6 +17,8 @@
 #include "tests/mpi/on_ranks.hpp"
 #include "tests/scratch_folder.hpp"
 
+using namespace evoball;
+
 namespace fs = std::filesystem;
 
 namespace {

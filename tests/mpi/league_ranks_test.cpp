@@ -10,6 +10,8 @@
 #include "tests/mpi/on_ranks.hpp"
 #include "tests/scratch_folder.hpp"
 
+using namespace evoball;
+
 namespace {
 
 TEST(LeagueOnRanks, SameFilesAndTableOnAnyNumberOfRanks) {

@@ -5,6 +5,8 @@
 
 #include "tests/tool_process.hpp"
 
+namespace evoball {
+
 // A program started on `ranks` MPI ranks of this machine, or in one process
 // without mpirun when ranks is 0: the path to execute and its arguments.
 // CTest gives these tests the environment mpirun needs here
@@ -24,3 +26,5 @@ struct OnRanks {
 
     ToolResult run(const std::string& scratch) const { return runProgram(program, arguments, scratch); }
 };
+
+}  // namespace evoball

@@ -26,6 +26,8 @@
 #include "tests/scratch_folder.hpp"
 #include "tests/tool_process.hpp"
 
+using namespace evoball;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,6 +9,8 @@ extern "C" {
 
 #include <memory>
 
+namespace evoball {
+
 namespace {
 
 struct Reader {
@@ -106,3 +108,5 @@ DecodedVideo decodeVideo(const std::string& path) {
     }
     return video;
 }
+
+}  // namespace evoball

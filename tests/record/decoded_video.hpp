@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace evoball {
+
 // One decoded picture: 8-bit red, green and blue per pixel, rows top first.
 struct DecodedPicture {
     int width = 0;
@@ -29,3 +31,5 @@ struct DecodedVideo {
 };
 
 DecodedVideo decodeVideo(const std::string& path);
+
+}  // namespace evoball

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+using namespace evoball;
+
 namespace {
 
 std::uint32_t colourOf(const std::vector<std::uint8_t>& rgba, std::size_t i) {

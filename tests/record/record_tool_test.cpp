@@ -12,11 +12,14 @@
 #include <thread>
 #include <variant>
 
+#include "tests/folder_files.hpp"
 #include "tests/record/decoded_video.hpp"
 #include "tests/scene/drawn_bodies.hpp"
 #include "tests/scratch_folder.hpp"
 #include "tests/tool_process.hpp"
 #include "tools/scene/trace_reader.hpp"
+
+using namespace evoball;
 
 #ifndef EVOBALL_RECORD_TOOL
 #error "EVOBALL_RECORD_TOOL must name the evoball-record program under test"
@@ -70,14 +73,7 @@ protected:
                    : std::vector<TraceRow>{};
     }
 
-    std::vector<std::string> folderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> folderEntries() const { return sortedEntries(folder); }
 };
 
 PictureView viewOf(const DecodedPicture& picture) {

@@ -12,8 +12,11 @@
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
+#include "tests/folder_files.hpp"
 #include "tests/test_support.hpp"
 #include "tests/tool_process.hpp"
+
+using namespace evoball;
 
 namespace {
 
@@ -131,14 +134,7 @@ protected:
     }
 
     // The names in the tool's working folder.
-    std::vector<std::string> folderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> folderEntries() const { return sortedEntries(folder); }
 
     std::string tracePath() const { return (folder / "trace.csv").string(); }
 };

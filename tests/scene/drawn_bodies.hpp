@@ -9,6 +9,8 @@
 #include "tools/run/trace_row.hpp"
 #include "tools/scene/field_layout.hpp"
 
+namespace evoball {
+
 // Finding the players and the ball in a picture of the scene, a decoded
 // video frame or a window's screenshot, by their colours.
 
@@ -111,3 +113,5 @@ inline void expectBodiesOf(const PictureView& picture, const TraceRow& row, doub
     EXPECT_TRUE(drawnAt(picture, DrawnBody::ball, row.ballPosition, radius, tolerance))
         << "ball, " << where;
 }
+
+}  // namespace evoball

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace evoball;
+
 TEST(FieldLayout, FillsTheRoomBelowTheCaptionWithItsAspectKept) {
     struct Case {
         int width, height;

@@ -9,6 +9,8 @@
 #include "tests/scene/played_match.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 constexpr std::uint64_t frames = 3000;

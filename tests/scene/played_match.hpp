@@ -8,6 +8,8 @@
 #include "sim/frame.hpp"
 #include "tools/run/trace_row.hpp"
 
+namespace evoball {
+
 #ifndef EVOBALL_TEST_DATA
 #error "EVOBALL_TEST_DATA must name the folder of the test genotypes"
 #endif
@@ -42,3 +44,5 @@ inline std::string rowText(const TraceRow& row) {
     char text[traceRowCapacity];
     return std::string(text, formatTraceRow(text, row));
 }
+
+}  // namespace evoball

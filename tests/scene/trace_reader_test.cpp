@@ -11,6 +11,8 @@
 #include "tests/scene/played_match.hpp"
 #include "tests/test_support.hpp"
 
+using namespace evoball;
+
 namespace {
 
 const std::string header(traceHeader);

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace evoball {
+
 namespace {
 
 std::vector<GlCall>& calls() {
@@ -78,3 +80,5 @@ void __wrap_gluOrtho2D(GLdouble l, GLdouble r, GLdouble b, GLdouble t) {
 }
 
 }  // extern "C"
+
+}  // namespace evoball

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace evoball {
+
 // Every OpenGL, GLU and GLUT call the viewer makes, in order, for a test
 // binary linked with -Wl,--wrap for each of them (tests/viewer/CMakeLists.txt
 // lists them): the wrappers record the call and do nothing else, so the
@@ -17,3 +19,5 @@ struct GlCall {
 // The calls recorded since the last clearGlCalls().
 const std::vector<GlCall>& glCalls();
 void clearGlCalls();
+
+}  // namespace evoball

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace evoball {
+
 namespace {
 
 void putBigEndian(std::vector<unsigned char>& out, std::uint32_t value) {
@@ -64,3 +66,5 @@ bool writePng(const WindowImage& image, const std::string& path) {
     }
     return true;
 }
+
+}  // namespace evoball

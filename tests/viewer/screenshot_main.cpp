@@ -13,6 +13,8 @@
 #include "tests/viewer/window_image.hpp"
 #include "tests/viewer/x_server.hpp"
 
+namespace evoball {
+
 namespace {
 
 int fail(const std::string& message) {
@@ -21,6 +23,10 @@ int fail(const std::string& message) {
 }
 
 }  // namespace
+
+}  // namespace evoball
+
+using namespace evoball;
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {

@@ -25,6 +25,8 @@
 #include "viewer/callbacks.hpp"
 #include "viewer/viewer_globals.hpp"
 
+using namespace evoball;
+
 #ifndef EVOBALL_TEST_DATA
 #error "EVOBALL_TEST_DATA must name the folder of the test genotypes"
 #endif

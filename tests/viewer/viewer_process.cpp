@@ -13,6 +13,8 @@
 
 #include "tests/whole_file.hpp"
 
+namespace evoball {
+
 namespace fs = std::filesystem;
 
 RunFolder::RunFolder() {
@@ -89,3 +91,5 @@ std::optional<int> ViewerProcess::waitForExit(std::chrono::milliseconds timeout)
     running();
     return status;
 }
+
+}  // namespace evoball

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace evoball {
+
 // A temporary run folder: the viewer looks for its genotype files in
 // C:/Morvalden/ below its working folder. Removed with everything in it
 // when the object goes.
@@ -56,3 +58,5 @@ private:
     pid_t pid = -1;
     std::optional<int> status;
 };
+
+}  // namespace evoball

@@ -18,6 +18,8 @@
 #include "tests/viewer/window_image.hpp"
 #include "tests/viewer/x_server.hpp"
 
+using namespace evoball;
+
 #ifndef EVOBALL_VIEWER_BINARY
 #error "EVOBALL_VIEWER_BINARY must name the evoball program under test"
 #endif

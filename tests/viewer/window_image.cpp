@@ -6,6 +6,8 @@
 #include <bit>
 #include <thread>
 
+namespace evoball {
+
 namespace {
 
 // Records instead of the default handler, which ends the process.
@@ -107,3 +109,5 @@ bool XConnection::requestClose(unsigned long window) {
     XFlush(display);
     return sent != 0;
 }
+
+}  // namespace evoball

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace evoball {
+
 // 8-bit red, green and blue of one pixel.
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -51,3 +53,5 @@ public:
 private:
     void* handle = nullptr;  // Display*, kept out of this header
 };
+
+}  // namespace evoball

@@ -13,6 +13,8 @@
 #include "tests/scratch_folder.hpp"
 #include "tests/tool_process.hpp"
 
+namespace evoball {
+
 XServer::XServer(std::chrono::milliseconds timeout) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -70,3 +72,5 @@ bool xdotool(const std::string& display, const std::string& arguments) {
     const ScratchFolder scratch;
     return runProgram("/usr/bin/env", words, scratch.path().string()).status == 0;
 }
+
+}  // namespace evoball

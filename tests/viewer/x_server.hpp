@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+namespace evoball {
+
 // A private Xvfb server for one test process, on a display number the server
 // picks itself (-displayfd), so tests can run in parallel. The screen is
 // 1280 x 1280 x 24, large enough for the viewer's 1000 x 1000 window at
@@ -32,3 +34,5 @@ private:
 // ("mousemove 600 600 click 3"), through env and without a shell; true when
 // it succeeded.
 bool xdotool(const std::string& display, const std::string& arguments);
+
+}  // namespace evoball

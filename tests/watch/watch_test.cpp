@@ -22,6 +22,8 @@
 #include "tools/scene/scene_colours.hpp"
 #include "tools/scene/trace_reader.hpp"
 
+using namespace evoball;
+
 #ifndef EVOBALL_WATCH_TOOL
 #error "EVOBALL_WATCH_TOOL must name the evoball-watch program under test"
 #endif

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 // Exit statuses shared by every command-line program of evoball.
 namespace evoball {
 
@@ -12,5 +15,12 @@ inline constexpr int exitFailed = 1;
 // The command line is wrong; nothing was read or written. Standard error
 // holds "evoball-X: <what is wrong>" and "Try 'evoball-X --help'.".
 inline constexpr int exitUsage = 2;
+
+// Writes "PROGRAM: WHAT" as the one line on standard error that names why a
+// program could not do its work, and gives the status to exit with.
+inline int failWith(const char* program, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+    return exitFailed;
+}
 
 }  // namespace evoball

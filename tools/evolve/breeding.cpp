@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace evoball {
+
 namespace {
 
 // Tag of the breeding stream of a generation, and of generation 0's.
@@ -66,3 +68,5 @@ std::vector<Genotype> breed(const std::vector<Genotype>& population,
     }
     return next;
 }
+
+}  // namespace evoball

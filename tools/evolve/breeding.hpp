@@ -7,6 +7,8 @@
 #include "tools/evolve/evolution_state.hpp"
 #include "tools/evolve/fitness.hpp"
 
+namespace evoball {
+
 // Individuals copied unchanged into the next generation, best first.
 inline constexpr int eliteCount = 2;
 // Contestants drawn, with replacement, for each tournament selection.
@@ -31,3 +33,5 @@ std::vector<Genotype> breed(const std::vector<Genotype>& population,
 
 // The random generator for breeding after a generation with the given key.
 BreedingRandom breedingRandom(std::uint64_t generationKey);
+
+}  // namespace evoball

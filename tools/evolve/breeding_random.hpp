@@ -4,6 +4,8 @@
 
 #include "tools/common/mix64.hpp"
 
+namespace evoball {
+
 // The evolution's own generator, xoshiro256** seeded through splitmix64. All
 // its conversions are written out in integer arithmetic, so a seed gives the
 // same choices with every compiler and standard library.
@@ -62,3 +64,5 @@ private:
 
     static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 };
+
+}  // namespace evoball

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace evoball {
+
 namespace {
 
 constexpr const char* headerPrefix = "evoball-evolve checkpoint ";
@@ -407,3 +409,5 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
     if (lines.offset() != summed) return fail("it has unexpected lines before its checksum");
     return true;
 }
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 
 #include "tools/evolve/evolution_state.hpp"
 
+namespace evoball {
+
 // The checkpoint format's version, the number on its first line. A
 // checkpoint of another version is refused with a message that names both:
 // the older formats lack the panel, the richer log and the final selection,
@@ -24,3 +26,5 @@ std::string checkpointText(const EvolutionState& state);
 // size before anything is allocated for them. `state.sparring` is left as
 // it was.
 bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string& error);
+
+}  // namespace evoball

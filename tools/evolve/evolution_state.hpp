@@ -8,6 +8,8 @@
 #include "tools/evolve/match_tally.hpp"
 #include "tools/evolve/run_options.hpp"
 
+namespace evoball {
+
 // One line of log.csv: a finished generation.
 struct GenerationRecord {
     std::int64_t generation = 0;
@@ -89,3 +91,5 @@ struct EvolutionState {
 
     std::int64_t generationsDone() const { return static_cast<std::int64_t>(records.size()); }
 };
+
+}  // namespace evoball

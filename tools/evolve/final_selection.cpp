@@ -5,6 +5,8 @@
 #include "tools/common/match_clocks.hpp"
 #include "tools/evolve/breeding.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Key of the selection's clocks, beside the generations' keys mix64(seed, g).
@@ -104,3 +106,5 @@ const Genotype& chosenGenotype(const EvolutionState& state) {
     if (chosen.elite >= 0) return state.population[static_cast<std::size_t>(chosen.elite)];
     return state.hallOfFame[static_cast<std::size_t>(chosen.generation)];
 }
+
+}  // namespace evoball

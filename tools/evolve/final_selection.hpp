@@ -6,6 +6,8 @@
 #include "tools/common/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
+namespace evoball {
+
 // Champions of the last generations that compete for best.txt, with the
 // elites of the final population. A generation's champion is picked from a
 // handful of noisy matches, so the strongest player of a run's end is
@@ -51,3 +53,5 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
 
 // The genotype chosen for best.txt.
 const Genotype& chosenGenotype(const EvolutionState& state);
+
+}  // namespace evoball

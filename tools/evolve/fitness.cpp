@@ -1,5 +1,7 @@
 #include "tools/evolve/fitness.hpp"
 
+namespace evoball {
+
 std::vector<Evaluation> evaluate(const std::vector<MatchOutcome>& outcomes,
                                  const std::vector<MatchSeats>& seats, std::int64_t individuals,
                                  std::int64_t steps) {
@@ -37,3 +39,5 @@ std::size_t championIndex(const std::vector<Evaluation>& evaluations) {
     }
     return best;
 }
+
+}  // namespace evoball

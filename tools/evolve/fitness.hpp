@@ -7,6 +7,8 @@
 #include "tools/evolve/match_tally.hpp"
 #include "tools/evolve/schedule.hpp"
 
+namespace evoball {
+
 using evoball::MatchOutcome;
 
 // The factor on an individual's mean ball progress (in [−1/2, 1/2]) that
@@ -42,3 +44,5 @@ std::vector<Evaluation> evaluate(const std::vector<MatchOutcome>& outcomes,
 // Index of the best evaluation: the highest fitness, the lowest index among
 // equals.
 std::size_t championIndex(const std::vector<Evaluation>& evaluations);
+
+}  // namespace evoball

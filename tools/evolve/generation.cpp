@@ -5,6 +5,8 @@
 #include "tools/evolve/panel.hpp"
 #include "tools/evolve/population_stats.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Whether the latest champion's panel row is due and not yet measured.
@@ -97,8 +99,4 @@ void fitToLength(EvolutionState& state, std::int64_t generationsTotal) {
     }
 }
 
-const GenerationRecord& runGeneration(EvolutionState& state, evoball::MatchPool& pool) {
-    const GenerationPlan plan = planGeneration(state);
-    pool.start(plan.players, plan.jobs);
-    return concludeGeneration(state, plan, pool.finish(nullptr, 0.0));
-}
+}  // namespace evoball

@@ -8,6 +8,8 @@
 #include "tools/evolve/fitness.hpp"
 #include "tools/evolve/schedule.hpp"
 
+namespace evoball {
+
 // The matches played together in one batch: the next generation's, unless
 // the run has reached its length, then the panel's for the latest champion
 // if its row is due. Playing the panel beside the next generation keeps
@@ -41,5 +43,4 @@ const GenerationRecord& concludeGeneration(EvolutionState& state, const Generati
 // end, so an extended run ends with the files of one never stopped.
 void fitToLength(EvolutionState& state, std::int64_t generationsTotal);
 
-// Plans, plays (on the pool) and concludes one generation, without panel.
-const GenerationRecord& runGeneration(EvolutionState& state, evoball::MatchPool& pool);
+}  // namespace evoball

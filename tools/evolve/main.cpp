@@ -26,18 +26,14 @@
 #include "tools/evolve/schedule.hpp"
 #include "tools/evolve/sparring.hpp"
 
+namespace evoball {
+
 namespace {
 
 constexpr const char* program = "evoball-evolve";
 
 // Seconds between live progress updates while a generation plays.
 constexpr double progressInterval = 0.25;
-
-// A run that cannot start or go on: folder, checkpoint or file trouble.
-int fail(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
-    return evoball::exitFailed;
-}
 
 // A result file or the checkpoint could not be written; the message names it.
 struct FileTrouble : std::runtime_error {
@@ -65,6 +61,10 @@ bool drawProgress(const std::string& folder, std::string& error) {
 }
 
 }  // namespace
+
+}  // namespace evoball
+
+using namespace evoball;
 
 int main(int argc, char** argv) {
     // Under mpirun, every rank but 0 only plays matches.
@@ -123,25 +123,25 @@ int main(int argc, char** argv) {
 
     std::vector<PanelMember> panelPlayers = builtInPanel();
     std::string error;
-    if (panel->count() > 0 && !loadPanel(panelFolder, panelPlayers, error)) return fail(error);
+    if (panel->count() > 0 && !loadPanel(panelFolder, panelPlayers, error)) return failWith(program, error);
 
     try {
         EvolutionState state;
         evoball::FolderLock lock;
         if (resume) {
-            if (!loadCheckpoint(out, lock, state, error)) return fail(error);
+            if (!loadCheckpoint(out, lock, state, error)) return failWith(program, error);
             const std::string difference = optionDifference(state.options, options, given);
             if (!difference.empty()) {
-                return fail("cannot resume: the run in " + out + " was made with " + difference +
+                return failWith(program, "cannot resume: the run in " + out + " was made with " + difference +
                             "; leave the option out or give the run's value");
             }
             if (panel->count() > 0 && !samePanel(state.panel, panelPlayers)) {
-                return fail("cannot resume: --panel " + panelFolder +
+                return failWith(program, "cannot resume: --panel " + panelFolder +
                             " holds other players than the run's panel");
             }
             if (generationsOption->count() == 0) generations = state.generationsTotal;
             if (state.generationsDone() > generations) {
-                return fail("cannot resume: the run in " + out + " has already finished " +
+                return failWith(program, "cannot resume: the run in " + out + " has already finished " +
                             std::to_string(state.generationsDone()) +
                             " generations, more than --generations " + std::to_string(generations));
             }
@@ -151,16 +151,16 @@ int main(int argc, char** argv) {
             state.sparring = sparringPartners(options.seed);
             // Restores every file from the checkpoint, in case the run stopped
             // between writing them.
-            if (!writeResults(out, state, 0, error)) return fail(error);
-            if (state.generationsDone() > 0 && !drawProgress(out, error)) return fail(error);
+            if (!writeResults(out, state, 0, error)) return failWith(program, error);
+            if (state.generationsDone() > 0 && !drawProgress(out, error)) return failWith(program, error);
         } else {
-            if (!prepareNewRunFolder(out, lock, error)) return fail(error);
+            if (!prepareNewRunFolder(out, lock, error)) return failWith(program, error);
             state.options = options;
             state.generationsTotal = generations;
             state.panel = panelPlayers;
             state.population = randomPopulation(options.population, options.seed);
             state.sparring = sparringPartners(options.seed);
-            if (!writeCheckpoint(out, state, error)) return fail(error);
+            if (!writeCheckpoint(out, state, error)) return failWith(program, error);
         }
 
         Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
@@ -208,13 +208,13 @@ int main(int argc, char** argv) {
         progress.selected(state.selection);
         if (savePending && !(writeCheckpoint(out, state, error) &&
                              writeResults(out, state, savedFrom, error))) {
-            return fail(error);
+            return failWith(program, error);
         }
-        if (!drawProgress(out, error)) return fail(error);
+        if (!drawProgress(out, error)) return failWith(program, error);
     } catch (const FileTrouble& e) {
-        return fail(e.what());
+        return failWith(program, e.what());
     } catch (const std::exception& e) {
-        return fail(std::string("stopped: ") + e.what());
+        return failWith(program, std::string("stopped: ") + e.what());
     }
     return evoball::exitDone;
 }

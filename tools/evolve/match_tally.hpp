@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace evoball {
+
 // Wins, draws and losses of one player over some matches, and its score:
 // a win counts 1, a draw 1/2, a loss 0.
 struct MatchTally {
@@ -27,3 +29,5 @@ struct MatchTally {
         return n == 0 ? 0.0 : static_cast<double>(2 * wins + draws) / static_cast<double>(2 * n);
     }
 };
+
+}  // namespace evoball

@@ -8,6 +8,8 @@
 #include "tools/common/match_clocks.hpp"
 #include "tools/evolve/panel_players.hpp"
 
+namespace evoball {
+
 std::uint32_t panelClockSecond(std::int64_t match) {
     return evoball::tallyClockSecond(panelClockSeed, static_cast<std::uint64_t>(match));
 }
@@ -116,3 +118,5 @@ double panelWorst(const PanelRecord& record) {
     for (const MatchTally& tally : record.members) worst = tally.score() < worst ? tally.score() : worst;
     return record.members.empty() ? 0.0 : worst;
 }
+
+}  // namespace evoball

@@ -7,6 +7,8 @@
 #include "tools/common/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
+namespace evoball {
+
 // Matches a champion plays against each panel member on each side. With six
 // members a row is 480 matches, which measures a score to within about ±2
 // percentage points (one standard error) and costs about 4 % of a default
@@ -55,3 +57,5 @@ PanelRecord panelRecord(std::int64_t generation, std::size_t members,
 // and its worst score against one member, both in [0, 1].
 double panelScore(const PanelRecord& record);
 double panelWorst(const PanelRecord& record);
+
+}  // namespace evoball

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace evoball {
+
 FitnessSpread fitnessSpread(const std::vector<double>& values) {
     FitnessSpread spread;
     if (values.empty()) return spread;
@@ -38,3 +40,5 @@ Diversity diversity(const std::vector<Genotype>& population) {
     if (pairs > 0) d.hamming = static_cast<double>(differing) / static_cast<double>(pairs);
     return d;
 }
+
+}  // namespace evoball

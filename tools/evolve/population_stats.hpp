@@ -5,6 +5,8 @@
 
 #include "controller/genotype.hpp"
 
+namespace evoball {
+
 // Summary figures of one generation's fitness values, each computed in a
 // fixed order so they are the same bit for bit on every run.
 struct FitnessSpread {
@@ -22,3 +24,5 @@ struct Diversity {
     double hamming = 0.0;
 };
 Diversity diversity(const std::vector<Genotype>& population);
+
+}  // namespace evoball

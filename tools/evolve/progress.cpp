@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace evoball {
+
 namespace {
 
 // Wide enough to cover the longest live line, so a shorter one blanks it out.
@@ -82,3 +84,5 @@ void Progress::selected(const FinalSelection& s) {
                  static_cast<long long>(s.opponents));
     std::fflush(stream);
 }
+
+}  // namespace evoball

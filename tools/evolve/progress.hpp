@@ -6,6 +6,8 @@
 
 #include "tools/evolve/evolution_state.hpp"
 
+namespace evoball {
+
 // Reports a run's progress on a stream (standard error). On a terminal it
 // keeps one live line, rewritten in place with a carriage return; otherwise
 // it writes one plain line per finished generation.
@@ -42,3 +44,5 @@ private:
     void rates(std::int64_t matchesDone, double& perSecond, double& secondsLeft) const;
     void showLive(std::int64_t generation, std::int64_t matchesDone);
 };
+
+}  // namespace evoball

@@ -1,5 +1,7 @@
 #include "tools/evolve/progress_plot.hpp"
 
+namespace evoball {
+
 std::string progressScript() {
     return R"gp(# Draws progress.png from log.csv and panel.csv; run in the run folder.
 set terminal pngcairo size 1000,800 font ",11"
@@ -25,3 +27,5 @@ plot "log.csv" using 1:2 with lines title "best", \
 unset multiplot
 )gp";
 }
+
+}  // namespace evoball

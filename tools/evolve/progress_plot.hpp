@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace evoball {
+
 // The gnuplot script that draws progress.png from log.csv and panel.csv, all
 // three named relative to the run folder it runs in. Above: the champion's
 // panel score and its worst score against one member, in percent, at every
@@ -11,3 +13,5 @@ std::string progressScript();
 // The name of the script beside the data, and of the picture it draws.
 inline constexpr const char* progressScriptName = "progress.gnuplot";
 inline constexpr const char* progressPictureName = "progress.png";
+
+}  // namespace evoball

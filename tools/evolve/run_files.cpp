@@ -7,6 +7,8 @@
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/panel.hpp"
 
+namespace evoball {
+
 std::string genotypeText(const Genotype& genotype) {
     std::string text(genotypeBits + 1, '\n');
     for (int k = 0; k < genotypeBits; ++k) text[k] = genotype[k] ? '1' : '0';
@@ -96,3 +98,5 @@ bool writeResults(const std::string& folder, const EvolutionState& state,
 bool writeCheckpoint(const std::string& folder, const EvolutionState& state, std::string& error) {
     return evoball::writeWholeFile(folder + "/" + checkpointFileName, checkpointText(state), error);
 }
+
+}  // namespace evoball

@@ -5,6 +5,8 @@
 
 #include "tools/evolve/evolution_state.hpp"
 
+namespace evoball {
+
 // Names inside a run's output folder.
 inline constexpr const char* bestFileName = "best.txt";
 inline constexpr const char* latestFileName = "latest.txt";
@@ -52,3 +54,5 @@ bool writeResults(const std::string& folder, const EvolutionState& state,
 // Writes the checkpoint of a state. It holds everything the other files are
 // made from, so a run resumed from it rewrites them all.
 bool writeCheckpoint(const std::string& folder, const EvolutionState& state, std::string& error);
+
+}  // namespace evoball

@@ -11,6 +11,8 @@
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/run_files.hpp"
 
+namespace evoball {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -131,3 +133,5 @@ bool loadCheckpoint(const std::string& folder, evoball::FolderLock& lock, Evolut
     }
     return makeHallOfFameFolder(fs::path(folder), error);
 }
+
+}  // namespace evoball

@@ -5,6 +5,8 @@
 #include "tools/common/folder_lock.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
+namespace evoball {
+
 // Makes `folder` ready for a new run and takes its lock for the whole run:
 // creates it and its hall-of-fame folder if need be. Refuses (false, with
 // the reason) a path that is not a folder or cannot be created, a folder
@@ -16,3 +18,5 @@ bool prepareNewRunFolder(const std::string& folder, evoball::FolderLock& lock, s
 // a missing or damaged checkpoint and a folder that another run holds.
 bool loadCheckpoint(const std::string& folder, evoball::FolderLock& lock, EvolutionState& state,
                     std::string& error);
+
+}  // namespace evoball

@@ -2,6 +2,8 @@
 
 #include "tools/common/number_reader.hpp"
 
+namespace evoball {
+
 namespace {
 
 // "--name must be from low to high, not value", or "" when value is in range.
@@ -52,3 +54,4 @@ std::string optionDifference(const RunOptions& a, const RunOptions& b, const Opt
     return "";
 }
 
+}  // namespace evoball

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace evoball {
+
 // The options that decide what a run computes. Two runs with the same
 // options produce the same files; --generations and --jobs are not among
 // them, since a run may be extended and the work is split reproducibly.
@@ -41,3 +43,5 @@ struct OptionsGiven {
 // agree. Reals are compared by value, so -0 and 0 agree.
 std::string optionDifference(const RunOptions& a, const RunOptions& b,
                              const OptionsGiven& given = OptionsGiven{});
+
+}  // namespace evoball

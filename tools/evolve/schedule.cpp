@@ -4,6 +4,8 @@
 
 #include "tools/evolve/breeding_random.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Tags of the independent random streams of a generation.
@@ -101,3 +103,5 @@ GenerationPlan planGeneration(const EvolutionState& state) {
     }
     return plan;
 }
+
+}  // namespace evoball

@@ -6,6 +6,8 @@
 #include "tools/common/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
+namespace evoball {
+
 // Which population members sit on a planned match's two sides: their
 // indices, or noMember for a champion or a sparring partner. A match
 // between two members counts for both.
@@ -49,3 +51,5 @@ GenerationPlan planGeneration(const EvolutionState& state);
 
 // Whether individual i plays its k-th match as red.
 inline bool playsRed(std::int64_t k) { return k % 2 == 0; }
+
+}  // namespace evoball

@@ -2,6 +2,8 @@
 
 #include "tools/evolve/breeding_random.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Key of the sparring partners' stream, beside the generations' keys
@@ -18,3 +20,5 @@ std::vector<Genotype> sparringPartners(std::uint64_t seed) {
     }
     return partners;
 }
+
+}  // namespace evoball

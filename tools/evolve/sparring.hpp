@@ -5,6 +5,8 @@
 
 #include "controller/genotype.hpp"
 
+namespace evoball {
+
 // Fixed opponents that every generation meets now and then, so that the
 // population keeps beating plain players while it adapts to its own
 // champions: without them champions forget how to score against a player
@@ -17,3 +19,5 @@
 inline constexpr int sparringRandomCount = 3;
 
 std::vector<Genotype> sparringPartners(std::uint64_t seed);
+
+}  // namespace evoball

@@ -12,6 +12,8 @@
 #include "tools/common/genotype_source.hpp"
 #include "tools/explain/rule_text.hpp"
 
+using namespace evoball;
+
 int main(int argc, char** argv) {
     constexpr const char* program = "evoball-explain";
     evoball::ToolCommandLine line(program, "Explains genotypes rule by rule, in words.");

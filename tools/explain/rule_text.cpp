@@ -6,6 +6,8 @@
 #include "perception/direction_names.hpp"
 #include "perception/feature_names.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Denominator of every genotype weight: five magnitude bits worth 1/2 to 1/32.
@@ -93,3 +95,5 @@ std::string explainRules(const GenotypeController& controller, bool showInactive
     }
     return text;
 }
+
+}  // namespace evoball

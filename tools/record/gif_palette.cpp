@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace evoball {
+
 namespace {
 
 constexpr std::uint32_t opaque = 0xFF000000u;
@@ -109,3 +111,5 @@ void fitPalette(const std::uint8_t* rgba, int width, int height, PalettePicture&
         out.indexes[i] = static_cast<std::uint8_t>(indexOf[packed(rgba + 4 * i)]);
     }
 }
+
+}  // namespace evoball

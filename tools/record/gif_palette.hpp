@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace evoball {
+
 // A palette of at most 256 colours fitted to one picture, and the picture as
 // indexes into it. A picture of 256 colours or fewer (the scene's flat
 // colours and trail shades always are) keeps every colour exactly, and the
@@ -20,3 +22,5 @@ struct PalettePicture {
 // rows top first without padding. out holds the previous picture's palette,
 // or none (colours 0) for the first picture.
 void fitPalette(const std::uint8_t* rgba, int width, int height, PalettePicture& out);
+
+}  // namespace evoball

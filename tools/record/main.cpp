@@ -14,19 +14,20 @@
 #include "tools/record/video_encoder.hpp"
 #include "tools/scene/scene_painter.hpp"
 
+namespace evoball {
+
 namespace {
 
 constexpr const char* program = "evoball-record";
-
-int fail(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
-    return evoball::exitFailed;
-}
 
 // Pictures between two updates of the live progress line.
 constexpr std::uint64_t progressEvery = 25;
 
 }  // namespace
+
+}  // namespace evoball
+
+using namespace evoball;
 
 int main(int argc, char** argv) {
     const auto parsed = parseRecordOptions(argc, argv);
@@ -37,25 +38,25 @@ int main(int argc, char** argv) {
     // known before any picture is drawn.
     evoball::AtomicFile out;
     std::string error;
-    if (!out.open(options.outPath, error)) return fail(error);
+    if (!out.open(options.outPath, error)) return failWith(program, error);
 
     ChosenPlayback chosen = choosePlayback(options.choice, error);
-    if (!chosen.playback) return fail(error);
+    if (!chosen.playback) return failWith(program, error);
     Playback& playback = *chosen.playback;
     const bool replay = playback.length() > 0;
     const std::uint64_t lastStep = replay ? playback.length() - 1 : defaultRecordedSteps;
     const std::uint64_t steps = options.steps.value_or(lastStep);
     if (replay && steps > lastStep) {
-        return fail("--steps " + std::to_string(steps) + ": the trace '" +
+        return failWith(program, "--steps " + std::to_string(steps) + ": the trace '" +
                     options.choice.tracePath + "' holds " + std::to_string(lastStep) + " steps");
     }
 
     OffscreenContext context(options.width, options.height);
-    if (!context.ready()) return fail(context.error());
+    if (!context.ready()) return failWith(program, context.error());
     ScenePainter painter;
-    if (!painter.ready()) return fail(painter.error());
+    if (!painter.ready()) return failWith(program, painter.error());
     VideoEncoder encoder(options.kind, options.width, options.height);
-    if (!encoder.good()) return fail(encoder.error());
+    if (!encoder.good()) return failWith(program, encoder.error());
 
     SceneCaption caption;
     caption.sides = chosen.sides;
@@ -75,11 +76,11 @@ int main(int argc, char** argv) {
         }
     }
     progress.close();
-    if (!encoder.finish()) return fail(options.outPath + ": " + encoder.error());
+    if (!encoder.finish()) return failWith(program, options.outPath + ": " + encoder.error());
     const std::vector<std::uint8_t>& bytes = encoder.bytes();
     if (!out.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) ||
         !out.commit()) {
-        return fail(out.error());
+        return failWith(program, out.error());
     }
     progress.keep(std::to_string(pictures) + " pictures of " + std::to_string(options.width) +
                   " x " + std::to_string(options.height) + " written to " + options.outPath);

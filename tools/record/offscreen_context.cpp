@@ -2,6 +2,8 @@
 
 #include <GL/osmesa.h>
 
+namespace evoball {
+
 OffscreenContext::OffscreenContext(int width, int height)
     : width_(width),
       height_(height),
@@ -33,3 +35,5 @@ const std::uint8_t* OffscreenContext::finishedPixels() {
     glFinish();
     return pixels.data();
 }
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace evoball {
+
 // An OpenGL context that draws into memory with Mesa's software renderer,
 // with no X server or display at all. Made current at construction; its
 // pixels are RGBA bytes, row 0 at the top.
@@ -30,3 +32,5 @@ private:
     std::vector<std::uint8_t> pixels;
     std::string error_;
 };
+
+}  // namespace evoball

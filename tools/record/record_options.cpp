@@ -3,6 +3,8 @@
 #include "tools/common/command_line.hpp"
 #include "tools/scene/match_options.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Sides of a picture, in pixels: large enough for the caption to be read,
@@ -78,3 +80,5 @@ std::variant<RecordOptions, int> parseRecordOptions(int argc, const char* const*
     }
     return options;
 }
+
+}  // namespace evoball

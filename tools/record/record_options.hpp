@@ -8,6 +8,8 @@
 #include "tools/record/video_encoder.hpp"
 #include "tools/scene/match_choice.hpp"
 
+namespace evoball {
+
 // What evoball-record records, as its command line gives it.
 struct RecordOptions {
     MatchChoice choice;
@@ -29,3 +31,5 @@ std::variant<RecordOptions, int> parseRecordOptions(int argc, const char* const*
 // The size in "WxH" ("720x720"), each side a whole number from minimum to
 // maximum; nothing for any other text.
 std::optional<std::pair<int, int>> parseSize(const std::string& text, int minimum, int maximum);
+
+}  // namespace evoball

@@ -14,6 +14,8 @@ extern "C" {
 
 #include "tools/record/gif_palette.hpp"
 
+namespace evoball {
+
 namespace {
 
 // One picture every 3/100 s, the game's frame time: a recording of every
@@ -238,3 +240,5 @@ bool VideoEncoder::finish() {
 }
 
 const std::vector<std::uint8_t>& VideoEncoder::bytes() const { return parts->file.bytes; }
+
+}  // namespace evoball

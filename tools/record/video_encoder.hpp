@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace evoball {
+
 // The kinds of file the recorder writes.
 enum class VideoKind {
     mp4,  // H.264 in yuv420p, which browsers play
@@ -40,3 +42,5 @@ private:
     void fail(const std::string& what, int code);
     void drain(bool flushing);
 };
+
+}  // namespace evoball

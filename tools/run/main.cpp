@@ -21,12 +21,9 @@
 #include "tools/run/trace_file.hpp"
 #include "tools/run/trace_row.hpp"
 
-namespace {
+namespace evoball {
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", runProgram, message.c_str());
-    return evoball::exitFailed;
-}
+namespace {
 
 void playUntraced(MatchState& match, std::uint64_t frames, FrameCounters& c) {
     for (std::uint64_t frame = 0; frame < frames; ++frame) advanceFrame(match, c);
@@ -67,13 +64,17 @@ const char* sideOverwrittenByTrace(const RunOptions& options) {
 
 }  // namespace
 
+}  // namespace evoball
+
+using namespace evoball;
+
 int main(int argc, char** argv) {
     const auto parsed = parseRunOptions(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const RunOptions& options = std::get<RunOptions>(parsed);
 
     if (const char* side = sideOverwrittenByTrace(options)) {
-        return fail("--trace " + *options.tracePath + " is " + side +
+        return failWith(runProgram, "--trace " + *options.tracePath + " is " + side +
                     "'s genotype file; the trace would replace it");
     }
 
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     // The trace is opened before the match is built, so a run that cannot
     // write it prints nothing but that one line.
     TraceFile trace;
-    if (options.tracePath && !trace.open(*options.tracePath)) return fail(trace.error());
+    if (options.tracePath && !trace.open(*options.tracePath)) return failWith(runProgram, trace.error());
 
     // Red is read first, so its missing-file message comes first.
     Random random;
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
         if (options.missingAsZeros) {
             evoball::loadGenotypeOrZeros(*source, *genotype, random, clock);
         } else if (!evoball::loadGenotype(*source, *genotype, random, clock, error)) {
-            return fail(error);
+            return failWith(runProgram, error);
         }
     }
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
                          std::make_unique<GenotypeController>(blue), random, clock);
         match.kickOff();
         playTraced(match, options.steps, counters, trace);
-        if (!trace.finish()) return fail(trace.error());
+        if (!trace.finish()) return failWith(runProgram, trace.error());
     } else if (options.clockSeconds) {
         // A fixed clock repeats the first rally: its repeats are counted.
         counters = evoball::scoreMatch(red, blue, *options.clockSeconds, options.steps);

@@ -4,6 +4,8 @@
 
 #include "tools/common/command_line.hpp"
 
+namespace evoball {
+
 std::variant<RunOptions, int> parseRunOptions(int argc, const char* const* argv) {
     RunOptions options;
     evoball::ToolCommandLine line(
@@ -32,3 +34,5 @@ std::variant<RunOptions, int> parseRunOptions(int argc, const char* const* argv)
     if (!tracePath.empty()) options.tracePath = tracePath;
     return options;
 }
+
+}  // namespace evoball

@@ -7,6 +7,8 @@
 
 #include "controller/genotype_controller.hpp"
 
+namespace evoball {
+
 // What one headless match plays, as the command line gives it.
 struct RunOptions {
     std::string redSource = redGenotypePath;    // genotype file or "random"
@@ -26,3 +28,5 @@ std::variant<RunOptions, int> parseRunOptions(int argc, const char* const* argv)
 
 // The program's name in its messages.
 inline constexpr const char* runProgram = "evoball-run";
+
+}  // namespace evoball

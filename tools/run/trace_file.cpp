@@ -1,5 +1,7 @@
 #include "tools/run/trace_file.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Bytes collected before they are written out: large enough that writing
@@ -28,3 +30,5 @@ bool TraceFile::finish() {
     flushBuffer();
     return file.commit();
 }
+
+}  // namespace evoball

@@ -6,6 +6,8 @@
 
 #include "tools/common/atomic_file.hpp"
 
+namespace evoball {
+
 // The destination of a trace, written by the one whole-file policy of the
 // tools (tools/common/atomic_file.hpp): a regular file appears under its
 // name only once it is complete, a failed or interrupted run leaves an
@@ -44,3 +46,5 @@ private:
 
     void flushBuffer();
 };
+
+}  // namespace evoball

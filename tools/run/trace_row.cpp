@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace evoball {
+
 namespace {
 
 // Every double of a row, in column order, as a place in the match.
@@ -55,3 +57,5 @@ std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,
                            const MatchState& match) {
     return formatTraceRow(out, traceRowOf(match, step, result));
 }
+
+}  // namespace evoball

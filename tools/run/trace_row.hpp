@@ -6,6 +6,8 @@
 
 #include "sim/match_state.hpp"
 
+namespace evoball {
+
 // First line of every trace, newline included.
 inline constexpr char traceHeader[] =
     "step,result,ball_x,ball_y,ball_vx,ball_vy,red_x,red_y,red_vx,red_vy,"
@@ -63,3 +65,5 @@ std::size_t formatTraceRow(char* out, const TraceRow& row);
 // The same for the match as it stands.
 std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,
                            const MatchState& match);
+
+}  // namespace evoball

@@ -5,6 +5,8 @@
 
 #include "sim/vec2.hpp"
 
+namespace evoball {
+
 // The ball's latest positions, oldest first, behind the current one. A goal
 // and the kick-off after it break the trail, so it never spans a restart.
 struct BallTrail {
@@ -26,3 +28,5 @@ struct BallTrail {
     }
     void clear() { count = 0; }
 };
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 
 #include "sim/frame.hpp"
 
+namespace evoball {
+
 std::string scoreText(const SceneFrame& frame) {
     return "red " + std::to_string(frame.redGoals) + " : " + std::to_string(frame.blueGoals) +
            " blue";
@@ -26,3 +28,5 @@ std::string statusText(const SceneFrame& frame, const SceneCaption& caption) {
     if (caption.paused) text += "   paused";
     return text;
 }
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 
 #include "tools/scene/scene_frame.hpp"
 
+namespace evoball {
+
 // "red 3 : 1 blue": red's goals, then blue's.
 std::string scoreText(const SceneFrame& frame);
 
@@ -14,3 +16,5 @@ std::string statusText(const SceneFrame& frame, const SceneCaption& caption);
 
 // The speed as the caption writes it: "1x", "0.5x", "64x"; "max" for 0.
 std::string speedText(double speed);
+
+}  // namespace evoball

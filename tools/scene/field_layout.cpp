@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace evoball {
+
 namespace {
 
 // The caption band: an eighth of the height, but never so small that two
@@ -28,3 +30,5 @@ FieldLayout layoutField(int width, int height, Vec2 fieldSize) {
     layout.originY = margin + (roomY - layout.scale * fieldSize.y) / 2.0;
     return layout;
 }
+
+}  // namespace evoball

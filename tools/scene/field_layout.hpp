@@ -2,6 +2,8 @@
 
 #include "sim/vec2.hpp"
 
+namespace evoball {
+
 // Where the field goes in a window of width x height pixels: below a caption
 // band at the top, inside a margin, as large as fits without changing its
 // aspect, centred in what is left. Pixels count from the lower-left corner,
@@ -15,3 +17,5 @@ struct FieldLayout {
 };
 
 FieldLayout layoutField(int width, int height, Vec2 fieldSize);
+
+}  // namespace evoball

@@ -7,6 +7,8 @@
 #include "tools/common/genotype_source.hpp"
 #include "tools/scene/trace_reader.hpp"
 
+namespace evoball {
+
 std::string sourceName(const std::string& source, std::uint32_t clockSeconds) {
     if (source == randomGenotypeSource) {
         return std::string(randomGenotypeSource) + " (clock " + std::to_string(clockSeconds) + ")";
@@ -48,3 +50,5 @@ ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error) {
         sourceName(choice.redSource, drawnAt) + " vs " + sourceName(choice.blueSource, drawnAt);
     return chosen;
 }
+
+}  // namespace evoball

@@ -8,6 +8,8 @@
 #include "controller/genotype_controller.hpp"
 #include "tools/scene/playback.hpp"
 
+namespace evoball {
+
 // What evoball-watch and evoball-record show: a live match built as
 // evoball-run builds it, or the rows of a trace that evoball-run wrote.
 struct MatchChoice {
@@ -31,3 +33,5 @@ ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error);
 // How the caption names a side's genotype: the file's name without its
 // folders, or "random" with the calendar second that drew it.
 std::string sourceName(const std::string& source, std::uint32_t clockSeconds);
+
+}  // namespace evoball

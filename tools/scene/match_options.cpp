@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace evoball {
+
 void addMatchOptions(evoball::ToolCommandLine& line, MatchChoice& choice) {
     line.genotypeSource("--red", choice.redSource,
                         "Red's genotype: a file of 570 '0'/'1' characters, or the keyword random");
@@ -25,3 +27,5 @@ std::optional<int> checkMatchOptions(evoball::ToolCommandLine& line) {
     }
     return std::nullopt;
 }
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 
 #include "sim/frame.hpp"
 
+namespace evoball {
+
 namespace {
 
 // The frame's size and radii come from the match; a trace does not hold them
@@ -96,3 +98,5 @@ bool ReplayPlayback::retreat() {
     show(index - 1);
     return true;
 }
+
+}  // namespace evoball

@@ -10,6 +10,8 @@
 #include "tools/scene/scene_frame.hpp"
 #include "tools/scene/trace_reader.hpp"
 
+namespace evoball {
+
 // What is watched or recorded, one step at a time: a live match or the rows
 // of a trace. frame() is the state as the latest step left it, before the
 // kick-off that follows a goal, exactly what a trace row holds for that step.
@@ -69,3 +71,5 @@ private:
 
     void show(std::size_t row);
 };
+
+}  // namespace evoball

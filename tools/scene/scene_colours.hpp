@@ -1,5 +1,7 @@
 #pragma once
 
+namespace evoball {
+
 // The flat colours of the scene, red, green and blue from 0 to 1. Nothing is
 // blended or smoothed, so a picture holds only these and the trail's shades,
 // few enough for one GIF palette; the recorder's tests find the bodies by
@@ -20,3 +22,5 @@ inline constexpr SceneColour blueArrowColour{0.62f, 0.78f, 1.0f};
 inline constexpr SceneColour ballColour{1.0f, 1.0f, 1.0f};
 inline constexpr SceneColour trailColour{0.80f, 0.85f, 0.80f};  // the newest trail disc
 inline constexpr SceneColour textColour{0.92f, 0.92f, 0.92f};
+
+}  // namespace evoball

@@ -7,6 +7,8 @@
 #include "tools/scene/ball_trail.hpp"
 #include "tools/scene/trace_reader.hpp"
 
+namespace evoball {
+
 // Everything one picture shows, read from a live match or a trace row; the
 // drawing reads this and nothing of the match itself.
 struct SceneFrame {
@@ -28,3 +30,5 @@ struct SceneCaption {
     bool paused = false;
     bool showTrail = true;
 };
+
+}  // namespace evoball

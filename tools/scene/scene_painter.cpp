@@ -9,6 +9,8 @@
 #include "tools/scene/field_layout.hpp"
 #include "tools/scene/scene_colours.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Segments of every disc's outline: round at 1000 pixels.
@@ -224,3 +226,5 @@ void ScenePainter::draw(const SceneFrame& frame, const SceneCaption& caption, in
 
     if (ready()) drawCaption(frame, caption, width, height, layout.captionHeight);
 }
+
+}  // namespace evoball

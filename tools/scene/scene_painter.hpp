@@ -6,6 +6,8 @@
 #include "tools/scene/scene_frame.hpp"
 #include "tools/scene/text_face.hpp"
 
+namespace evoball {
+
 // Draws one picture of the match with plain OpenGL 1.x calls into whatever
 // context is current, a GLUT window's or an offscreen one: the field filling
 // the window below a caption band, the goal lines in the colours of the sides
@@ -35,3 +37,5 @@ private:
     void drawCaption(const SceneFrame& frame, const SceneCaption& caption, int width, int height,
                      int captionHeight);
 };
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+namespace evoball {
+
 #ifndef EVOBALL_FONT_FILE
 #error "EVOBALL_FONT_FILE must name the caption's TrueType font"
 #endif
@@ -78,3 +80,5 @@ void TextFace::draw(int x, int y, std::string_view text) const {
                  glyph->bits.empty() ? nullptr : glyph->bits.data());
     }
 }
+
+}  // namespace evoball

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace evoball {
+
 // A font at one pixel size, its printable ASCII glyphs rendered once as
 // one-bit bitmaps (crisp edges: a picture of few colours, which GIF and the
 // tests like) and drawn with glBitmap, so it works in any OpenGL 1.x context,
@@ -47,3 +49,5 @@ private:
 
 // The font that the scene writes its caption in, from the Debian font package.
 const char* sceneFontFile();
+
+}  // namespace evoball

@@ -9,6 +9,8 @@
 
 #include "tools/run/trace_row.hpp"
 
+namespace evoball {
+
 namespace {
 
 // Columns of a row: step, result and the doubles.
@@ -104,3 +106,5 @@ std::variant<std::vector<TraceRow>, std::string> readTrace(const std::string& pa
     if (in.bad()) return "cannot read trace file '" + path + "': " + std::strerror(errno);
     return parseTrace(text, path);
 }
+
+}  // namespace evoball

@@ -8,6 +8,8 @@
 
 #include "tools/run/trace_row.hpp"
 
+namespace evoball {
+
 // Reads a whole trace file. Refuses anything that evoball-run would not have
 // written: a first line other than its header, a row of another column count,
 // a value that is not a number, a step that does not follow the row before by
@@ -23,3 +25,5 @@ std::string readTraceRow(std::string_view line, TraceRow& row);
 // The same as readTrace for text already in memory; name is what the error calls it.
 std::variant<std::vector<TraceRow>, std::string> parseTrace(const std::string& text,
                                                             const std::string& name);
+
+}  // namespace evoball

@@ -11,6 +11,8 @@
 #include "tools/watch/watch_options.hpp"
 #include "tools/watch/watch_window.hpp"
 
+namespace evoball {
+
 namespace {
 
 constexpr const char* program = "evoball-watch";
@@ -18,12 +20,11 @@ constexpr const char* program = "evoball-watch";
 // The window's first size in pixels; the picture follows any later size.
 constexpr int windowSide = 720;
 
-int fail(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
-    return evoball::exitFailed;
-}
-
 }  // namespace
+
+}  // namespace evoball
+
+using namespace evoball;
 
 int main(int argc, char** argv) {
     const auto parsed = parseWatchOptions(argc, argv);
@@ -33,16 +34,16 @@ int main(int argc, char** argv) {
     // Everything that can fail is done before the window opens.
     std::string error;
     ChosenPlayback chosen = choosePlayback(options.choice, error);
-    if (!chosen.playback) return fail(error);
+    if (!chosen.playback) return failWith(program, error);
     static WatchSession session;
-    if (!session.painter.ready()) return fail(session.painter.error());
+    if (!session.painter.ready()) return failWith(program, session.painter.error());
     session.playback = std::move(chosen.playback);
     session.caption.sides = chosen.sides;
     session.pace = RealTimePace(options.speed, options.paused, RealTimePace::Clock::now());
     if (const char* logPath = std::getenv("EVOBALL_WATCH_DRAWN")) {
         session.drawnLog = std::fopen(logPath, "w");
         if (session.drawnLog == nullptr) {
-            return fail(std::string("cannot write '") + logPath + "': " + std::strerror(errno));
+            return failWith(program, std::string("cannot write '") + logPath + "': " + std::strerror(errno));
         }
     }
     runWatchWindow(session, argv[0], windowSide, windowSide);

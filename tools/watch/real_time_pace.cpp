@@ -4,6 +4,8 @@
 
 #include "sim/frame.hpp"
 
+namespace evoball {
+
 namespace {
 
 // One step of frameTimeStep (0.03 s) at speed 1.
@@ -55,3 +57,5 @@ void RealTimePace::setSpeed(double speed, Clock::time_point now, std::uint64_t s
     speed_ = speed;
     rebase(now, stepsTaken);
 }
+
+}  // namespace evoball

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace evoball {
+
 // How many steps are due at a moment of the monotonic clock: at speed 1, one
 // step per 0.03 s of wall time, counted from the latest change of speed or of
 // pause, so the pace does not drift with the frame rate. Frames that come
@@ -43,3 +45,5 @@ private:
     Clock::time_point anchorTime;
     std::uint64_t anchorSteps = 0;
 };
+
+}  // namespace evoball

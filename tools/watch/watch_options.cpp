@@ -4,6 +4,8 @@
 #include "tools/scene/match_options.hpp"
 #include "tools/watch/real_time_pace.hpp"
 
+namespace evoball {
+
 std::variant<WatchOptions, int> parseWatchOptions(int argc, const char* const* argv) {
     WatchOptions options;
     evoball::ToolCommandLine line(
@@ -27,3 +29,5 @@ std::variant<WatchOptions, int> parseWatchOptions(int argc, const char* const* a
     }
     return options;
 }
+
+}  // namespace evoball

@@ -4,6 +4,8 @@
 
 #include "tools/scene/match_choice.hpp"
 
+namespace evoball {
+
 // What evoball-watch shows and how, as its command line gives it.
 struct WatchOptions {
     MatchChoice choice;
@@ -14,3 +16,5 @@ struct WatchOptions {
 // Reads the command line: the options, or the exit status to end with at
 // once (after --help or --version, or a usage error already printed).
 std::variant<WatchOptions, int> parseWatchOptions(int argc, const char* const* argv);
+
+}  // namespace evoball

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace evoball {
+
 namespace {
 
 using Clock = RealTimePace::Clock;
@@ -171,3 +173,5 @@ void runWatchWindow(WatchSession& shown, const char* programPath, int width, int
     glutMainLoop();
     std::exit(0);
 }
+
+}  // namespace evoball

@@ -7,6 +7,8 @@
 #include "tools/scene/scene_painter.hpp"
 #include "tools/watch/real_time_pace.hpp"
 
+namespace evoball {
+
 // Everything the window's callbacks share: what is shown, how it is drawn
 // and paced. Drawing reads the playback's frame and nothing else.
 struct WatchSession {
@@ -27,3 +29,5 @@ struct WatchSession {
 // window's close button end the process with status 0.
 [[noreturn]] void runWatchWindow(WatchSession& session, const char* programPath, int width,
                                  int height);
+
+}  // namespace evoball
