@@ -30,6 +30,14 @@ bool watch(const Event& happened) {
     }
 }
 
+// The mutex, taken without sleeping: when a batch starts or ends, every
+// worker takes it for a moment at about the same time, and a thread that
+// sleeps on it waits for the ones before it to wake up in turn.
+std::unique_lock<std::mutex> take(std::mutex& mutex) {
+    while (!mutex.try_lock()) std::this_thread::yield();
+    return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+}
+
 }  // namespace
 
 MatchPool::MatchPool(int threads) : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)) {}
@@ -68,7 +76,7 @@ void MatchPool::start(std::span<const Genotype> batchTable, std::vector<MatchJob
     }
     addWorkers(batchJobs.size());
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::unique_lock<std::mutex> lock = take(mutex);
         table = batchTable;
         jobs = std::move(batchJobs);
         outcomes.assign(jobs.size(), MatchOutcome{});
@@ -96,7 +104,7 @@ std::vector<MatchOutcome> MatchPool::finish(const std::function<void(std::size_t
     bool watched = false;
     const auto wake = [&] { return finished() || (!watched && handedOut()); };
     auto showAt = std::chrono::steady_clock::now() + period;
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock = take(mutex);
     for (;;) {
         if (!watched && handedOut()) {
             watched = true;
@@ -125,7 +133,7 @@ void MatchPool::work(std::size_t seen) {
         // Between batches a worker first watches for the next one.
         watch([&] { return closing.load() || published.load() != seen; });
         {
-            std::unique_lock<std::mutex> lock(mutex);
+            std::unique_lock<std::mutex> lock = take(mutex);
             batchReady.wait(lock, [&] { return stopping || batch != seen; });
             if (stopping) return;
             seen = batch;
@@ -139,7 +147,7 @@ void MatchPool::work(std::size_t seen) {
                 if (i == total) {
                     // The first to find nothing left tells finish(), which
                     // then watches for the last matches to end.
-                    std::lock_guard<std::mutex> lock(mutex);
+                    const std::unique_lock<std::mutex> lock = take(mutex);
                     batchDone.notify_one();
                 }
                 break;
@@ -148,7 +156,7 @@ void MatchPool::work(std::size_t seen) {
             outcomes[i] = playMatch(table[job.red], table[job.blue], job.clockSecond, job.steps);
             done.fetch_add(1);
         }
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::unique_lock<std::mutex> lock = take(mutex);
         if (--active == 0) batchDone.notify_one();
     }
 }
