@@ -1,16 +1,21 @@
-// The pool starts only the threads its work needs, and a refused thread
-// ends the batch with an error instead of a hang.
+// The pool starts only the threads its work needs, a refused thread ends
+// the batch with an error instead of a hang, and batches in quick
+// succession or after idle pauses come back as one thread plays them.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/thread_limit.hpp"
 #include "tools/common/match_pool.hpp"
@@ -71,4 +76,39 @@ TEST(MatchPool, RefusedThreadIsAnErrorNotAHang) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Batches that follow one another at once, and after pauses long enough
+// for the workers to fall asleep, all come back complete and in job order,
+// as one thread plays them, whether finish() reports progress or not.
+TEST(MatchPool, BatchesBackToBackAndAfterPausesMatchOneThread) {
+    std::vector<Genotype> table(3);
+    for (std::size_t bit = 0; bit < table[1].size(); ++bit) {
+        table[1][bit] = static_cast<std::uint8_t>(bit % 3 == 0);
+        table[2][bit] = static_cast<std::uint8_t>(bit % 5 < 2);
+    }
+    MatchPool pool(4);
+    for (std::size_t round = 0; round < 60; ++round) {
+        std::vector<MatchJob> jobs(1 + round % 9);
+        for (std::size_t m = 0; m < jobs.size(); ++m) {
+            jobs[m] = {(round + m) % 3, (round + 2 * m + 1) % 3, static_cast<std::uint32_t>(round * 31 + m),
+                       static_cast<std::int64_t>(50 + 97 * ((round + m) % 7))};
+        }
+        if (round % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pool.start(table, jobs);
+        std::size_t shown = 0;
+        const std::vector<MatchOutcome> outcomes =
+            round % 2 == 0 ? pool.finish(nullptr, 0.0)
+                           : pool.finish([&](std::size_t done) { shown = std::max(shown, done); }, 1e-4);
+        EXPECT_LE(shown, jobs.size());
+        ASSERT_EQ(outcomes.size(), jobs.size()) << "round " << round;
+        for (std::size_t m = 0; m < jobs.size(); ++m) {
+            const MatchOutcome alone =
+                playMatch(table[jobs[m].red], table[jobs[m].blue], jobs[m].clockSecond, jobs[m].steps);
+            EXPECT_EQ(outcomes[m].redGoals, alone.redGoals) << "round " << round << " match " << m;
+            EXPECT_EQ(outcomes[m].blueGoals, alone.blueGoals) << "round " << round << " match " << m;
+            EXPECT_EQ(outcomes[m].redProgress, alone.redProgress) << "round " << round << " match " << m;
+            EXPECT_EQ(outcomes[m].blueProgress, alone.blueProgress) << "round " << round << " match " << m;
+        }
+    }
 }

@@ -8,12 +8,45 @@
 
 namespace evoball {
 
+namespace {
+
+// How long a thread watches for its event before it sleeps. Longer than the
+// usual gap between two batches of a run (the slowest matches of one batch
+// and the bookkeeping before the next), short enough that a pool left idle
+// soon stops taking turns on the cores.
+constexpr auto watchFor = std::chrono::milliseconds(3);
+
+// Whether `happened` came true within watchFor, asking often and giving the
+// core to any other thread that wants it in between.
+template <typename Event>
+bool watch(const Event& happened) {
+    const auto until = std::chrono::steady_clock::now() + watchFor;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (happened()) return true;
+            std::this_thread::yield();
+        }
+        if (std::chrono::steady_clock::now() >= until) return happened();
+    }
+}
+
+// The mutex, taken without sleeping: when a batch starts or ends, every
+// worker takes it for a moment at about the same time, and a thread that
+// sleeps on it waits for the ones before it to wake up in turn.
+std::unique_lock<std::mutex> take(std::mutex& mutex) {
+    while (!mutex.try_lock()) std::this_thread::yield();
+    return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+}
+
+}  // namespace
+
 MatchPool::MatchPool(int threads) : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)) {}
 
 MatchPool::~MatchPool() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
+        closing.store(true);
         nextJob.store(jobs.size());  // no worker claims another match
     }
     batchReady.notify_all();
@@ -43,7 +76,7 @@ void MatchPool::start(std::span<const Genotype> batchTable, std::vector<MatchJob
     }
     addWorkers(batchJobs.size());
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::unique_lock<std::mutex> lock = take(mutex);
         table = batchTable;
         jobs = std::move(batchJobs);
         outcomes.assign(jobs.size(), MatchOutcome{});
@@ -51,25 +84,44 @@ void MatchPool::start(std::span<const Genotype> batchTable, std::vector<MatchJob
         done.store(0);
         ++batch;
         inPlay = true;
+        published.store(batch);
     }
     batchReady.notify_all();
 }
 
 std::vector<MatchOutcome> MatchPool::finish(const std::function<void(std::size_t)>& onProgress,
                                             double interval) {
-    const auto period = std::chrono::duration<double>(interval);
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(interval));
     // Finished when every outcome is in and no worker is still inside the
     // batch, so none can touch the next batch's counter or jobs.
-    std::unique_lock<std::mutex> lock(mutex);
     const std::size_t total = jobs.size();
-    const auto finished = [&] { return done.load() == total && active == 0; };
+    const auto finished = [&] { return done.load() == total && active.load() == 0; };
+    const auto handedOut = [&] { return nextJob.load() >= total; };
+    // Once the last job is handed out, the batch ends within a match or so:
+    // this thread watches for that instead of sleeping through it (a worker
+    // wakes it when it finds nothing left to claim).
+    bool watched = false;
+    const auto wake = [&] { return finished() || (!watched && handedOut()); };
+    auto showAt = std::chrono::steady_clock::now() + period;
+    std::unique_lock<std::mutex> lock = take(mutex);
     for (;;) {
+        if (!watched && handedOut()) {
+            watched = true;
+            lock.unlock();
+            const bool ended = watch(finished);
+            lock.lock();
+            if (ended) break;
+        }
         if (onProgress) {
-            if (batchDone.wait_for(lock, period, finished)) break;
-            onProgress(done.load());
+            batchDone.wait_until(lock, showAt, wake);
         } else {
-            batchDone.wait(lock, finished);
-            break;
+            batchDone.wait(lock, wake);
+        }
+        if (finished()) break;
+        if (onProgress && std::chrono::steady_clock::now() >= showAt) {
+            onProgress(done.load());
+            showAt = std::chrono::steady_clock::now() + period;
         }
     }
     inPlay = false;
@@ -78,8 +130,10 @@ std::vector<MatchOutcome> MatchPool::finish(const std::function<void(std::size_t
 
 void MatchPool::work(std::size_t seen) {
     for (;;) {
+        // Between batches a worker first watches for the next one.
+        watch([&] { return closing.load() || published.load() != seen; });
         {
-            std::unique_lock<std::mutex> lock(mutex);
+            std::unique_lock<std::mutex> lock = take(mutex);
             batchReady.wait(lock, [&] { return stopping || batch != seen; });
             if (stopping) return;
             seen = batch;
@@ -89,12 +143,20 @@ void MatchPool::work(std::size_t seen) {
         const std::size_t total = jobs.size();
         for (;;) {
             const std::size_t i = nextJob.fetch_add(1);
-            if (i >= total) break;
+            if (i >= total) {
+                if (i == total) {
+                    // The first to find nothing left tells finish(), which
+                    // then watches for the last matches to end.
+                    const std::unique_lock<std::mutex> lock = take(mutex);
+                    batchDone.notify_one();
+                }
+                break;
+            }
             const MatchJob& job = jobs[i];
             outcomes[i] = playMatch(table[job.red], table[job.blue], job.clockSecond, job.steps);
             done.fetch_add(1);
         }
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::unique_lock<std::mutex> lock = take(mutex);
         if (--active == 0) batchDone.notify_one();
     }
 }

@@ -37,7 +37,11 @@ struct MatchJob {
 // the largest batch has jobs, and then wait between batches, so a batch
 // costs no thread start-up. Each worker takes the next unplayed job from a
 // shared counter and writes only that job's outcome slot; the workers share
-// nothing else that changes.
+// nothing else that changes. A worker out of work, and finish() once every
+// job is handed out, first watch for what they wait for a few milliseconds,
+// yielding the core meanwhile, and only then sleep: waking a sleeping
+// thread can take a large part of a millisecond on a busy machine, about
+// a match's time, and short batches would lose that on every thread.
 class MatchPool {
 public:
     // At most `threads` workers (at least one).
@@ -80,9 +84,14 @@ private:
     std::atomic<std::size_t> nextJob{0};
     std::atomic<std::size_t> done{0};
 
+    // Copies of batch and stopping for the watching threads, which read them
+    // without the mutex; written under it.
+    std::atomic<std::size_t> published{0};
+    std::atomic<bool> closing{false};
+
     std::size_t batch = 0;    // number of the latest batch, guarded by mutex
     bool inPlay = false;      // whether that batch is not yet finished, guarded by mutex
-    std::size_t active = 0;   // workers inside a batch, guarded by mutex
+    std::atomic<std::size_t> active{0};  // workers inside a batch, changed under mutex
     bool stopping = false;    // guarded by mutex
 
     void addWorkers(std::size_t wanted);
