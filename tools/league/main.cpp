@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         "for its *.txt files in name order. Writes matches.csv, ratings.csv and pictures to DIR "
         "and the table of ratings to standard output.");
     line.app()
-        .add_option("SOURCE...", options.sources,
+        .add_option("SOURCE", options.sources,
                     "Genotype files, folders of them, or random (at least two players in all)")
         ->required();
     line.wholeNumber("--matches", options.matches, 1, mostMatches,
