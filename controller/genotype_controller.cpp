@@ -6,7 +6,10 @@ namespace evoball {
 
 namespace {
 
-// Worth of the five magnitude bits after a weight's sign bit.
+// Worth of the five magnitude bits after a weight's sign bit, most
+// significant first: 1/2 down to 1/32, so a weight is a multiple of 1/32 in
+// [-31/32, 31/32]. Being exact binary fractions, their sums are exact in any
+// order; other values would change what every genotype means and every trace.
 constexpr double weightBitValues[5] = {0.5, 0.25, 0.125, 0.0625, 0.03125};
 
 // Equal bit patterns, so that -0 and +0 differ and a NaN equals itself.

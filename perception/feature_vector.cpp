@@ -14,6 +14,10 @@ double* writeEdgeDistances(double* out, Vec2 position, Vec2 fieldSize) {
 
 }  // namespace
 
+// Each field feature is one rounded product or quotient of the factor as
+// written: 0.3, 0.1, 0.03 and 0.01 are not binary fractions, so a factor
+// written differently (w / 10 for 0.1 * w) changes these bits and every match
+// whose rules read them.
 FieldFeatures fieldFeatures(Vec2 fieldSize) {
     const double w = fieldSize.x;
     const double h = fieldSize.y;
