@@ -1,6 +1,5 @@
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "python/bindings.hpp"
 #include "python/genotype_value.hpp"
 #include "python/whole_number_argument.hpp"
+#include "tools/common/cores.hpp"
 #include "tools/common/match_clocks.hpp"
 #include "tools/common/match_play.hpp"
 #include "tools/common/match_pool.hpp"
@@ -76,10 +76,7 @@ std::vector<std::uint32_t> clockSeconds(py::handle clocks) {
 }
 
 int jobCount(py::handle jobs) {
-    if (jobs.is_none()) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        return cores == 0 ? 1 : static_cast<int>(cores);
-    }
+    if (jobs.is_none()) return evoball::coresAvailable();
     const std::uint64_t count = wholeNumberArgument(jobs, "jobs", mostJobs);
     if (count < 1) throw py::value_error("jobs must be a whole number from 1 to 1024, not 0");
     return static_cast<int>(count);

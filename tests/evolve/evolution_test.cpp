@@ -1,25 +1,18 @@
-// The evolution's parts: its generator, the match and fitness sign
-// conventions, the match plan and breeding.
+// The evolution's parts: its generator, the fitness sign conventions, the
+// match plan and breeding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
-#include "controller/genotype_controller.hpp"
-#include "sim/frame.hpp"
 #include "tests/genotype_builder.hpp"
 #include "tests/test_support.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/breeding_random.hpp"
 #include "tools/evolve/fitness.hpp"
 #include "tools/common/match_play.hpp"
-#include "tools/common/match_pool.hpp"
 #include "tools/evolve/schedule.hpp"
 #include "tools/evolve/sparring.hpp"
 
@@ -64,123 +57,6 @@ TEST(BreedingRandom, ConversionsAreExact) {
         EXPECT_FALSE(a.chance(0.0));
         EXPECT_TRUE(a.chance(1.0));
         EXPECT_EQ(a.below(1), 0u);
-    }
-}
-
-TEST(BallProgress, TowardsTheGoalLineEachSideAttacks) {
-    struct Case {
-        double x;
-        bool isRed;
-        double expected;
-    };
-    // Red scores at the left edge, blue at the right edge.
-    const Case cases[] = {
-        {0.0, true, 0.5},    {100.0, true, -0.5}, {50.0, true, 0.0},   {25.0, true, 0.25},
-        {-3.0, true, 0.5},   {104.0, true, -0.5}, {0.0, false, -0.5},  {100.0, false, 0.5},
-        {75.0, false, 0.25}, {50.0, false, 0.0},  {101.5, false, 0.5}, {-1.0, false, -0.5},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(bitsOf(ballProgress(c.x, 100.0, c.isRed)), bitsOf(c.expected))
-            << "x " << c.x << (c.isRed ? " red" : " blue");
-    }
-}
-
-TEST(PlayMatch, ReproducibleAndDifferentPerClock) {
-    const Genotype red = chaserGenotype(), blue = chaserGenotype();
-    const MatchOutcome a = playMatch(red, blue, 777, 2000);
-    const MatchOutcome b = playMatch(red, blue, 777, 2000);
-    const MatchOutcome c = playMatch(red, blue, 778, 2000);
-    EXPECT_EQ(a.redGoals, b.redGoals);
-    EXPECT_EQ(a.blueGoals, b.blueGoals);
-    EXPECT_EQ(bitsOf(a.redProgress), bitsOf(b.redProgress));
-    EXPECT_EQ(bitsOf(a.blueProgress), bitsOf(b.blueProgress));
-    EXPECT_NE(bitsOf(a.redProgress), bitsOf(c.redProgress)) << "another clock, another kick-off";
-
-    // Nobody moves: no goal, and the ball never leaves the centre.
-    const MatchOutcome still = playMatch(Genotype{}, Genotype{}, 777, 500);
-    EXPECT_EQ(still.redGoals + still.blueGoals, 0);
-    EXPECT_EQ(bitsOf(still.redProgress), bitsOf(0.0));
-    EXPECT_EQ(bitsOf(still.blueProgress), bitsOf(0.0));
-}
-
-// The match frame by frame, as the viewer plays it, without replaying.
-MatchOutcome playEveryFrame(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
-                            std::int64_t steps) {
-    Random random;
-    MatchState match(std::make_unique<GenotypeController>(red),
-                     std::make_unique<GenotypeController>(blue), random,
-                     CalendarClock::fixed(clockSecond));
-    match.kickOff();
-    FrameCounters counters;
-    MatchOutcome outcome;
-    for (std::int64_t s = 0; s < steps; ++s) {
-        advanceFrame(match, counters);
-        outcome.redProgress += ballProgress(match.ball.position.x, match.fieldSize.x, true);
-        outcome.blueProgress += ballProgress(match.ball.position.x, match.fieldSize.x, false);
-    }
-    outcome.redGoals = counters.leftGoals;
-    outcome.blueGoals = counters.rightGoals;
-    return outcome;
-}
-
-// Replaying the first rally gives exactly what playing every frame gives:
-// goals and progress sums bit for bit, for random and purposeful players,
-// with the first goal early, late, on the last frame or never.
-TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
-    BreedingRandom random(2024);
-    std::vector<Genotype> players{chaserGenotype(), Genotype{}};
-    for (const char* name : {"/golden-red.txt", "/golden-blue.txt"}) {
-        std::FILE* file = std::fopen((std::string(EVOBALL_TEST_DATA) + name).c_str(), "rb");
-        ASSERT_NE(file, nullptr) << name;
-        Genotype g{};
-        readGenotype(file, g);
-        std::fclose(file);
-        players.push_back(g);
-    }
-    for (int i = 0; i < 6; ++i) {
-        Genotype g;
-        for (std::uint8_t& bit : g) bit = random.coin() ? 1 : 0;
-        players.push_back(g);
-    }
-    int replayed = 0;
-    for (std::size_t r = 0; r < players.size(); ++r) {
-        for (std::size_t b = 0; b < players.size(); ++b) {
-            const std::uint32_t clock = static_cast<std::uint32_t>(random.next());
-            const std::int64_t steps = 1500 + static_cast<std::int64_t>(random.below(1500));
-            const MatchOutcome fast = playMatch(players[r], players[b], clock, steps);
-            const MatchOutcome slow = playEveryFrame(players[r], players[b], clock, steps);
-            EXPECT_EQ(fast.redGoals, slow.redGoals) << r << " v " << b;
-            EXPECT_EQ(fast.blueGoals, slow.blueGoals) << r << " v " << b;
-            EXPECT_EQ(bitsOf(fast.redProgress), bitsOf(slow.redProgress)) << r << " v " << b;
-            EXPECT_EQ(bitsOf(fast.blueProgress), bitsOf(slow.blueProgress)) << r << " v " << b;
-            if (slow.redGoals + slow.blueGoals > 1) ++replayed;
-        }
-    }
-    EXPECT_GE(replayed, 10) << "too few matches repeat a rally to test the replay";
-
-    // Matches ending just before, on and just after the first goal's frame.
-    const Genotype& golden = players[2];
-    const std::uint32_t clock = 4242;
-    std::int64_t firstGoal = 0;
-    {
-        Random kickOffs;
-        MatchState match(std::make_unique<GenotypeController>(golden),
-                         std::make_unique<GenotypeController>(chaserGenotype()), kickOffs,
-                         CalendarClock::fixed(clock));
-        match.kickOff();
-        FrameCounters counters;
-        do {
-            ++firstGoal;
-            ASSERT_LT(firstGoal, 3000) << "no goal to replay";
-        } while (advanceFrame(match, counters) == StepResult::playOn);
-    }
-    for (std::int64_t steps : {firstGoal - 1, firstGoal, firstGoal + 1, 2 * firstGoal, 2 * firstGoal + 1}) {
-        const MatchOutcome fast = playMatch(golden, chaserGenotype(), clock, steps);
-        const MatchOutcome slow = playEveryFrame(golden, chaserGenotype(), clock, steps);
-        EXPECT_EQ(fast.redGoals, slow.redGoals) << steps;
-        EXPECT_EQ(fast.blueGoals, slow.blueGoals) << steps;
-        EXPECT_EQ(bitsOf(fast.redProgress), bitsOf(slow.redProgress)) << steps;
-        EXPECT_EQ(bitsOf(fast.blueProgress), bitsOf(slow.blueProgress)) << steps;
     }
 }
 
@@ -238,47 +114,6 @@ TEST(Fitness, SumsEachMatchFromTheIndividualsSide) {
     EXPECT_EQ(e[2].matches, 0) << "an individual in no match";
     EXPECT_EQ(championIndex(e), 0u);
     EXPECT_EQ(championIndex({e[1], e[1]}), 0u) << "the first of equals";
-}
-
-// One pool plays batches of every size, fewer jobs than workers and none
-// included, with the outcomes a single thread gets.
-TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
-    const std::vector<Genotype> players = randomPopulation(6, 11);
-    MatchPool pool(4);
-    for (const std::size_t count : {std::size_t{9}, std::size_t{2}, std::size_t{0}, std::size_t{13}}) {
-        std::vector<MatchJob> jobs(count);
-        for (std::size_t m = 0; m < count; ++m) {
-            jobs[m] = {m % 6, (m + 1) % 6, static_cast<std::uint32_t>(100 + m),
-                       static_cast<std::int64_t>(300 + 10 * m)};
-        }
-        pool.start(players, jobs);
-        const std::vector<MatchOutcome> outcomes = pool.finish(nullptr, 0.0);
-        ASSERT_EQ(outcomes.size(), count);
-        for (std::size_t m = 0; m < count; ++m) {
-            const MatchOutcome alone =
-                playMatch(players[jobs[m].red], players[jobs[m].blue], jobs[m].clockSecond, jobs[m].steps);
-            EXPECT_EQ(outcomes[m].redGoals, alone.redGoals);
-            EXPECT_EQ(outcomes[m].blueGoals, alone.blueGoals);
-            EXPECT_EQ(bitsOf(outcomes[m].redProgress), bitsOf(alone.redProgress));
-            EXPECT_EQ(bitsOf(outcomes[m].blueProgress), bitsOf(alone.blueProgress));
-        }
-    }
-}
-
-// Destroying a pool in the middle of a batch (as when an error ends a run)
-// abandons the matches nobody has started: it does not play the batch out.
-TEST(MatchPool, DestroyedMidBatchStopsSoon) {
-    const std::vector<Genotype> players = randomPopulation(2, 12);
-    const std::vector<MatchJob> jobs(4000, MatchJob{0, 1, 7, 3000});
-    const auto begin = std::chrono::steady_clock::now();
-    {
-        MatchPool pool(2);
-        pool.start(players, jobs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both workers are playing
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 1.0) << "the whole batch takes several seconds";
 }
 
 TEST(Schedule, AlternatesSidesAndMixesOpponents) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/folder_files.hpp"
 #include "tests/test_support.hpp"
 #include "tests/tool_process.hpp"
 
@@ -35,18 +36,6 @@ struct ToolRun {
         return lines;
     }
 };
-
-// Every file below a folder, by relative path.
-std::map<std::string, std::string> filesIn(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    if (!fs::exists(folder)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).string()] = readWholeFile(entry.path());
-        }
-    }
-    return files;
-}
 
 class EvolveTool : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "tools/common/match_play.hpp"
 #include "tools/common/match_pool.hpp"
 #ifdef EVOBALL_MPI
+#include "tools/common/cores.hpp"
 #include "tools/common/mpi_match_farm.hpp"
 #include "tools/common/mpi_session.hpp"
 #endif

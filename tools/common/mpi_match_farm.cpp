@@ -1,7 +1,6 @@
 #include "tools/common/mpi_match_farm.hpp"
 
 #include <mpi.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/common/cores.hpp"
 #include "tools/common/mpi_outbox.hpp"
 #include "tools/common/mpi_protocol.hpp"
 
@@ -87,14 +87,6 @@ std::size_t chunkCount(const Words& words, std::uint64_t batch, std::size_t word
 }
 
 }  // namespace
-
-int coresAvailable() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(cores);
-}
 
 MatchFarm::MatchFarm(const MpiSession& session, int localJobs, int remoteJobs)
     : ranks(session.size()),

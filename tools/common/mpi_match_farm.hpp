@@ -92,10 +92,6 @@ private:
     void answer(int rank, std::size_t asking);
 };
 
-// The cores this process may run on: mpirun binds each rank to one core or
-// a few unless told --bind-to none.
-int coresAvailable();
-
 // The whole life of a rank other than 0: plays what rank 0 hands out until
 // it says stop. Returns the exit status, 0.
 int serveMatches(const MpiSession& session);

@@ -6,10 +6,10 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "tools/common/command_line.hpp"
+#include "tools/common/cores.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/folder_lock.hpp"
 #include "tools/common/gnuplot.hpp"
@@ -39,11 +39,6 @@ constexpr double progressInterval = 0.25;
 struct FileTrouble : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-int defaultJobs() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, INT_MAX));
-}
 
 // Draws progress.png; false with the reason if gnuplot failed. Without
 // gnuplot, one line says the picture was skipped.
@@ -76,7 +71,7 @@ int main(int argc, char** argv) {
     // 100 generations the champion loses most matches against the hand-made
     // players, after 2000 it wins most of them (about 15 s on 15 cores).
     std::int64_t generations = 2000;
-    std::int64_t jobs = defaultJobs();
+    std::int64_t jobs = evoball::coresAvailable();
     std::string out = "evolved";
     std::string panelFolder;
     bool resume = false;

@@ -4,17 +4,9 @@
 
 namespace evoball {
 
-namespace {
-
-// Wide enough to cover the longest live line, so a shorter one blanks it out.
-constexpr int liveLineWidth = 78;
-
-}  // namespace
-
 Progress::Progress(std::FILE* stream, bool terminal, std::int64_t firstGeneration,
                    std::int64_t generationsTotal, std::int64_t matchesPerGeneration)
-    : stream(stream),
-      terminal(terminal),
+    : line(stream, terminal),
       firstGeneration(firstGeneration),
       generationsTotal(generationsTotal),
       matchesPerGeneration(matchesPerGeneration),
@@ -28,61 +20,59 @@ void Progress::rates(std::int64_t matchesDone, double& perSecond, double& second
     secondsLeft = perSecond > 0.0 ? static_cast<double>(total - matchesDone) / perSecond : 0.0;
 }
 
-void Progress::showLive(std::int64_t generation, std::int64_t matchesDone) {
+std::string Progress::liveText(std::int64_t generation, std::int64_t matchesDone) const {
     double perSecond, secondsLeft;
     rates(matchesDone, perSecond, secondsLeft);
     char bestText[32] = "-";
     if (haveBest) std::snprintf(bestText, sizeof bestText, "%.3f", best);
     const long long left = static_cast<long long>(secondsLeft + 0.5);
-    char line[128];
-    std::snprintf(line, sizeof line, "generation %lld/%lld  best %s  %.0f matches/s  %lld:%02lld left",
+    char text[128];
+    std::snprintf(text, sizeof text, "generation %lld/%lld  best %s  %.0f matches/s  %lld:%02lld left",
                   static_cast<long long>(generation + 1), static_cast<long long>(generationsTotal),
                   bestText, perSecond, left / 60, left % 60);
-    std::fprintf(stream, "\r%-*s", liveLineWidth, line);
-    std::fflush(stream);
-    liveLineShown = true;
+    return text;
 }
 
 void Progress::playing(std::int64_t generation, std::size_t matchesDone) {
-    if (!terminal) return;
-    showLive(generation,
-             (generation - firstGeneration) * matchesPerGeneration + static_cast<std::int64_t>(matchesDone));
+    if (!line.isLive()) return;
+    const std::int64_t done =
+        (generation - firstGeneration) * matchesPerGeneration + static_cast<std::int64_t>(matchesDone);
+    line.update(liveText(generation, done));
 }
 
 void Progress::finished(const GenerationRecord& r) {
     haveBest = true;
     best = r.best;
     const std::int64_t done = (r.generation + 1 - firstGeneration) * matchesPerGeneration;
-    if (terminal) {
-        showLive(r.generation, done);
+    if (line.isLive()) {
+        line.update(liveText(r.generation, done));
         return;
     }
     double perSecond, secondsLeft;
     rates(done, perSecond, secondsLeft);
-    std::fprintf(stream,
-                 "generation %lld/%lld: best %.3f, mean %.3f, worst %.3f, champion %lld:%lld goals, "
-                 "%.0f matches/s, %.0f s left\n",
-                 static_cast<long long>(r.generation + 1), static_cast<long long>(generationsTotal),
-                 r.best, r.mean, r.worst, static_cast<long long>(r.goalsFor),
-                 static_cast<long long>(r.goalsAgainst), perSecond, secondsLeft);
-    std::fflush(stream);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "generation %lld/%lld: best %.3f, mean %.3f, worst %.3f, champion %lld:%lld goals, "
+                  "%.0f matches/s, %.0f s left",
+                  static_cast<long long>(r.generation + 1), static_cast<long long>(generationsTotal),
+                  r.best, r.mean, r.worst, static_cast<long long>(r.goalsFor),
+                  static_cast<long long>(r.goalsAgainst), perSecond, secondsLeft);
+    line.keep(text);
 }
 
-void Progress::close() {
-    if (liveLineShown) std::fputc('\n', stream);
-    std::fflush(stream);
-}
+void Progress::close() { line.close(); }
 
 void Progress::selected(const FinalSelection& s) {
     if (s.candidates.empty()) return;
     const SelectionRecord& c = s.candidates[static_cast<std::size_t>(s.chosen)];
     const std::string name = c.elite >= 0 ? "elite " + std::to_string(c.elite)
                                           : "the champion of generation " + std::to_string(c.generation);
-    std::fprintf(stream,
-                 "best.txt: %s, of %zu candidates: score %.1f %%, worst %.1f %% over %lld opponents\n",
-                 name.c_str(), s.candidates.size(), 100.0 * c.score, 100.0 * c.worst,
-                 static_cast<long long>(s.opponents));
-    std::fflush(stream);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "best.txt: %s, of %zu candidates: score %.1f %%, worst %.1f %% over %lld opponents",
+                  name.c_str(), s.candidates.size(), 100.0 * c.score, 100.0 * c.worst,
+                  static_cast<long long>(s.opponents));
+    line.keep(text);
 }
 
 }  // namespace evoball

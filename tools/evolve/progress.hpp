@@ -3,14 +3,16 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "tools/common/progress_line.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
 namespace evoball {
 
-// Reports a run's progress on a stream (standard error). On a terminal it
-// keeps one live line, rewritten in place with a carriage return; otherwise
-// it writes one plain line per finished generation.
+// Reports a run's progress on a stream (standard error) through a
+// ProgressLine. On a terminal it keeps one live line; otherwise it writes
+// one plain line per finished generation.
 class Progress {
 public:
     // generationsTotal: the run's --generations; firstGeneration: the one this
@@ -29,20 +31,18 @@ public:
     void selected(const FinalSelection& selection);
 
 private:
-    std::FILE* stream;
-    bool terminal;
+    ProgressLine line;
     std::int64_t firstGeneration;
     std::int64_t generationsTotal;
     std::int64_t matchesPerGeneration;
     std::chrono::steady_clock::time_point start;
     bool haveBest = false;
     double best = 0.0;
-    bool liveLineShown = false;
 
     // Matches per second since this process started, and the seconds the
     // remaining matches will take at that rate; both 0 before any is done.
     void rates(std::int64_t matchesDone, double& perSecond, double& secondsLeft) const;
-    void showLive(std::int64_t generation, std::int64_t matchesDone);
+    std::string liveText(std::int64_t generation, std::int64_t matchesDone) const;
 };
 
 }  // namespace evoball

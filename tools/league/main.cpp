@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "tools/common/atomic_file.hpp"
 #include "tools/common/checked_output.hpp"
 #include "tools/common/command_line.hpp"
+#include "tools/common/cores.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/genotype_source.hpp"
 #include "tools/common/match_ranks.hpp"
@@ -57,11 +57,6 @@ struct Options {
     bool ciao = false;
     bool dominance = false;
 };
-
-unsigned coreCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
-}
 
 // "1:05" for 65 seconds.
 std::string minutesAndSeconds(double seconds) {
@@ -176,7 +171,7 @@ int main(int argc, char** argv) {
     if (!ranks.leads()) return ranks.serve();
 
     Options options;
-    options.jobs = std::min<unsigned>(coreCount(), mostJobs);
+    options.jobs = std::min<unsigned>(static_cast<unsigned>(coresAvailable()), mostJobs);
 
     ToolCommandLine line(
         program,

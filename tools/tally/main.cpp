@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tools/common/checked_output.hpp"
 #include "tools/common/command_line.hpp"
+#include "tools/common/cores.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/genotype_source.hpp"
 #include "tools/common/match_clocks.hpp"
@@ -45,11 +45,6 @@ struct Tally {
     }
 };
 
-unsigned coreCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +52,7 @@ int main(int argc, char** argv) {
     int matches = 50;
     std::int64_t steps = 3000;
     std::uint64_t clockSeed = 1;
-    unsigned jobs = std::min<unsigned>(coreCount(), mostJobs);
+    unsigned jobs = std::min<unsigned>(static_cast<unsigned>(coresAvailable()), mostJobs);
 
     ToolCommandLine line(program,
                          "Plays PLAYER against OPPONENT, as red and as blue, and counts PLAYER's "
