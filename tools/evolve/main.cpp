@@ -14,6 +14,7 @@
 #include "tools/common/folder_lock.hpp"
 #include "tools/common/gnuplot.hpp"
 #include "tools/common/match_ranks.hpp"
+#include "tools/common/picture_drawing.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
@@ -43,7 +44,7 @@ struct FileTrouble : std::runtime_error {
 // Draws progress.png; false with the reason if gnuplot failed. Without
 // gnuplot, one line says the picture was skipped.
 bool drawProgress(const std::string& folder, std::string& error) {
-    switch (evoball::drawWithGnuplot(folder, progressScriptName, progressScript(), error)) {
+    switch (drawPictureWhole(folder, "progress.png", progressScriptName, progressScript(), error)) {
         case evoball::PlotResult::drawn:
             return true;
         case evoball::PlotResult::skipped:

@@ -5,7 +5,7 @@ namespace evoball {
 std::string progressScript() {
     return R"gp(# Draws progress.png from log.csv and panel.csv; run in the run folder.
 set terminal pngcairo size 1000,800 font ",11"
-set output "progress.png"
+set output 'progress.png'
 set datafile separator ","
 set key autotitle columnhead
 set multiplot layout 2,1

@@ -22,7 +22,7 @@
 #include "tools/league/league_pictures.hpp"
 #include "tools/league/league_report.hpp"
 #include "tools/league/league_schedule.hpp"
-#include "tools/league/picture_drawing.hpp"
+#include "tools/common/picture_drawing.hpp"
 
 namespace {
 
@@ -133,7 +133,7 @@ bool loadPlayers(const std::vector<PlayerSource>& players, std::uint64_t clockSe
 bool drawPicture(const std::string& folder, const std::string& name, const std::string& script,
                  bool& skipped, std::string& error) {
     if (skipped) return writeWholeFile(folder + "/" + name + ".gp", script, error);
-    const PlotResult result = drawPictureWhole(folder, name, script, error);
+    const PlotResult result = drawPictureWhole(folder, name + ".png", name + ".gp", script, error);
     if (result == PlotResult::skipped) {
         skipped = true;
         reportPicturesSkipped(program, folder, "*.gp");

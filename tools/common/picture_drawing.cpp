@@ -1,4 +1,4 @@
-#include "tools/league/picture_drawing.hpp"
+#include "tools/common/picture_drawing.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,9 +45,9 @@ std::string reserveTemporary(const std::string& folder, const std::string& base,
 
 }  // namespace
 
-PlotResult drawPictureWhole(const std::string& folder, const std::string& name,
-                            const std::string& script, std::string& error) {
-    const std::string picture = name + ".png";
+PlotResult drawPictureWhole(const std::string& folder, const std::string& picture,
+                            const std::string& scriptName, const std::string& script,
+                            std::string& error) {
     const std::string outputLine = "set output '" + picture + "'\n";
     const std::size_t at = script.find(outputLine);
     if (at == std::string::npos) {
@@ -56,7 +56,7 @@ PlotResult drawPictureWhole(const std::string& folder, const std::string& name,
     }
     const std::string temporaryPicture = reserveTemporary(folder, picture, error);
     if (temporaryPicture.empty()) return PlotResult::failed;
-    const std::string temporaryScript = reserveTemporary(folder, name + ".gp", error);
+    const std::string temporaryScript = reserveTemporary(folder, scriptName, error);
     if (temporaryScript.empty()) {
         std::remove((folder + "/" + temporaryPicture).c_str());
         return PlotResult::failed;
@@ -73,7 +73,7 @@ PlotResult drawPictureWhole(const std::string& folder, const std::string& name,
     }
     if (result != PlotResult::drawn) std::remove((folder + "/" + temporaryPicture).c_str());
     if (result != PlotResult::failed &&
-        !writeWholeFile(folder + "/" + name + ".gp", script, error))
+        !writeWholeFile(folder + "/" + scriptName, script, error))
         result = PlotResult::failed;
     return result;
 }
