@@ -192,6 +192,9 @@ TEST(EveryTool, RefusesEmptyValuesAndUnknownOptions) {
         for (const char* unknown : {"--bogus", "-x", "--bogus=1"}) {
             expectUsageError(folder, tool, with(tool.good, {unknown}), unknown[1] == 'x' ? "-x" : "--bogus");
         }
+        // Alone, so that a required option or argument is missing too: the
+        // unknown option is still what the message names.
+        expectUsageError(folder, tool, {"--bogus"}, "--bogus");
         if (!tool.takesMoreArguments) expectUsageError(folder, tool, with(tool.good, {"surplus"}), "surplus");
     }
 }

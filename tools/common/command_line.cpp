@@ -195,6 +195,13 @@ std::optional<int> ToolCommandLine::parse(int argc, const char* const* argv) {
     } catch (const CLI::CallForVersion&) {
         printOut(versionText(name));
         return finishStandardOutput(name, exitDone);
+    } catch (const CLI::RequiredError& error) {
+        // The parser checks required options before unknown ones, so an
+        // unknown option would be reported as some other missing one.
+        if (const std::vector<std::string> extra = cli.remaining(); !extra.empty()) {
+            return usageError("the following argument was not expected: " + extra.front());
+        }
+        return usageError(oneLine(error.what()));
     } catch (const CLI::ParseError& error) {
         return usageError(oneLine(error.what()));
     }
