@@ -53,7 +53,10 @@ TEST(RefusedThreads, EndTheRunInOneLine) {
         std::string program;
         std::vector<std::string> arguments;
     };
-    const std::string golden = std::string(EVOBALL_TEST_DATA) + "/golden-red.txt";
+    // The run may become another user (see allowOnlyMoreThreads), who may
+    // not reach this build's folder: each run uses copies inside its own
+    // folder, which every user can read.
+    const std::string golden = "golden-red.txt";
     const Case cases[] = {
         {EVOBALL_EVOLVE, {"--population", "32", "--matches", "2", "--steps", "100", "--generations", "2",
                           "--jobs", "64", "--out", "run"}},
@@ -62,9 +65,16 @@ TEST(RefusedThreads, EndTheRunInOneLine) {
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
-        // The run may become another user (see allowOnlyMoreThreads).
         std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
-        const Ended ended = runLimited(c.program, c.arguments, folder);
+        const std::string program = folder / std::filesystem::path(c.program).filename().string();
+        std::filesystem::copy_file(c.program, program);
+        std::filesystem::copy_file(std::string(EVOBALL_TEST_DATA) + "/" + golden, folder / golden);
+        for (const std::string& copy : {program, folder / golden}) {
+            using std::filesystem::perms;
+            std::filesystem::permissions(copy, perms::others_read | perms::others_exec,
+                                         std::filesystem::perm_options::add);
+        }
+        const Ended ended = runLimited(program, c.arguments, folder);
         SCOPED_TRACE(c.program);
         EXPECT_EQ(ended.status, 1) << ended.err;
         EXPECT_EQ(std::count(ended.err.begin(), ended.err.end(), '\n'), 1) << ended.err;
