@@ -1,6 +1,7 @@
 // evoball-evolve: breeds genotypes by co-evolution, on all cores and
 // reproducibly; see the README section "Breeding genotypes".
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <exception>
@@ -35,6 +36,15 @@ constexpr const char* program = "evoball-evolve";
 
 // Seconds between live progress updates while a generation plays.
 constexpr double progressInterval = 0.25;
+
+// Time between two writes of the checkpoint and the result files: a run
+// stopped at any moment loses at most about this much play. Shorter makes
+// log.csv follow the run more closely and costs a write per interval.
+constexpr std::chrono::milliseconds saveInterval{1000};
+// A write that takes long (a run of very many generations) waits this many
+// times its own duration before the next, so writing never takes more than
+// about 1/saveSlowdown of the main thread and the workers never wait for it.
+constexpr int saveSlowdown = 50;
 
 // A result file or the checkpoint could not be written; the message names it.
 struct FileTrouble : std::runtime_error {
@@ -165,19 +175,28 @@ int main(int argc, char** argv) {
         evoball::RankedMatchPool pool(ranks,
                                       static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)),
                                       jobsOption->count() > 0);
-        // A batch's checkpoint and the result files it implies are written
-        // while the next batch plays, so the cores never wait for the disk.
-        // The next batch only reads the state they are written from. A stop
-        // before the checkpoint is on disk loses that batch, which is the
-        // one in progress until it is saved, and the start of the next.
+        // The checkpoint and the result files it implies are written while
+        // the next batch plays, so the cores never wait for the disk; the
+        // batch only reads the state they are written from. They are written
+        // when saveInterval has passed since the last write (and at the end),
+        // not after every batch: each write remakes the whole log and hall of
+        // fame, and after a few thousand generations that took longer than a
+        // generation plays. A stop loses the batches since the last write.
         bool savePending = false;
         std::int64_t savedFrom = state.generationsDone();
+        auto saveAt = std::chrono::steady_clock::now() + saveInterval;
         const auto play = [&](const std::vector<Genotype>& players,
                               const std::vector<evoball::MatchJob>& jobsToPlay, std::int64_t generation) {
             pool.start(players, jobsToPlay);
-            const bool written = !savePending || (writeCheckpoint(out, state, error) &&
-                                                  writeResults(out, state, savedFrom, error));
-            savedFrom = state.generationsDone();
+            bool written = true;
+            const auto now = std::chrono::steady_clock::now();
+            if (savePending && now >= saveAt) {
+                written = writeCheckpoint(out, state, error) && writeResults(out, state, savedFrom, error);
+                const auto took = std::chrono::steady_clock::now() - now;
+                saveAt = now + std::max<std::chrono::steady_clock::duration>(saveInterval, took * saveSlowdown);
+                savedFrom = state.generationsDone();
+                savePending = false;
+            }
             std::vector<MatchOutcome> outcomes = pool.finish(
                 [&](std::size_t done) { progress.playing(generation, done); }, progressInterval);
             if (!written) {
