@@ -60,6 +60,23 @@ TEST(BreedingRandom, ConversionsAreExact) {
     }
 }
 
+// The integer threshold gives chance()'s answer for every draw: at the
+// draws on either side of the threshold, for probabilities whose p · 2^53
+// is whole and ones whose is not, and along a stream of draws.
+TEST(BreedingRandom, ChanceThresholdAnswersAsChance) {
+    const double probabilities[] = {0.0, 0x1.0p-53, 0x1.8p-53, 1.0 / 570.0, 0.25, 0.5,
+                                    std::nextafter(1.0, 0.0), 1.0, 0x1.0p-1074};
+    for (const double p : probabilities) {
+        const std::uint64_t threshold = BreedingRandom::chanceThreshold(p);
+        for (const std::uint64_t x : {threshold - 1, threshold, threshold + 1}) {
+            if (x >= (std::uint64_t{1} << 53)) continue;  // no draw has more than 53 bits
+            EXPECT_EQ(x < threshold, static_cast<double>(x) * 0x1.0p-53 < p) << p << " at " << x;
+        }
+        BreedingRandom a(7), b(7);
+        for (int i = 0; i < 5000; ++i) ASSERT_EQ(a.chanceBelow(threshold), b.chance(p)) << p << " draw " << i;
+    }
+}
+
 // A player that scores against one standing still must come out with a
 // positive fitness and a positive tie-break, as red and as blue.
 TEST(Fitness, ScoringIsPositiveOnBothSides) {

@@ -32,8 +32,9 @@ struct FrameProgress {
 }
 
 // The match playMatch and scoreMatch play: kicked off, its own generator
-// and the clock fixed.
-struct FixedClockMatch {
+// and the clock fixed. Aligned to cache lines of its own, which it writes
+// every frame: a line shared with another thread's data slows both.
+struct alignas(64) FixedClockMatch {
     Random random;
     MatchState match;
 

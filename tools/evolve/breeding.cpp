@@ -49,6 +49,7 @@ std::vector<Genotype> breed(const std::vector<Genotype>& population,
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return ranksAbove(evaluations, a, b); });
 
+    const std::uint64_t flip = BreedingRandom::chanceThreshold(mutation);
     std::vector<Genotype> next;
     next.reserve(population.size());
     for (int e = 0; e < eliteCount; ++e) next.push_back(population[order[e]]);
@@ -62,7 +63,7 @@ std::vector<Genotype> breed(const std::vector<Genotype>& population,
             }
         }
         for (std::uint8_t& bit : child) {
-            if (random.chance(mutation)) bit ^= 1;
+            if (random.chanceBelow(flip)) bit ^= 1;
         }
         next.push_back(child);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "tools/common/mix64.hpp"
@@ -55,6 +56,15 @@ public:
 
     // True with probability p (p in [0, 1]; p = 0 never, p = 1 always).
     bool chance(double p) { return unit() < p; }
+
+    // chance(p) for many draws with the same p, without a conversion per
+    // draw: with x the top 53 bits of a draw, x · 2^-53 < p exactly when
+    // x < ⌈p · 2^53⌉, since both products by powers of two are exact. Same
+    // draws, same answers as chance(p).
+    static std::uint64_t chanceThreshold(double p) {
+        return static_cast<std::uint64_t>(std::ceil(p * 0x1.0p53));
+    }
+    bool chanceBelow(std::uint64_t threshold) { return (next() >> 11) < threshold; }
 
     // One fair bit: the top bit of a draw.
     bool coin() { return (next() >> 63) != 0; }

@@ -5,8 +5,11 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 #include "tools/common/command_line.hpp"
@@ -51,19 +54,20 @@ struct FileTrouble : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Draws progress.png; false with the reason if gnuplot failed. Without
-// gnuplot, one line says the picture was skipped.
+// Says what drawing progress.png came to: false with the reason in error if
+// gnuplot failed; without gnuplot, one line says the picture was skipped.
+bool reportDrawing(evoball::PlotResult result, const std::string& folder) {
+    if (result == evoball::PlotResult::skipped) evoball::reportPicturesSkipped(program, folder, progressScriptName);
+    return result != evoball::PlotResult::failed;
+}
+
+evoball::PlotResult drawProgressPicture(const std::string& folder, std::string& error) {
+    return drawPictureWhole(folder, "progress.png", progressScriptName, progressScript(), error);
+}
+
+// Draws progress.png and says what came of it, as reportDrawing.
 bool drawProgress(const std::string& folder, std::string& error) {
-    switch (drawPictureWhole(folder, "progress.png", progressScriptName, progressScript(), error)) {
-        case evoball::PlotResult::drawn:
-            return true;
-        case evoball::PlotResult::skipped:
-            evoball::reportPicturesSkipped(program, folder, progressScriptName);
-            return true;
-        case evoball::PlotResult::failed:
-            return false;
-    }
-    return false;
+    return reportDrawing(drawProgressPicture(folder, error), folder);
 }
 
 }  // namespace
@@ -185,17 +189,29 @@ int main(int argc, char** argv) {
         bool savePending = false;
         std::int64_t savedFrom = state.generationsDone();
         auto saveAt = std::chrono::steady_clock::now() + saveInterval;
+        const auto save = [&] {
+            if (!(writeCheckpoint(out, state, error) && writeResults(out, state, savedFrom, error))) return false;
+            savedFrom = state.generationsDone();
+            savePending = false;
+            return true;
+        };
+        // The last generation's line is written once the next batch plays:
+        // until then the cores wait for every moment the main thread takes.
+        std::optional<GenerationRecord> unreported;
+        const auto report = [&] {
+            if (unreported) progress.finished(*unreported);
+            unreported.reset();
+        };
         const auto play = [&](const std::vector<Genotype>& players,
                               const std::vector<evoball::MatchJob>& jobsToPlay, std::int64_t generation) {
             pool.start(players, jobsToPlay);
+            report();
             bool written = true;
             const auto now = std::chrono::steady_clock::now();
             if (savePending && now >= saveAt) {
-                written = writeCheckpoint(out, state, error) && writeResults(out, state, savedFrom, error);
+                written = save();
                 const auto took = std::chrono::steady_clock::now() - now;
                 saveAt = now + std::max<std::chrono::steady_clock::duration>(saveInterval, took * saveSlowdown);
-                savedFrom = state.generationsDone();
-                savePending = false;
             }
             std::vector<MatchOutcome> outcomes = pool.finish(
                 [&](std::size_t done) { progress.playing(generation, done); }, progressInterval);
@@ -212,20 +228,31 @@ int main(int argc, char** argv) {
             const std::vector<MatchOutcome> outcomes =
                 play(batch.plan.players, batch.plan.jobs, state.generationsDone());
             const GenerationRecord* record = concludeBatch(state, batch, outcomes);
-            if (record != nullptr) progress.finished(*record);
+            if (record != nullptr) unreported = *record;
         }
+        report();
+        // progress.png is drawn while the final selection plays, from the log
+        // and panel files, which are complete by then: gnuplot takes about a
+        // tenth of a second, most of it starting up.
+        std::future<evoball::PlotResult> drawing;
+        std::string drawingError;
         if (state.selection.generations != generations) {
             const SelectionPlan selection = planSelection(state);
+            if (savePending && !save()) return failWith(program, error);
+            try {
+                drawing = std::async(std::launch::async, [&] { return drawProgressPicture(out, drawingError); });
+            } catch (const std::system_error&) {
+                // No thread for it: drawn after the selection instead.
+            }
             state.selection = concludeSelection(
                 selection, play(selection.players, selection.jobs, generations - 1), generations);
         }
         progress.close();
         progress.selected(state.selection);
-        if (savePending && !(writeCheckpoint(out, state, error) &&
-                             writeResults(out, state, savedFrom, error))) {
-            return failWith(program, error);
-        }
-        if (!drawProgress(out, error)) return failWith(program, error);
+        // Waits for gnuplot before the final files replace the ones it reads.
+        const bool drawn = drawing.valid() ? reportDrawing(drawing.get(), out) : drawProgress(out, drawingError);
+        if (savePending && !save()) return failWith(program, error);
+        if (!drawn) return failWith(program, drawingError);
     } catch (const FileTrouble& e) {
         return failWith(program, e.what());
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "tools/evolve/population_stats.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace evoball {
@@ -25,17 +26,23 @@ FitnessSpread fitnessSpread(const std::vector<double>& values) {
 
 Diversity diversity(const std::vector<Genotype>& population) {
     Diversity d;
-    std::vector<Genotype> unique = population;
-    std::sort(unique.begin(), unique.end());
-    d.distinct = std::unique(unique.begin(), unique.end()) - unique.begin();
+    // Sorted by pointer: copying the genotypes about took most of the time
+    // between two generations.
+    std::vector<const Genotype*> sorted;
+    sorted.reserve(population.size());
+    for (const Genotype& g : population) sorted.push_back(&g);
+    std::sort(sorted.begin(), sorted.end(), [](const Genotype* a, const Genotype* b) { return *a < *b; });
+    d.distinct = std::unique(sorted.begin(), sorted.end(),
+                             [](const Genotype* a, const Genotype* b) { return *a == *b; }) -
+                 sorted.begin();
     // Bit k differs in c·(n − c) pairs when c of the n genotypes set it.
+    std::array<std::int64_t, genotypeBits> set{};
+    for (const Genotype& g : population) {
+        for (int k = 0; k < genotypeBits; ++k) set[k] += g[k] != 0;
+    }
     const std::int64_t n = static_cast<std::int64_t>(population.size());
     std::int64_t differing = 0;
-    for (int k = 0; k < genotypeBits; ++k) {
-        std::int64_t set = 0;
-        for (const Genotype& g : population) set += g[k] != 0;
-        differing += set * (n - set);
-    }
+    for (const std::int64_t c : set) differing += c * (n - c);
     const std::int64_t pairs = n * (n - 1) / 2;
     if (pairs > 0) d.hamming = static_cast<double>(differing) / static_cast<double>(pairs);
     return d;
