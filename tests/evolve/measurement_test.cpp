@@ -2,6 +2,8 @@
 // diversity, the fixed panel and the final selection of best.txt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <set>
 
@@ -186,41 +188,61 @@ TEST(Panel, RowsOfARunAndOfItsExtension) {
     EXPECT_EQ(state.population, whole.population);
 }
 
-// Candidates are the latest champions and the elites, each genotype once;
-// all meet the same opponents on the same clocks; the best mean score wins,
-// ties going to the better worst score.
+// Candidates are the latest champions, champions spread over the second
+// half of the run and the elites, each genotype once; all meet the same
+// opponents on the same clocks; the best mean score wins, ties going to
+// the better worst score.
 TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     EvolutionState state;
     state.options = RunOptions{4, 2, 100, 0.01, 9, 50};
     state.population = randomPopulation(4, 9);
-    state.hallOfFame = randomPopulation(30, 10);
-    state.hallOfFame[29] = state.population[0];  // the last champion is elite 0
-    state.hallOfFame[12] = state.hallOfFame[20];  // an older copy of a candidate
-    state.records.resize(30);
+    state.hallOfFame = randomPopulation(200, 10);
+    state.hallOfFame[199] = state.population[0];  // the last champion is elite 0
+    state.hallOfFame[182] = state.hallOfFame[190];  // an older copy of a candidate
+    state.records.resize(200);
     state.sparring = sparringPartners(9);
     const SelectionPlan plan = planSelection(state);
-    // Champions 29 to 10 but 12 (a copy of 20), then elite 1 (elite 0 is
-    // champion 29).
-    ASSERT_EQ(plan.candidates.size(), 20u);
-    EXPECT_EQ(plan.candidates[0].generation, 29);
-    EXPECT_EQ(plan.candidates[16].generation, 13);
-    EXPECT_EQ(plan.candidates[17].generation, 11);
-    EXPECT_EQ(plan.candidates[18].generation, 10);
-    EXPECT_EQ(plan.candidates[19].elite, 1);
-    EXPECT_EQ(plan.players[19], state.population[1]);
-    // 16 champions spread over the run, then the sparring partners.
-    ASSERT_EQ(plan.opponents, 16u + state.sparring.size());
-    ASSERT_EQ(plan.players.size(), 20u + plan.opponents);
-    EXPECT_EQ(plan.players[20], state.hallOfFame[0]);
-    EXPECT_EQ(plan.players[21], state.hallOfFame[2]);
-    EXPECT_EQ(plan.players[35], state.hallOfFame[29]);
-    EXPECT_EQ(plan.players[36], state.sparring[0]);
-    // A tenth of the run's 240 matches gives 24: fewer than one per pairing.
+    // Champions 199 to 180 but 182 (a copy of 190); then the 40 spread over
+    // generations 100 to 199 at 100 + floor((2i + 1) · 100 / 80), of which
+    // the last 8 (181, 183, ..., 198) are candidates already; then elite 1
+    // (elite 0 is champion 199).
+    ASSERT_EQ(plan.candidates.size(), 19u + 32u + 1u);
+    EXPECT_EQ(plan.candidates[0].generation, 199);
+    EXPECT_EQ(plan.candidates[2].generation, 197);
+    EXPECT_EQ(plan.candidates[17].generation, 181);
+    EXPECT_EQ(plan.candidates[18].generation, 180);
+    EXPECT_EQ(plan.candidates[19].generation, 101);
+    EXPECT_EQ(plan.candidates[20].generation, 103);
+    EXPECT_EQ(plan.candidates[21].generation, 106);
+    EXPECT_EQ(plan.candidates[50].generation, 178);
+    EXPECT_EQ(plan.candidates[51].elite, 1);
+    EXPECT_EQ(plan.players[51], state.population[1]);
+    EXPECT_EQ(plan.players[19], state.hallOfFame[101]);
+    // 16 champions spread over the second half at 100 + floor((2i + 1) ·
+    // 100 / 32), the sparring partners, the random strangers.
+    const std::vector<Genotype> strangers = selectionRandomPlayers(9);
+    ASSERT_EQ(strangers.size(), 8u);
+    EXPECT_NE(strangers[0], strangers[1]);
+    EXPECT_EQ(strangers, selectionRandomPlayers(9));
+    EXPECT_NE(strangers, selectionRandomPlayers(10));
+    for (const Genotype& partner : state.sparring) {
+        EXPECT_EQ(std::count(strangers.begin(), strangers.end(), partner), 0) << "a sparring partner";
+    }
+    const std::size_t c = plan.candidates.size();
+    ASSERT_EQ(plan.opponents, 16u + state.sparring.size() + strangers.size());
+    ASSERT_EQ(plan.players.size(), c + plan.opponents);
+    EXPECT_EQ(plan.players[c], state.hallOfFame[103]);
+    EXPECT_EQ(plan.players[c + 1], state.hallOfFame[109]);
+    EXPECT_EQ(plan.players[c + 15], state.hallOfFame[196]);
+    EXPECT_EQ(plan.players[c + 16], state.sparring[0]);
+    EXPECT_EQ(plan.players[c + 16 + state.sparring.size()], strangers[0]);
+    EXPECT_EQ(plan.players.back(), strangers.back());
+    // A tenth of the run's 1600 matches gives 160: fewer than one per pairing.
     EXPECT_EQ(plan.matchesEach, 1);
-    ASSERT_EQ(plan.jobs.size(), 20u * plan.opponents * 2);
+    ASSERT_EQ(plan.jobs.size(), c * plan.opponents * 2);
     for (std::size_t i = 0; i < plan.jobs.size(); i += 2) {
         const std::size_t candidate = i / (2 * plan.opponents);
-        const std::size_t opponent = 20 + i / 2 % plan.opponents;
+        const std::size_t opponent = c + i / 2 % plan.opponents;
         EXPECT_EQ(plan.jobs[i].red, candidate);
         EXPECT_EQ(plan.jobs[i].blue, opponent);
         EXPECT_EQ(plan.jobs[i + 1].red, opponent);
@@ -238,8 +260,8 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
         outcomes[5 * perCandidate + i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
     }
     outcomes[5 * perCandidate] = goals(0, 0);
-    FinalSelection s = concludeSelection(plan, outcomes, 30);
-    EXPECT_EQ(s.generations, 30);
+    FinalSelection s = concludeSelection(plan, outcomes, 200);
+    EXPECT_EQ(s.generations, 200);
     EXPECT_EQ(s.chosen, 3);
     EXPECT_EQ(bitsOf(s.candidates[3].score), bitsOf(1.0));
     EXPECT_EQ(bitsOf(s.candidates[0].score), bitsOf(0.5));
@@ -254,16 +276,18 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
         const bool wins = i < perCandidate / 2;
         outcomes[7 * perCandidate + i] = (i % 2 == 0) == wins ? goals(1, 0) : goals(0, 1);
     }
-    s = concludeSelection(plan, outcomes, 30);
+    s = concludeSelection(plan, outcomes, 200);
     EXPECT_EQ(s.chosen, 5);
     // Candidate 5 now draws all but one match, which it loses: below the
     // drawers, so the first of them, the last champion, is chosen.
     for (std::size_t i = 0; i < perCandidate; ++i) outcomes[5 * perCandidate + i] = goals(0, 0);
     outcomes[5 * perCandidate + 2] = goals(0, 1);
-    s = concludeSelection(plan, outcomes, 30);
+    s = concludeSelection(plan, outcomes, 200);
     EXPECT_EQ(s.chosen, 0);
     state.selection = s;
-    EXPECT_EQ(&chosenGenotype(state), &state.hallOfFame[29]);
+    EXPECT_EQ(&chosenGenotype(state), &state.hallOfFame[199]);
     state.selection.chosen = 19;
+    EXPECT_EQ(&chosenGenotype(state), &state.hallOfFame[101]) << "a champion of the spread";
+    state.selection.chosen = 51;
     EXPECT_EQ(&chosenGenotype(state), &state.population[1]) << "an elite";
 }

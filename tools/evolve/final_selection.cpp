@@ -4,13 +4,23 @@
 
 #include "tools/common/match_clocks.hpp"
 #include "tools/evolve/breeding.hpp"
+#include "tools/evolve/breeding_random.hpp"
 
 namespace evoball {
 
 namespace {
 
-// Key of the selection's clocks, beside the generations' keys mix64(seed, g).
+// Keys of the selection's clocks and of its random opponents, beside the
+// generations' keys mix64(seed, g) and the sparring partners' ~2.
 constexpr std::uint64_t selectionKey = ~std::uint64_t{1};
+constexpr std::uint64_t selectionRandomKey = ~std::uint64_t{3};
+
+// The generation of pick i of `count` spread evenly over the second half of
+// a run of `done` generations.
+std::int64_t secondHalfGeneration(std::int64_t i, std::int64_t count, std::int64_t done) {
+    const std::int64_t half = done / 2;
+    return half + (2 * i + 1) * (done - half) / (2 * count);
+}
 
 }  // namespace
 
@@ -33,16 +43,23 @@ SelectionPlan planSelection(const EvolutionState& state) {
     for (std::int64_t g = done - 1; g >= 0 && g >= done - selectionCandidateChampions; --g) {
         addCandidate(state.hallOfFame[static_cast<std::size_t>(g)], g, -1);
     }
+    const std::int64_t half = done - done / 2;
+    const std::int64_t spreadCandidates = std::min(selectionSpreadCandidates, half);
+    for (std::int64_t i = 0; i < spreadCandidates; ++i) {
+        const std::int64_t g = secondHalfGeneration(i, spreadCandidates, done);
+        addCandidate(state.hallOfFame[static_cast<std::size_t>(g)], g, -1);
+    }
     for (std::int64_t e = 0; e < eliteCount && e < static_cast<std::int64_t>(state.population.size()); ++e) {
         addCandidate(state.population[static_cast<std::size_t>(e)], -1, e);
     }
 
     const std::size_t candidates = plan.players.size();
-    const std::int64_t spread = std::min(selectionOpponentChampions, done);
+    const std::int64_t spread = std::min(selectionOpponentChampions, half);
     for (std::int64_t i = 0; i < spread; ++i) {
-        plan.players.push_back(state.hallOfFame[static_cast<std::size_t>((2 * i + 1) * done / (2 * spread))]);
+        plan.players.push_back(state.hallOfFame[static_cast<std::size_t>(secondHalfGeneration(i, spread, done))]);
     }
     for (const Genotype& partner : state.sparring) plan.players.push_back(partner);
+    for (const Genotype& stranger : selectionRandomPlayers(state.options.seed)) plan.players.push_back(stranger);
     plan.opponents = plan.players.size() - candidates;
 
     const std::int64_t budget =
@@ -62,6 +79,15 @@ SelectionPlan planSelection(const EvolutionState& state) {
         }
     }
     return plan;
+}
+
+std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed) {
+    std::vector<Genotype> players(static_cast<std::size_t>(selectionRandomOpponents));
+    BreedingRandom random(evoball::mix64(seed, selectionRandomKey));
+    for (Genotype& g : players) {
+        for (std::uint8_t& bit : g) bit = random.coin() ? 1 : 0;
+    }
+    return players;
 }
 
 FinalSelection concludeSelection(const SelectionPlan& plan,

@@ -13,21 +13,34 @@ namespace evoball {
 // handful of noisy matches, so the strongest player of a run's end is
 // seldom the very last champion.
 inline constexpr std::int64_t selectionCandidateChampions = 20;
-// Champions spread over the whole run that every candidate meets, beside the
-// sparring partners: a strong player must still beat the kinds of play the
-// run has left behind.
+// Champions spread over the second half of the run that compete as well:
+// a run's strength rises and falls, and its strongest player is as often
+// hundreds of generations before the end as among the last.
+inline constexpr std::int64_t selectionSpreadCandidates = 40;
+// Champions spread over the run's second half that every candidate meets,
+// beside the sparring partners. Champions of the first half, which every
+// candidate beats, told the candidates apart by little more than noise.
 inline constexpr std::int64_t selectionOpponentChampions = 16;
+// Random genotypes every candidate meets as well, fixed by the seed and
+// none of them a sparring partner: a strong player beats play it has never
+// met, and some champions lose or draw against such players one match in
+// five.
+inline constexpr std::int64_t selectionRandomOpponents = 8;
 // The selection's matches as a share of the run's evolution matches:
 // 1/selectionBudgetShare (a tenth).
 inline constexpr std::int64_t selectionBudgetShare = 10;
 
-// The selection to be played for a state whose generations are all done.
+// The selection to be played for a state whose generations are all done,
+// G of them, with H = floor(G/2).
 // Candidates: the latest selectionCandidateChampions champions, latest
-// first, then the final population's elites, each genotype once.
-// Opponents: selectionOpponentChampions champions at generations
-// floor((2i + 1)·G / (2·count)), then the sparring partners. Every
-// candidate meets each opponent on the same matchesEach clocks, as red and
-// as blue, so the candidates are compared on equal terms.
+// first, then selectionSpreadCandidates champions at generations
+// H + floor((2i + 1)·(G − H) / (2·count)), then the final population's
+// elites, each genotype once.
+// Opponents: selectionOpponentChampions champions at the same kind of
+// generations (with their own count), then the sparring partners, then
+// selectionRandomOpponents random genotypes (see selectionRandomPlayers).
+// Every candidate meets each opponent on the same matchesEach clocks, as
+// red and as blue, so the candidates are compared on equal terms.
 struct SelectionPlan {
     std::vector<SelectionRecord> candidates;  // their generation and elite fields
     // The candidates' genotypes (indices 0 to C − 1), then the opponents'.
@@ -38,6 +51,10 @@ struct SelectionPlan {
     std::vector<evoball::MatchJob> jobs;
 };
 SelectionPlan planSelection(const EvolutionState& state);
+
+// The selection's random opponents of a run with this seed: each bit a fair
+// coin of the evolution's generator on a stream of their own.
+std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed);
 
 // The clock second of selection match m against any opponent:
 // evoball-tally's clock for m with the clock seed mix64(seed, selectionKey),
