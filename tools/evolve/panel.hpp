@@ -10,15 +10,17 @@
 namespace evoball {
 
 // Matches a champion plays against each panel member on each side. With six
-// members a row is 480 matches, which measures a score to within about ±2
-// percentage points (one standard error) and costs about 4 % of a default
-// run; with 20 a side the rows of a run ranked its champions less like a
-// larger tally did. Changing it changes panel.csv.
-inline constexpr std::int64_t panelMatchesPerSide = 40;
+// members a row is 960 matches, which measures a score to within about ±1.5
+// percentage points (one standard error) and costs about 8 % of a default
+// run. After the first few hundred generations a run's champions lie within
+// a few points of each other, and with 40 a side (and 20) the rows of some
+// runs ranked their champions visibly less like a larger tally did.
+// Changing it changes panel.csv.
+inline constexpr std::int64_t panelMatchesPerSide = 80;
 
 // Root of the panel's clocks: match m against any member has evoball-tally's
 // clock for m with this --clock-seed, so `evoball-tally --clock-seed
-// 482670962028 --matches 40` plays a row's matches again. The panel's clocks
+// 482670962028 --matches 80` plays a row's matches again. The panel's clocks
 // are its own, fixed for every run and seed, so rows of different runs are
 // measured alike and the evolution never trains on the positions it is
 // measured on. Changing it changes panel.csv.
