@@ -88,7 +88,7 @@ TEST(Checkpoint, RecognisesDamage) {
     std::string flipped = text;
     flipped[bit] = flipped[bit] == '0' ? '1' : '0';
     std::string crlf = text;
-    crlf.insert(crlf.find('\n'), "\r");
+    crlf = crlf.substr(0, crlf.find('\n')) + "\r" + crlf.substr(crlf.find('\n'));
     const std::pair<const char*, std::string> damaged[] = {
         {"empty", ""},
         {"half", text.substr(0, text.size() / 2)},

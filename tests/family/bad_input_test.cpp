@@ -294,7 +294,7 @@ std::vector<HelpEntry> optionsInHelp(const std::string& help) {
             e.description = gap == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', gap));
             entries.push_back(e);
         } else if (!entries.empty()) {
-            entries.back().description += (entries.back().description.empty() ? "" : " ") + line.substr(text);
+            entries.back().description += std::string(entries.back().description.empty() ? "" : " ") + line.substr(text);
         }
     }
     return entries;

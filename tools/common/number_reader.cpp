@@ -44,7 +44,7 @@ NumberRead<std::uint64_t> readWholeNumber(std::string_view text, std::uint64_t m
                                           std::uint64_t maximum) {
     NumberRead<std::uint64_t> read;
     const auto refuse = [&] {
-        read.problem = "'" + std::string(text) + "' is not a whole number from " +
+        read.problem = std::string("'") + std::string(text) + "' is not a whole number from " +
                        std::to_string(minimum) + " to " + std::to_string(maximum);
         return read;
     };
@@ -84,7 +84,7 @@ NumberRead<double> readReal(std::string_view text, double minimum, double maximu
             return read;
         }
     }
-    read.problem = "'" + std::string(text) + "' is not a number" + range();
+    read.problem = std::string("'") + std::string(text) + "' is not a number" + range();
     return read;
 }
 

@@ -84,8 +84,8 @@ std::string ratingsText(const std::vector<PlayerSource>& players,
                "95 % interval", "score", "wins", "draws", "losses", "worst opponent (score)");
     for (std::size_t rank = 0; rank < table.size(); ++rank) {
         const Standing& s = table[rank];
-        const std::string interval = "[" + format("%7s", oneDecimal(s.rating.low).c_str()) + ", " +
-                                     format("%7s", oneDecimal(s.rating.high).c_str()) + "]";
+        const std::string interval =
+            format("[%7s, %7s]", oneDecimal(s.rating.low).c_str(), oneDecimal(s.rating.high).c_str());
         out += format("%4zu  %-*s  %7s  %-18s  %5.1f %%  %5" PRId64 "  %5" PRId64 "  %6" PRId64
                       "  %s (%.1f %%)\n",
                       rank + 1, width, players[s.player].name.c_str(),
