@@ -152,10 +152,10 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 11468148921720110889ull);
-    EXPECT_EQ(fnv1a(files.at("log.csv")), 16661578871472724517ull);
-    EXPECT_EQ(fnv1a(files.at("best.txt")), 9622821445673213153ull);
-    EXPECT_EQ(fnv1a(files.at("panel.csv")), 8921824318823808365ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 611326750730967791ull);
+    EXPECT_EQ(fnv1a(files.at("log.csv")), 4721800723088824900ull);
+    EXPECT_EQ(fnv1a(files.at("best.txt")), 6822850400487144519ull);
+    EXPECT_EQ(fnv1a(files.at("panel.csv")), 13251657269574243653ull);
     EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 11478365524072928705ull);
 }
 

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     CLI::Option* steps = line.wholeNumber("--steps", options.steps, 1, bound(maximumSteps), "Frames per match");
     CLI::Option* mutation = line.real(
         "--mutation", options.mutation, 0.0, 1.0,
-        "Probability of flipping each bit of a bred genotype, about one bit per genotype", "P");
+        "Probability of flipping each bit of a bred genotype, about two bits per genotype", "P");
     CLI::Option* seed = line.wholeNumber("--seed", options.seed, 0, UINT64_MAX, "Seed of every random choice");
     CLI::Option* panelEvery =
         line.wholeNumber("--panel-every", options.panelEvery, 1, bound(maximumGenerations),

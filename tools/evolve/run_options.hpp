@@ -12,7 +12,13 @@ struct RunOptions {
     std::int64_t population = 64;  // individuals per generation, at least 4
     std::int64_t matches = 4;      // matches per individual per generation, half as red
     std::int64_t steps = 3000;     // frames per match
-    double mutation = 1.0 / 570.0;  // probability of flipping each bit of a bred genotype
+    // Probability of flipping each bit of a bred genotype: about two bits a
+    // genotype. With one (1/570) the champions of sixteen default runs won
+    // 96 % of their matches against random players (some seeds 87 %), with
+    // two 98.8 % (none below 94 %) and as much against the hand-made pair;
+    // with three they did worse against the hand-made pair, with half a bit
+    // worse against both. Changing it changes every run's results.
+    double mutation = 2.0 / 570.0;
     std::uint64_t seed = 1;         // root of every random choice of the run
     std::int64_t panelEvery = 50;   // generations between panel rows, at least 1
 };
