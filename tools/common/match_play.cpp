@@ -32,9 +32,8 @@ struct FrameProgress {
 }
 
 // The match playMatch and scoreMatch play: kicked off, its own generator
-// and the clock fixed. Aligned to cache lines of its own, which it writes
-// every frame: a line shared with another thread's data slows both.
-struct alignas(64) FixedClockMatch {
+// and the clock fixed.
+struct FixedClockMatch {
     Random random;
     MatchState match;
 

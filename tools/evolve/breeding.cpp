@@ -35,10 +35,14 @@ BreedingRandom breedingRandom(std::uint64_t generationKey) {
 std::vector<Genotype> randomPopulation(std::int64_t count, std::uint64_t seed) {
     BreedingRandom random(evoball::mix64(seed, initialStream));
     std::vector<Genotype> population(static_cast<std::size_t>(count));
-    for (Genotype& g : population) {
-        for (std::uint8_t& bit : g) bit = random.coin() ? 1 : 0;
-    }
+    for (Genotype& g : population) g = randomGenotype(random);
     return population;
+}
+
+Genotype randomGenotype(BreedingRandom& random) {
+    Genotype g;
+    for (std::uint8_t& bit : g) bit = random.coin() ? 1 : 0;
+    return g;
 }
 
 std::vector<Genotype> breed(const std::vector<Genotype>& population,

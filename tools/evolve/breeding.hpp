@@ -21,6 +21,11 @@ inline constexpr double crossoverProbability = 0.7;
 // run's own generator, seeded from the run seed alone.
 std::vector<Genotype> randomPopulation(std::int64_t count, std::uint64_t seed);
 
+// A genotype of random bits: each bit a fair coin of `random`, bit 0 first.
+// The initial population, the sparring partners and the final selection's
+// strangers are all drawn so, each from a stream of its own.
+Genotype randomGenotype(BreedingRandom& random);
+
 // The next population, of the same size: the eliteCount best unchanged
 // (highest fitness first, lower index first among equals), then children in
 // order, each from a tournament-selected parent, with probability

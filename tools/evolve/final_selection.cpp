@@ -4,7 +4,6 @@
 
 #include "tools/common/match_clocks.hpp"
 #include "tools/evolve/breeding.hpp"
-#include "tools/evolve/breeding_random.hpp"
 
 namespace evoball {
 
@@ -84,9 +83,7 @@ SelectionPlan planSelection(const EvolutionState& state) {
 std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed) {
     std::vector<Genotype> players(static_cast<std::size_t>(selectionRandomOpponents));
     BreedingRandom random(evoball::mix64(seed, selectionRandomKey));
-    for (Genotype& g : players) {
-        for (std::uint8_t& bit : g) bit = random.coin() ? 1 : 0;
-    }
+    for (Genotype& g : players) g = randomGenotype(random);
     return players;
 }
 

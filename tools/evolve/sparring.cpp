@@ -1,6 +1,6 @@
 #include "tools/evolve/sparring.hpp"
 
-#include "tools/evolve/breeding_random.hpp"
+#include "tools/evolve/breeding.hpp"
 
 namespace evoball {
 
@@ -15,9 +15,7 @@ constexpr std::uint64_t sparringKey = ~std::uint64_t{2};
 std::vector<Genotype> sparringPartners(std::uint64_t seed) {
     std::vector<Genotype> partners(1 + sparringRandomCount, Genotype{});
     BreedingRandom random(evoball::mix64(seed, sparringKey));
-    for (std::size_t p = 1; p < partners.size(); ++p) {
-        for (std::uint8_t& bit : partners[p]) bit = random.coin() ? 1 : 0;
-    }
+    for (std::size_t p = 1; p < partners.size(); ++p) partners[p] = randomGenotype(random);
     return partners;
 }
 
