@@ -99,6 +99,16 @@ public:
         return pool->finish(onProgress, interval);
     }
 
+    // Whether other ranks play too; if not, a tool may play its matches on
+    // this process's threads by other means.
+    bool overRanks() const {
+#ifdef EVOBALL_MPI
+        return farm != nullptr;
+#else
+        return false;
+#endif
+    }
+
 private:
     std::unique_ptr<MatchPool> pool;  // in a session of one
 #ifdef EVOBALL_MPI

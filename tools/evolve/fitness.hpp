@@ -41,6 +41,16 @@ std::vector<Evaluation> evaluate(const std::vector<MatchOutcome>& outcomes,
                                  const std::vector<MatchSeats>& seats, std::int64_t individuals,
                                  std::int64_t steps);
 
+// The matches each of `individuals` members sits in, in plan order.
+std::vector<std::vector<std::size_t>> matchesOfMembers(const std::vector<MatchSeats>& seats,
+                                                       std::int64_t individuals);
+
+// One member's evaluation from its matches (in plan order), as evaluate
+// makes it; only those matches' outcomes are read.
+Evaluation evaluateMember(std::int64_t member, const std::vector<std::size_t>& matches,
+                          const std::vector<MatchOutcome>& outcomes, const std::vector<MatchSeats>& seats,
+                          std::int64_t steps);
+
 // Index of the best evaluation: the highest fitness, the lowest index among
 // equals.
 std::size_t championIndex(const std::vector<Evaluation>& evaluations);

@@ -7,17 +7,12 @@
 
 namespace evoball {
 
-namespace {
-
-// Whether the latest champion's panel row is due and not yet measured.
 bool panelDue(const EvolutionState& state, std::int64_t generationsTotal) {
     const std::int64_t g = state.generationsDone() - 1;
     if (g < 0 || state.panel.empty()) return false;
     if (!isPanelGeneration(g, state.options.panelEvery, generationsTotal)) return false;
     return state.panelRecords.empty() || state.panelRecords.back().generation != g;
 }
-
-}  // namespace
 
 Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal) {
     Batch batch;
@@ -55,7 +50,13 @@ const GenerationRecord& concludeGeneration(EvolutionState& state, const Generati
     const RunOptions& o = state.options;
     const std::vector<Evaluation> evaluations =
         evaluate(outcomes, plan.seats, o.population, o.steps);
+    BreedingRandom random = breedingRandom(generationKey(o.seed, state.generationsDone()));
+    std::vector<Genotype> next = breed(state.population, evaluations, o.mutation, random);
+    return endGeneration(state, evaluations, outcomes, std::move(next));
+}
 
+const GenerationRecord& endGeneration(EvolutionState& state, const std::vector<Evaluation>& evaluations,
+                                      const std::vector<MatchOutcome>& outcomes, std::vector<Genotype> next) {
     GenerationRecord record;
     record.generation = state.generationsDone();
     const std::size_t champion = championIndex(evaluations);
@@ -80,8 +81,6 @@ const GenerationRecord& concludeGeneration(EvolutionState& state, const Generati
     const std::int64_t before = state.records.empty() ? 0 : state.records.back().matchesPlayed;
     record.matchesPlayed = before + static_cast<std::int64_t>(outcomes.size());
 
-    BreedingRandom random = breedingRandom(generationKey(o.seed, record.generation));
-    std::vector<Genotype> next = breed(state.population, evaluations, o.mutation, random);
     state.hallOfFame.push_back(state.population[champion]);
     state.population = std::move(next);
     state.records.push_back(record);

@@ -22,6 +22,9 @@ struct Batch {
     std::int64_t panelGeneration = -1;  // whose champion plays the panel, or -1
 };
 
+// Whether the latest champion's panel row is due and not yet measured.
+bool panelDue(const EvolutionState& state, std::int64_t generationsTotal);
+
 // The next batch of a run of generationsTotal generations; no jobs once
 // every generation and panel row is done.
 Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal);
@@ -37,6 +40,13 @@ const GenerationRecord* concludeBatch(EvolutionState& state, const Batch& batch,
 // these outcomes.
 const GenerationRecord& concludeGeneration(EvolutionState& state, const GenerationPlan& plan,
                                            const std::vector<MatchOutcome>& outcomes);
+
+// The end of the generation planned by planGeneration(state), once its
+// members are evaluated and the next population bred from them: appends
+// the champion to the hall of fame and the record to the log, and puts the
+// next population in place.
+const GenerationRecord& endGeneration(EvolutionState& state, const std::vector<Evaluation>& evaluations,
+                                      const std::vector<MatchOutcome>& outcomes, std::vector<Genotype> next);
 
 // Fits a state read back or made for a run of generationsTotal generations:
 // drops a panel row and a final selection that belonged to a shorter run's

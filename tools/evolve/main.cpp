@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,10 +19,12 @@
 #include "tools/common/folder_lock.hpp"
 #include "tools/common/gnuplot.hpp"
 #include "tools/common/match_ranks.hpp"
+#include "tools/common/match_stream.hpp"
 #include "tools/common/picture_drawing.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
+#include "tools/evolve/overlapped_generations.hpp"
 #include "tools/evolve/panel.hpp"
 #include "tools/evolve/progress.hpp"
 #include "tools/evolve/progress_plot.hpp"
@@ -202,19 +205,32 @@ int main(int argc, char** argv) {
             if (unreported) progress.finished(*unreported);
             unreported.reset();
         };
+        const auto saveIfDue = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!savePending || now < saveAt) return true;
+            const bool written = save();
+            const auto took = std::chrono::steady_clock::now() - now;
+            saveAt = now + std::max<std::chrono::steady_clock::duration>(saveInterval, took * saveSlowdown);
+            return written;
+        };
+        // On this process alone, one generation runs into the next on a
+        // stream of matches; over several ranks they are played batch by
+        // batch.
+        const int threads = static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration));
+        std::unique_ptr<evoball::MatchStream> stream;
+        if (!pool.overRanks()) stream = std::make_unique<evoball::MatchStream>(threads, overlapCapacity(state));
         const auto play = [&](const std::vector<Genotype>& players,
                               const std::vector<evoball::MatchJob>& jobsToPlay, std::int64_t generation) {
-            pool.start(players, jobsToPlay);
-            report();
-            bool written = true;
-            const auto now = std::chrono::steady_clock::now();
-            if (savePending && now >= saveAt) {
-                written = save();
-                const auto took = std::chrono::steady_clock::now() - now;
-                saveAt = now + std::max<std::chrono::steady_clock::duration>(saveInterval, took * saveSlowdown);
+            if (stream) {
+                stream->start(players, jobsToPlay);
+            } else {
+                pool.start(players, jobsToPlay);
             }
-            std::vector<MatchOutcome> outcomes = pool.finish(
-                [&](std::size_t done) { progress.playing(generation, done); }, progressInterval);
+            report();
+            const bool written = saveIfDue();
+            const auto onProgress = [&](std::size_t done) { progress.playing(generation, done); };
+            std::vector<MatchOutcome> outcomes = stream ? stream->finish(onProgress, progressInterval)
+                                                        : pool.finish(onProgress, progressInterval);
             if (!written) {
                 progress.close();
                 throw FileTrouble(error);
@@ -222,13 +238,30 @@ int main(int argc, char** argv) {
             savePending = true;
             return outcomes;
         };
-        for (;;) {
-            const Batch batch = planBatch(state, generations);
-            if (batch.plan.jobs.empty()) break;
-            const std::vector<MatchOutcome> outcomes =
-                play(batch.plan.players, batch.plan.jobs, state.generationsDone());
-            const GenerationRecord* record = concludeBatch(state, batch, outcomes);
-            if (record != nullptr) unreported = *record;
+        if (stream) {
+            GenerationHooks hooks;
+            hooks.interval = progressInterval;
+            hooks.playing = [&](std::int64_t generation, std::size_t done) { progress.playing(generation, done); };
+            hooks.ended = [&](const GenerationRecord& record) {
+                progress.finished(record);
+                savePending = true;
+                if (!saveIfDue()) {
+                    progress.close();
+                    throw FileTrouble(error);
+                }
+            };
+            playGenerations(state, generations, *stream, hooks);
+            // A panel row played after the last generation is in the state too.
+            savePending = true;
+        } else {
+            for (;;) {
+                const Batch batch = planBatch(state, generations);
+                if (batch.plan.jobs.empty()) break;
+                const std::vector<MatchOutcome> outcomes =
+                    play(batch.plan.players, batch.plan.jobs, state.generationsDone());
+                const GenerationRecord* record = concludeBatch(state, batch, outcomes);
+                if (record != nullptr) unreported = *record;
+            }
         }
         report();
         // progress.png is drawn while the final selection plays, from the log

@@ -37,24 +37,21 @@ std::uint32_t matchClockSecond(std::uint64_t key, std::int64_t match) {
         evoball::mix64(evoball::mix64(key, clockStream), static_cast<std::uint64_t>(match)));
 }
 
-GenerationPlan planGeneration(const EvolutionState& state) {
-    const std::int64_t n = static_cast<std::int64_t>(state.population.size());
-    const std::int64_t m = state.options.matches;
-    const std::uint64_t key = generationKey(state.options.seed, state.generationsDone());
+GenerationPlan planMatches(const RunOptions& options, std::int64_t generation, std::size_t population,
+                           std::size_t fameSize, std::size_t sparringSize) {
+    const std::int64_t n = static_cast<std::int64_t>(population);
+    const std::int64_t m = options.matches;
+    const std::uint64_t key = generationKey(options.seed, generation);
     BreedingRandom random(evoball::mix64(key, opponentStream));
-    const auto& fame = state.hallOfFame;
-    const auto& sparring = state.sparring;
 
     GenerationPlan plan;
-    plan.players = state.population;
     // Where each champion and sparring partner sits in the players, once
     // drawn; 0 until then (index 0 is a member, never one of them).
-    std::vector<std::size_t> fameSeat(fame.size(), 0), sparringSeat(sparring.size(), 0);
-    const auto seat = [&](std::vector<std::size_t>& seats, const std::vector<Genotype>& from,
-                          std::size_t which) {
+    std::vector<std::size_t> fameSeat(fameSize, 0), sparringSeat(sparringSize, 0);
+    const auto seat = [&](std::vector<std::size_t>& seats, bool champion, std::size_t which) {
         if (seats[which] == 0) {
-            seats[which] = plan.players.size();
-            plan.players.push_back(from[which]);
+            seats[which] = population + plan.guests.size();
+            plan.guests.push_back(Guest{champion, which});
         }
         return seats[which];
     };
@@ -63,14 +60,14 @@ GenerationPlan planGeneration(const EvolutionState& state) {
     for (std::int64_t i = 0; i < n; ++i) {
         for (std::int64_t k = 0; k < m; ++k) {
             OpponentSource source = opponentShares[random.below(8)];
-            if (fame.empty() && source != OpponentSource::sparring) source = OpponentSource::population;
+            if (fameSize == 0 && source != OpponentSource::sparring) source = OpponentSource::population;
             std::size_t opponent = 0;
             std::int64_t member = noMember;
             switch (source) {
                 case OpponentSource::sparring: {
                     const bool still = random.coin();
-                    const std::size_t which = still ? 0 : 1 + random.below(sparring.size() - 1);
-                    opponent = seat(sparringSeat, sparring, which);
+                    const std::size_t which = still ? 0 : 1 + random.below(sparringSize - 1);
+                    opponent = seat(sparringSeat, false, which);
                     break;
                 }
                 case OpponentSource::population: {
@@ -81,11 +78,11 @@ GenerationPlan planGeneration(const EvolutionState& state) {
                     break;
                 }
                 case OpponentSource::wholeHallOfFame:
-                    opponent = seat(fameSeat, fame, random.below(fame.size()));
+                    opponent = seat(fameSeat, true, random.below(fameSize));
                     break;
                 case OpponentSource::recentChampions: {
-                    const std::size_t choices = std::min(fame.size(), recentChampions);
-                    opponent = seat(fameSeat, fame, fame.size() - 1 - random.below(choices));
+                    const std::size_t choices = std::min(fameSize, recentChampions);
+                    opponent = seat(fameSeat, true, fameSize - 1 - random.below(choices));
                     break;
                 }
             }
@@ -96,11 +93,24 @@ GenerationPlan planGeneration(const EvolutionState& state) {
             job.red = playsRed(k) ? self : opponent;
             job.blue = playsRed(k) ? opponent : self;
             job.clockSecond = matchClockSecond(key, i * m + k);
-            job.steps = state.options.steps;
+            job.steps = options.steps;
             seats.red = playsRed(k) ? i : member;
             seats.blue = playsRed(k) ? member : i;
         }
     }
+    return plan;
+}
+
+Genotype guestGenotype(const Guest& guest, const std::vector<Genotype>& hallOfFame,
+                       const std::vector<Genotype>& sparring) {
+    return guest.champion ? hallOfFame[guest.index] : sparring[guest.index];
+}
+
+GenerationPlan planGeneration(const EvolutionState& state) {
+    GenerationPlan plan = planMatches(state.options, state.generationsDone(), state.population.size(),
+                                      state.hallOfFame.size(), state.sparring.size());
+    plan.players = state.population;
+    for (const Guest& guest : plan.guests) plan.players.push_back(guestGenotype(guest, state.hallOfFame, state.sparring));
     return plan;
 }
 

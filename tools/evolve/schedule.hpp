@@ -20,8 +20,13 @@ struct MatchSeats {
 // A generation's matches, chosen before any is played, and who plays in
 // each. The players are the population (indices 0 to N − 1), then every
 // other genotype the matches need, once each, in the order first drawn.
+struct Guest {
+    bool champion = false;  // a champion of the hall of fame, else a sparring partner
+    std::size_t index = 0;  // which one
+};
 struct GenerationPlan {
     std::vector<Genotype> players;
+    std::vector<Guest> guests;  // who players N, N + 1, ... are
     std::vector<evoball::MatchJob> jobs;
     std::vector<MatchSeats> seats;  // one per job
 };
@@ -48,6 +53,18 @@ enum class OpponentSource { sparring, population, wholeHallOfFame, recentChampio
 // empty (generation 0) the champions' shares go to the population. Every
 // match has the run's --steps frames.
 GenerationPlan planGeneration(const EvolutionState& state);
+
+// The same plan made from the counts alone, with no players yet: generation
+// `generation` of a run with these options, a population of `population`, a
+// hall of fame of `fameSize` champions and `sparringSize` sparring partners.
+// No draw depends on a genotype, so the next generation's matches are known
+// while this one plays.
+GenerationPlan planMatches(const RunOptions& options, std::int64_t generation, std::size_t population,
+                           std::size_t fameSize, std::size_t sparringSize);
+
+// The genotype a guest stands for.
+Genotype guestGenotype(const Guest& guest, const std::vector<Genotype>& hallOfFame,
+                       const std::vector<Genotype>& sparring);
 
 // Whether individual i plays its k-th match as red.
 inline bool playsRed(std::int64_t k) { return k % 2 == 0; }

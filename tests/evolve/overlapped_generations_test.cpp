@@ -1,0 +1,105 @@
+// Generations that run into one another on a stream of matches leave the
+// run exactly where playing them batch by batch does: the same population,
+// hall of fame, log and panel rows, bit for bit, for any number of threads
+// and from any generation a run was resumed at.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/common/match_pool.hpp"
+#include "tools/common/match_stream.hpp"
+#include "tools/evolve/breeding.hpp"
+#include "tools/evolve/checkpoint.hpp"
+#include "tools/evolve/generation.hpp"
+#include "tools/evolve/overlapped_generations.hpp"
+#include "tools/evolve/panel.hpp"
+#include "tools/evolve/sparring.hpp"
+
+using namespace evoball;
+
+namespace {
+
+EvolutionState newRun(const RunOptions& options, std::int64_t generations) {
+    EvolutionState state;
+    state.options = options;
+    state.generationsTotal = generations;
+    state.population = randomPopulation(options.population, options.seed);
+    state.panel = builtInPanel();
+    state.panel.resize(2);  // a short row keeps the test quick
+    state.sparring = sparringPartners(options.seed);
+    return state;
+}
+
+void playBatches(EvolutionState& state, std::int64_t generations) {
+    MatchPool pool(3);
+    for (;;) {
+        const Batch batch = planBatch(state, generations);
+        if (batch.plan.jobs.empty()) break;
+        pool.start(batch.plan.players, batch.plan.jobs);
+        concludeBatch(state, batch, pool.finish(nullptr, 0.0));
+    }
+}
+
+}  // namespace
+
+TEST(OverlappedGenerations, LeaveTheStateOfBatchByBatchPlay) {
+    struct Case {
+        RunOptions options;
+        std::int64_t generations;
+        std::int64_t resumedAt;  // generations played batch by batch first
+        int threads;
+    };
+    const Case cases[] = {
+        {RunOptions{8, 4, 400, 0.02, 5, 3}, 9, 0, 1},
+        {RunOptions{8, 4, 400, 0.02, 5, 3}, 9, 0, 7},
+        {RunOptions{8, 4, 400, 0.02, 5, 3}, 9, 4, 4},
+        // Odd matches, a panel row every generation, more threads than matches.
+        {RunOptions{5, 1, 250, 0.05, 11, 1}, 6, 0, 16},
+        // A run resumed at its end with its last panel row still to play.
+        {RunOptions{6, 2, 200, 0.01, 3, 10}, 4, 4, 2},
+    };
+    for (const Case& c : cases) {
+        EvolutionState expected = newRun(c.options, c.generations);
+        playBatches(expected, c.generations);
+
+        EvolutionState state = newRun(c.options, c.generations);
+        if (c.resumedAt > 0) {
+            // Stopped right after generation resumedAt − 1 ended, before any
+            // panel row due for it was played.
+            EvolutionState partial = newRun(c.options, c.generations);
+            while (partial.generationsDone() < c.resumedAt) {
+                const Batch batch = planBatch(partial, c.generations);
+                concludeBatch(partial, batch, playMatches(batch.plan.players, batch.plan.jobs, 3));
+            }
+            state = partial;
+        }
+        std::int64_t ended = 0;
+        GenerationHooks hooks;
+        hooks.ended = [&](const GenerationRecord& record) {
+            EXPECT_EQ(record.generation, c.resumedAt + ended);
+            ++ended;
+        };
+        MatchStream stream(c.threads, overlapCapacity(state));
+        playGenerations(state, c.generations, stream, hooks);
+        EXPECT_EQ(ended, c.generations - c.resumedAt);
+        EXPECT_EQ(stream.outstanding(), 0u);
+        EXPECT_EQ(checkpointText(state), checkpointText(expected))
+            << "population " << c.options.population << ", " << c.threads << " threads, resumed at "
+            << c.resumedAt;
+        EXPECT_EQ(state.panelRecords.size(), expected.panelRecords.size());
+    }
+}
+
+// A hook that throws stops the stream before the matches in play lose
+// their players, and the exception comes out of playGenerations.
+TEST(OverlappedGenerations, ThrowingHookStopsThePlay) {
+    EvolutionState state = newRun(RunOptions{8, 4, 3000, 0.02, 2, 50}, 20);
+    MatchStream stream(4, overlapCapacity(state));
+    GenerationHooks hooks;
+    hooks.ended = [](const GenerationRecord& record) {
+        if (record.generation == 1) throw std::runtime_error("disk full");
+    };
+    EXPECT_THROW(playGenerations(state, 20, stream, hooks), std::runtime_error);
+    EXPECT_EQ(state.generationsDone(), 2);
+    EXPECT_EQ(stream.threadCount(), 0u);
+}

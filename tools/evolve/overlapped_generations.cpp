@@ -1,0 +1,295 @@
+#include "tools/evolve/overlapped_generations.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "tools/evolve/breeding.hpp"
+#include "tools/evolve/fitness.hpp"
+#include "tools/evolve/generation.hpp"
+#include "tools/evolve/panel.hpp"
+#include "tools/evolve/schedule.hpp"
+
+namespace evoball {
+
+namespace {
+
+// A match's tag: its index in its plan, with the top bit for a panel match
+// and the next for a generation of odd number (two are in play at most).
+constexpr std::uint64_t panelTag = 1ull << 63;
+constexpr std::uint64_t oddTag = 1ull << 62;
+
+// A generation whose matches are in play or wait for their players.
+struct Flight {
+    std::int64_t generation = 0;
+    // Every player's place is made at once and never moves, since the
+    // stream's matches point into it; a player is in place once placed.
+    GenerationPlan plan;
+    std::vector<char> placed;
+    std::vector<std::vector<std::size_t>> jobsOf;  // per player, the matches it plays
+    std::vector<std::uint8_t> missing;             // per match, its players not yet in place
+    std::vector<MatchOutcome> outcomes;            // in plan order
+    std::size_t played = 0;
+    std::vector<std::vector<std::size_t>> matchesOf;  // per member, in plan order
+    std::vector<std::size_t> unplayed;                // per member, its matches still out
+    std::vector<Evaluation> evaluations;
+    std::vector<char> evaluated;
+    // The breeding of the population after this one, drawn once the next
+    // generation is planned: the children each member's result decides, and
+    // per child the contestants whose results are still out.
+    bool drawn = false;
+    BreedingDraws draws;
+    std::vector<std::vector<std::size_t>> childrenOf;
+    std::vector<std::uint8_t> contestantsLeft;
+};
+
+struct PanelFlight {
+    std::int64_t generation = 0;
+    std::vector<Genotype> players;
+    std::vector<MatchJob> jobs;
+    std::vector<MatchOutcome> outcomes;
+    std::size_t played = 0;
+};
+
+class Overlap {
+public:
+    Overlap(EvolutionState& state, std::int64_t total, MatchStream& stream, const GenerationHooks& hooks)
+        : state(state), total(total), stream(stream), hooks(hooks) {}
+
+    void run();
+
+private:
+    EvolutionState& state;
+    const std::int64_t total;
+    MatchStream& stream;
+    const GenerationHooks& hooks;
+    std::unique_ptr<Flight> current, next;
+    std::optional<PanelFlight> panel;
+
+    std::unique_ptr<Flight> plan(std::int64_t generation, std::size_t fameSize);
+    void place(Flight& f, std::size_t player, const Genotype& genotype);
+    void drawBreedingOf(Flight& f);
+    void evaluateMember(Flight& f, std::size_t member);
+    void record(const MatchStream::Played& played);
+    bool mayEnd() const;
+    void end();
+    void startPanelIfDue();
+};
+
+std::unique_ptr<Flight> Overlap::plan(std::int64_t generation, std::size_t fameSize) {
+    auto f = std::make_unique<Flight>();
+    const std::size_t n = static_cast<std::size_t>(state.options.population);
+    f->generation = generation;
+    f->plan = planMatches(state.options, generation, n, fameSize, state.sparring.size());
+    const std::size_t players = n + f->plan.guests.size();
+    const std::size_t jobs = f->plan.jobs.size();
+    f->plan.players.resize(players);
+    f->placed.assign(players, 0);
+    f->jobsOf.resize(players);
+    f->missing.assign(jobs, 0);
+    for (std::size_t j = 0; j < jobs; ++j) {
+        const MatchJob& job = f->plan.jobs[j];
+        f->jobsOf[job.red].push_back(j);
+        f->jobsOf[job.blue].push_back(j);
+        f->missing[j] = job.red == job.blue ? 1 : 2;
+    }
+    f->outcomes.resize(jobs);
+    f->matchesOf = matchesOfMembers(f->plan.seats, static_cast<std::int64_t>(n));
+    f->unplayed.resize(n);
+    for (std::size_t m = 0; m < n; ++m) f->unplayed[m] = f->matchesOf[m].size();
+    f->evaluations.resize(n);
+    f->evaluated.assign(n, 0);
+    // Guests already known: every sparring partner and every champion but
+    // the one of the generation still playing.
+    for (std::size_t g = 0; g < f->plan.guests.size(); ++g) {
+        const Guest& guest = f->plan.guests[g];
+        if (guest.champion && guest.index >= state.hallOfFame.size()) continue;
+        place(*f, n + g, guestGenotype(guest, state.hallOfFame, state.sparring));
+    }
+    return f;
+}
+
+void Overlap::place(Flight& f, std::size_t player, const Genotype& genotype) {
+    if (f.placed[player]) return;
+    f.plan.players[player] = genotype;
+    f.placed[player] = 1;
+    const std::uint64_t tag = f.generation % 2 != 0 ? oddTag : 0;
+    for (std::size_t j : f.jobsOf[player]) {
+        if (--f.missing[j] != 0) continue;
+        const MatchJob& job = f.plan.jobs[j];
+        stream.add(MatchStream::Job{&f.plan.players[job.red], &f.plan.players[job.blue], job.clockSecond,
+                                    job.steps, tag | j});
+    }
+}
+
+void Overlap::drawBreedingOf(Flight& f) {
+    const std::size_t n = f.evaluations.size();
+    BreedingRandom random = breedingRandom(generationKey(state.options.seed, f.generation));
+    f.draws = drawBreeding(n, state.options.mutation, random);
+    f.drawn = true;
+    f.childrenOf.assign(n, {});
+    f.contestantsLeft.assign(f.draws.children.size(), 0);
+    for (std::size_t c = 0; c < f.draws.children.size(); ++c) {
+        const ChildDraws& d = f.draws.children[c];
+        std::vector<std::uint32_t> contestants(d.first, d.first + tournamentSize);
+        if (d.crossed) contestants.insert(contestants.end(), d.second, d.second + tournamentSize);
+        std::sort(contestants.begin(), contestants.end());
+        contestants.erase(std::unique(contestants.begin(), contestants.end()), contestants.end());
+        for (std::uint32_t m : contestants) f.childrenOf[m].push_back(c);
+        f.contestantsLeft[c] = static_cast<std::uint8_t>(contestants.size());
+    }
+    for (std::size_t m = 0; m < n; ++m) {
+        if (f.unplayed[m] == 0) evaluateMember(f, m);
+    }
+}
+
+void Overlap::evaluateMember(Flight& f, std::size_t member) {
+    f.evaluations[member] = evoball::evaluateMember(static_cast<std::int64_t>(member), f.matchesOf[member],
+                                                    f.outcomes, f.plan.seats, state.options.steps);
+    f.evaluated[member] = 1;
+    if (!f.drawn) return;
+    for (std::size_t c : f.childrenOf[member]) {
+        if (--f.contestantsLeft[c] != 0) continue;
+        place(*next, eliteCount + c, breedChild(state.population, f.evaluations, f.draws, c));
+    }
+}
+
+void Overlap::record(const MatchStream::Played& played) {
+    const std::size_t index = static_cast<std::size_t>(played.tag & ~(panelTag | oddTag));
+    if ((played.tag & panelTag) != 0) {
+        panel->outcomes[index] = played.outcome;
+        ++panel->played;
+        return;
+    }
+    const bool odd = (played.tag & oddTag) != 0;
+    Flight& f = (current->generation % 2 != 0) == odd ? *current : *next;
+    f.outcomes[index] = played.outcome;
+    ++f.played;
+    for (const std::int64_t member : {f.plan.seats[index].red, f.plan.seats[index].blue}) {
+        if (member == noMember) continue;
+        const auto m = static_cast<std::size_t>(member);
+        // Members of the next generation are evaluated once it is the
+        // current one and its breeding is drawn.
+        if (--f.unplayed[m] == 0 && &f == current.get() && f.drawn) evaluateMember(f, m);
+    }
+}
+
+bool Overlap::mayEnd() const {
+    return current && current->played == current->plan.jobs.size() && (!panel || panel->played == panel->jobs.size());
+}
+
+void Overlap::startPanelIfDue() {
+    if (!panelDue(state, total)) return;
+    panel.emplace();
+    panel->generation = state.generationsDone() - 1;
+    planPanel(state.hallOfFame.back(), state.panel, state.options.steps, panel->players, panel->jobs);
+    panel->outcomes.resize(panel->jobs.size());
+    for (std::size_t j = 0; j < panel->jobs.size(); ++j) {
+        const MatchJob& job = panel->jobs[j];
+        stream.add(MatchStream::Job{&panel->players[job.red], &panel->players[job.blue], job.clockSecond,
+                                    job.steps, panelTag | j});
+    }
+}
+
+void Overlap::end() {
+    if (panel) {
+        // The panel's matches count in the record of the champion's
+        // generation, as when played beside the next generation in a batch.
+        state.panelRecords.push_back(panelRecord(panel->generation, state.panel.size(), panel->outcomes.data()));
+        state.records.back().matchesPlayed += static_cast<std::int64_t>(panel->jobs.size());
+        panel.reset();
+    }
+    Flight& f = *current;
+    if (next) {
+        const std::size_t n = f.evaluations.size();
+        std::vector<Genotype> population;
+        population.reserve(n);
+        for (std::size_t e : eliteOrder(f.evaluations)) population.push_back(state.population[e]);
+        for (std::size_t c = 0; c < f.draws.children.size(); ++c) {
+            const std::size_t member = eliteCount + c;
+            if (!next->placed[member]) place(*next, member, breedChild(state.population, f.evaluations, f.draws, c));
+            population.push_back(next->plan.players[member]);
+        }
+        endGeneration(state, f.evaluations, f.outcomes, population);
+        for (std::size_t e = 0; e < eliteCount; ++e) place(*next, e, state.population[e]);
+        for (std::size_t g = 0; g < next->plan.guests.size(); ++g) {
+            const Guest& guest = next->plan.guests[g];
+            if (guest.champion) place(*next, n + g, state.hallOfFame[guest.index]);
+        }
+    } else {
+        concludeGeneration(state, f.plan, f.outcomes);
+    }
+    startPanelIfDue();
+    current = std::move(next);
+    if (current && current->generation + 1 < total) {
+        next = plan(current->generation + 1, state.hallOfFame.size() + 1);
+        drawBreedingOf(*current);
+    }
+    stream.publish();
+    hooks.ended(state.records.back());
+}
+
+void Overlap::run() {
+    const std::int64_t first = state.generationsDone();
+    if (first < total) {
+        current = plan(first, state.hallOfFame.size());
+        for (std::size_t m = 0; m < state.population.size(); ++m) place(*current, m, state.population[m]);
+    }
+    startPanelIfDue();
+    if (current && first + 1 < total) {
+        next = plan(first + 1, state.hallOfFame.size() + 1);
+        drawBreedingOf(*current);
+    }
+    stream.publish();
+
+    const auto period = std::chrono::duration_cast<MatchStream::Clock::duration>(
+        std::chrono::duration<double>(hooks.interval));
+    auto showAt = MatchStream::Clock::now() + period;
+    // Until every match the generation began with is under way, the
+    // outcomes wait in the stream and this thread sleeps; from then on it
+    // takes each back at once, so the next generation's matches begin as
+    // their players become known.
+    bool tail = false;
+    MatchStream::Played played;
+    while (current || panel) {
+        if (!tail) tail = stream.waitHandedOut(showAt);
+        const auto until = tail ? showAt : MatchStream::Clock::now();
+        while (stream.outstanding() > 0 && stream.takeBack(played, until)) {
+            record(played);
+            stream.publish();
+            if (mayEnd() || (!current && panel && panel->played == panel->jobs.size())) break;
+        }
+        if (mayEnd()) {
+            end();
+            tail = false;
+        } else if (!current && panel && panel->played == panel->jobs.size()) {
+            state.panelRecords.push_back(panelRecord(panel->generation, state.panel.size(), panel->outcomes.data()));
+            state.records.back().matchesPlayed += static_cast<std::int64_t>(panel->jobs.size());
+            panel.reset();
+        }
+        if (MatchStream::Clock::now() >= showAt) {
+            if (hooks.playing) hooks.playing(current ? current->generation : total, current ? current->played : 0);
+            showAt = MatchStream::Clock::now() + period;
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t overlapCapacity(const EvolutionState& state) {
+    const std::size_t generation = static_cast<std::size_t>(state.options.population * state.options.matches);
+    return 2 * generation + state.panel.size() * 2 * static_cast<std::size_t>(panelMatchesPerSide);
+}
+
+void playGenerations(EvolutionState& state, std::int64_t generationsTotal, MatchStream& stream,
+                     const GenerationHooks& hooks) {
+    Overlap overlap(state, generationsTotal, stream, hooks);
+    try {
+        overlap.run();
+    } catch (...) {
+        stream.stop();
+        throw;
+    }
+}
+
+}  // namespace evoball
