@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Whole-run throughput of evoball-evolve at 1, 2, 4 and all cores.
+# Whole-run throughput of evoball-evolve at 1, 2, 4, 8 and all cores, or at
+# the counts of JOBS (JOBS="$(seq -s ' ' 15)" for every one).
 #
 # For each J it runs the same evolution (default population, matches and
 # steps; 200 generations unless told otherwise) with --jobs J, and then J
 # independent copies with --jobs 1 at the same time. The copies share
 # nothing, so their summed throughput is what this machine gives J busy
-# cores; the ratio of the two shows what the tool's own coordination costs. The goal is --jobs J at least 0.8 x J x the
-# single-job throughput.
+# cores; the ratio of the two shows what the tool's own coordination costs.
+# The goal is a tool / copies ratio of at least 0.95 at every J.
 #
 # On a shared virtual machine the same run can take 10 % longer or shorter
 # from one minute to the next, so every figure is the best of `repeats`
 # runs (default 3), the usual way to see past other tenants' load.
 #
-# usage: bench/evolve_scaling.sh [path/to/evoball-evolve] [generations] [repeats]
+# usage: [JOBS="1 2 ..."] bench/evolve_scaling.sh [path/to/evoball-evolve] [generations] [repeats]
 set -euo pipefail
 
 tool=${1:-build/bin/evoball-evolve}
@@ -32,7 +33,9 @@ best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
 echo "evoball-evolve --generations $generations (population $population, matches $matches," \
      "steps 3000): $per_run matches per run; $cores cores; best of $repeats runs"
 jobs_list="1 2 4"
+[ "$cores" -gt 8 ] && jobs_list="$jobs_list 8"
 [ "$cores" -gt 4 ] && jobs_list="$jobs_list $cores"
+jobs_list=${JOBS:-$jobs_list}
 single=""
 for jobs in $jobs_list; do
     tool_rate=0
