@@ -88,19 +88,24 @@ TEST(MatchStream, BatchLargerThanTheStreamMatchesThePool) {
 }
 
 // Waiting ends at its time when no match has ended, and stopping ends the
-// matches in play and drops those not begun.
+// matches in play and drops those not begun: one thread with eight long
+// matches stops within about one match's time, not eight.
 TEST(MatchStream, WaitEndsOnTimeAndStopDropsWhatWaits) {
     const std::vector<Genotype> table = threePlayers();
-    MatchStream stream(1, 4);
-    for (std::uint64_t k = 0; k < 4; ++k) stream.add({&table[1], &table[2], 9, 2000000, k});
+    const std::int64_t steps = 400000;
+    const auto alone = MatchStream::Clock::now();
+    playMatch(table[1], table[2], 9, steps);
+    const auto oneMatch = MatchStream::Clock::now() - alone;
+    ASSERT_GT(oneMatch, std::chrono::milliseconds(1)) << "the match must be long enough to time";
+
+    MatchStream stream(1, 8);
+    for (std::uint64_t k = 0; k < 8; ++k) stream.add({&table[1], &table[2], 9, steps, k});
     stream.publish();
     MatchStream::Played played;
     EXPECT_FALSE(stream.takeBack(played, MatchStream::Clock::now()));
-    EXPECT_FALSE(stream.waitHandedOut(MatchStream::Clock::now() + std::chrono::milliseconds(1)));
+    EXPECT_FALSE(stream.waitHandedOut(MatchStream::Clock::now() + oneMatch / 10));
     const auto before = MatchStream::Clock::now();
     stream.stop();
     EXPECT_EQ(stream.threadCount(), 0u);
-    // Four matches of two million frames take seconds on one thread; one
-    // takes a fraction of that.
-    EXPECT_LT(MatchStream::Clock::now() - before, std::chrono::seconds(3));
+    EXPECT_LT(MatchStream::Clock::now() - before, 3 * oneMatch);
 }
