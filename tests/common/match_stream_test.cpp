@@ -59,7 +59,7 @@ TEST(MatchStream, EveryMatchComesBackOnceAsOneThreadPlaysIt) {
             }
             if (added % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             stream.publish();
-            ASSERT_TRUE(stream.takeBack(played, far));
+            while (!stream.takeBack(played)) stream.waitForResults(far);
             ASSERT_LT(played.tag, total);
             ++seen[played.tag];
             const MatchJob job = jobNumber(played.tag);
@@ -102,8 +102,8 @@ TEST(MatchStream, WaitEndsOnTimeAndStopDropsWhatWaits) {
     for (std::uint64_t k = 0; k < 8; ++k) stream.add({&table[1], &table[2], 9, steps, k});
     stream.publish();
     MatchStream::Played played;
-    EXPECT_FALSE(stream.takeBack(played, MatchStream::Clock::now()));
-    EXPECT_FALSE(stream.waitHandedOut(MatchStream::Clock::now() + oneMatch / 10));
+    EXPECT_FALSE(stream.takeBack(played));
+    EXPECT_FALSE(stream.waitForResults(MatchStream::Clock::now() + oneMatch / 10));
     const auto before = MatchStream::Clock::now();
     stream.stop();
     EXPECT_EQ(stream.threadCount(), 0u);

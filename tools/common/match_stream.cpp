@@ -61,38 +61,47 @@ void MatchStream::publish() {
     }
 }
 
-bool MatchStream::takeBack(Played& played, Clock::time_point until) {
-    const Entry& entry = entries[taken % slots];
-    const auto in = [&] { return entry.number.load() == taken + 1; };
-    if (!in() && (Clock::now() >= until || !watch(in))) {
-        std::unique_lock<std::mutex> lock = take(mutex);
-        callerWaitsForEnd.store(true);
-        callerWake.wait_until(lock, until, in);
-        callerWaitsForEnd.store(false);
-        if (!in()) return false;
-    }
-    played = entry.played;
-    ++taken;
-    return true;
+bool MatchStream::callerNeeded() const {
+    const std::size_t back = endedCount.load() - taken.load();
+    return back > 0 && (begun.load() >= published.load() || back >= (slots + 1) / 2);
 }
 
-bool MatchStream::waitHandedOut(Clock::time_point until) {
-    const auto handedOut = [&] { return begun.load() >= published.load(); };
-    if (handedOut()) return true;
+bool MatchStream::waitForResults(Clock::time_point until) {
     std::unique_lock<std::mutex> lock = take(mutex);
-    callerWaitsForHandOut.store(true);
-    callerWake.wait_until(lock, until, handedOut);
-    callerWaitsForHandOut.store(false);
-    return handedOut();
+    callerWaits.store(true);
+    const bool needed = callerWake.wait_until(lock, until, [&] { return callerNeeded(); });
+    callerWaits.store(false);
+    return needed;
+}
+
+bool MatchStream::takeBack(Played& played) {
+    const std::size_t t = taken.load(std::memory_order_relaxed);
+    if (endedCount.load() == t) return false;
+    // Counted and about to be written by its worker.
+    const Entry& entry = entries[t % slots];
+    while (entry.number.load() != t + 1) std::this_thread::yield();
+    played = entry.played;
+    taken.store(t + 1);
+    return true;
 }
 
 void MatchStream::work() {
     const auto workWaiting = [&] {
         return stopping.load() || begun.load() < published.load();
     };
+    // A worker wakes the caller when it runs out of matches with outcomes
+    // waiting to be taken back (the caller may then add more), and when
+    // half the stream's outcomes wait.
+    const auto wakeCallerIfNeeded = [&] {
+        if (callerWaits.load() && callerNeeded()) {
+            const std::unique_lock<std::mutex> lock = take(mutex);
+            callerWake.notify_all();
+        }
+    };
     for (;;) {
         std::size_t k = begun.load();
         if (k >= published.load()) {
+            wakeCallerIfNeeded();
             if (!watch(workWaiting)) {
                 std::unique_lock<std::mutex> lock = take(mutex);
                 ++sleepingWorkers;
@@ -104,10 +113,6 @@ void MatchStream::work() {
         }
         if (stopping.load()) return;
         if (!begun.compare_exchange_weak(k, k + 1)) continue;
-        if (k + 1 == published.load() && callerWaitsForHandOut.load()) {
-            const std::unique_lock<std::mutex> lock = take(mutex);
-            callerWake.notify_all();
-        }
         Cell& cell = cells[k % slots];
         const Job job = cell.job;
         cell.freeFor.store(k + slots);
@@ -116,10 +121,7 @@ void MatchStream::work() {
         Entry& entry = entries[e % slots];
         entry.played = Played{job.tag, outcome};
         entry.number.store(e + 1);
-        if (callerWaitsForEnd.load()) {
-            const std::unique_lock<std::mutex> lock = take(mutex);
-            callerWake.notify_all();
-        }
+        wakeCallerIfNeeded();
     }
 }
 
@@ -154,11 +156,12 @@ std::vector<MatchOutcome> MatchStream::finish(const std::function<void(std::size
     std::size_t done = 0;
     Played played;
     while (done < batchJobs.size()) {
-        if (takeBack(played, showAt)) {
+        waitForResults(showAt);
+        while (takeBack(played)) {
             results[played.tag] = played.outcome;
             ++done;
-            addBatchJobs();
         }
+        addBatchJobs();
         if (onProgress && Clock::now() >= showAt) {
             onProgress(done);
             showAt = Clock::now() + period;

@@ -27,7 +27,10 @@
 //   stream.add({&b, &a, clock, 3000, 1});
 //   stream.publish();
 //   MatchStream::Played played;
-//   while (stream.outstanding() > 0) stream.takeBack(played, far);  // played.tag says which
+//   while (stream.outstanding() > 0) {
+//       stream.waitForResults(far);
+//       while (stream.takeBack(played)) ...;  // played.tag says which
+//   }
 namespace evoball {
 
 class MatchStream {
@@ -68,15 +71,18 @@ public:
     // Hands every queued match to the workers.
     void publish();
 
-    // Takes back the outcome of a match that ended, waiting for one until
-    // `until` (not at all once it has passed); false if none ended by then.
-    // Requires outstanding() > 0.
-    bool takeBack(Played& played, Clock::time_point until);
-    // Waits until every published match has been begun by a worker, or
-    // until `until`; false if some were still waiting then.
-    bool waitHandedOut(Clock::time_point until);
+    // Sleeps until outcomes are there to take back and the caller is
+    // needed: a worker has found nothing left to play, or half the stream
+    // holds outcomes not taken back; or until `until`. While every worker
+    // has a match to play, the caller is not woken for each one that ends,
+    // so it takes no core from them. False if woken by the time.
+    bool waitForResults(Clock::time_point until);
+    // Takes back the outcome of a match that ended, in the order they
+    // ended, without waiting; false if none is there.
+    bool takeBack(Played& played);
 
-    std::size_t outstanding() const { return added - taken; }  // added, not yet taken back
+    // Matches added and not yet taken back.
+    std::size_t outstanding() const { return added - taken.load(std::memory_order_relaxed); }
     std::size_t capacity() const { return slots; }
     std::size_t threadCount() const { return workers.size(); }
 
@@ -106,7 +112,7 @@ private:
     std::unique_ptr<Entry[]> entries;
 
     std::size_t added = 0;   // matches queued, written by the caller only
-    std::size_t taken = 0;   // outcomes taken back, by the caller only
+    std::atomic<std::size_t> taken{0};  // outcomes taken back, written by the caller only
     std::atomic<std::size_t> published{0};  // matches the workers may begin
     std::atomic<std::size_t> begun{0};      // matches a worker has claimed
     std::atomic<std::size_t> endedCount{0};
@@ -116,8 +122,7 @@ private:
     std::condition_variable workReady;  // idle workers sleep here
     std::condition_variable callerWake; // the caller sleeps here
     std::atomic<int> sleepingWorkers{0};
-    std::atomic<bool> callerWaitsForEnd{false};
-    std::atomic<bool> callerWaitsForHandOut{false};
+    std::atomic<bool> callerWaits{false};
     std::vector<std::thread> workers;
 
     // The batch of start() and finish().
@@ -126,6 +131,7 @@ private:
     std::size_t batchAdded = 0;
 
     void work();
+    bool callerNeeded() const;
     void addBatchJobs();
 };
 

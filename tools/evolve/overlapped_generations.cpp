@@ -245,32 +245,28 @@ void Overlap::run() {
     const auto period = std::chrono::duration_cast<MatchStream::Clock::duration>(
         std::chrono::duration<double>(hooks.interval));
     auto showAt = MatchStream::Clock::now() + period;
-    // Until every match the generation began with is under way, the
-    // outcomes wait in the stream and this thread sleeps; from then on it
-    // takes each back at once, so the next generation's matches begin as
-    // their players become known.
-    bool tail = false;
+    // This thread sleeps while every worker has a match to play, and takes
+    // back what has ended when one runs out: then the children those
+    // results complete are bred and their matches handed out.
     MatchStream::Played played;
     while (current || panel) {
-        if (!tail) tail = stream.waitHandedOut(showAt);
-        const auto until = tail ? showAt : MatchStream::Clock::now();
-        while (stream.outstanding() > 0 && stream.takeBack(played, until)) {
-            record(played);
-            stream.publish();
-            if (mayEnd() || (!current && panel && panel->played == panel->jobs.size())) break;
-        }
+        while (stream.takeBack(played)) record(played);
+        stream.publish();
         if (mayEnd()) {
             end();
-            tail = false;
-        } else if (!current && panel && panel->played == panel->jobs.size()) {
+            continue;
+        }
+        if (!current && panel->played == panel->jobs.size()) {
             state.panelRecords.push_back(panelRecord(panel->generation, state.panel.size(), panel->outcomes.data()));
             state.records.back().matchesPlayed += static_cast<std::int64_t>(panel->jobs.size());
             panel.reset();
+            continue;
         }
         if (MatchStream::Clock::now() >= showAt) {
             if (hooks.playing) hooks.playing(current ? current->generation : total, current ? current->played : 0);
             showAt = MatchStream::Clock::now() + period;
         }
+        stream.waitForResults(showAt);
     }
 }
 
