@@ -57,14 +57,16 @@ for jobs in $jobs_list; do
         rm -rf "$work"/copy-*
     done
     # Both kinds of single-job run measure the same thing: the better one.
-    [ -z "$single" ] && single=$(best "$tool_rate" "$copies_rate")
+    # A list that does not start at 1 takes a single job's share of its first.
+    [ -z "$single" ] && single=$(awk -v r="$(best "$tool_rate" "$copies_rate")" -v j="$jobs" 'BEGIN { print r / j }')
 
     awk -v j="$jobs" -v t="$tool_rate" -v c="$copies_rate" -v s="$single" 'BEGIN {
         printf "jobs %2d: %7.0f matches/s = %5.2f x single job, efficiency %.2f;", j, t, t / s, t / (j * s)
         printf "  %2d independent copies: %7.0f matches/s (tool/copies %.2f)\n", j, c, t / c }'
 done
+first=${jobs_list%% *}
 for jobs in $jobs_list; do
-    cmp -s "$work/jobs-1/checkpoint" "$work/jobs-$jobs/checkpoint" ||
-        { echo "the run with --jobs $jobs differs from the one with --jobs 1" >&2; exit 1; }
+    cmp -s "$work/jobs-$first/checkpoint" "$work/jobs-$jobs/checkpoint" ||
+        { echo "the run with --jobs $jobs differs from the one with --jobs $first" >&2; exit 1; }
 done
 echo "all runs wrote the same checkpoint"
