@@ -27,13 +27,12 @@ struct Flight {
     GenerationPlan plan;
     std::vector<char> placed;
     std::vector<std::vector<std::size_t>> jobsOf;  // per player, the matches it plays
-    std::vector<std::uint8_t> missing;             // per match, its players not yet in place
+    std::vector<std::uint8_t> missing;             // per match, its sides not yet in place
     std::vector<MatchOutcome> outcomes;            // in plan order
     std::size_t played = 0;
     std::vector<std::vector<std::size_t>> matchesOf;  // per member, in plan order
     std::vector<std::size_t> unplayed;                // per member, its matches still out
-    std::vector<Evaluation> evaluations;
-    std::vector<char> evaluated;
+    std::vector<Evaluation> evaluations;  // a member's, once its matches are all in
     // The breeding of the population after this one, drawn once the next
     // generation is planned: the children each member's result decides, and
     // per child the contestants whose results are still out.
@@ -74,6 +73,7 @@ private:
     bool mayEnd() const;
     void end();
     void startPanelIfDue();
+    void endPanel();
 };
 
 std::unique_ptr<Flight> Overlap::plan(std::int64_t generation, std::size_t fameSize) {
@@ -86,19 +86,19 @@ std::unique_ptr<Flight> Overlap::plan(std::int64_t generation, std::size_t fameS
     f->plan.players.resize(players);
     f->placed.assign(players, 0);
     f->jobsOf.resize(players);
-    f->missing.assign(jobs, 0);
+    // A match waits for both its sides, once each, even one with the same
+    // player on both.
+    f->missing.assign(jobs, 2);
     for (std::size_t j = 0; j < jobs; ++j) {
         const MatchJob& job = f->plan.jobs[j];
         f->jobsOf[job.red].push_back(j);
         f->jobsOf[job.blue].push_back(j);
-        f->missing[j] = job.red == job.blue ? 1 : 2;
     }
     f->outcomes.resize(jobs);
     f->matchesOf = matchesOfMembers(f->plan.seats, static_cast<std::int64_t>(n));
     f->unplayed.resize(n);
     for (std::size_t m = 0; m < n; ++m) f->unplayed[m] = f->matchesOf[m].size();
     f->evaluations.resize(n);
-    f->evaluated.assign(n, 0);
     // Guests already known: every sparring partner and every champion but
     // the one of the generation still playing.
     for (std::size_t g = 0; g < f->plan.guests.size(); ++g) {
@@ -146,7 +146,6 @@ void Overlap::drawBreedingOf(Flight& f) {
 void Overlap::evaluateMember(Flight& f, std::size_t member) {
     f.evaluations[member] = evoball::evaluateMember(static_cast<std::int64_t>(member), f.matchesOf[member],
                                                     f.outcomes, f.plan.seats, state.options.steps);
-    f.evaluated[member] = 1;
     if (!f.drawn) return;
     for (std::size_t c : f.childrenOf[member]) {
         if (--f.contestantsLeft[c] != 0) continue;
@@ -191,14 +190,16 @@ void Overlap::startPanelIfDue() {
     }
 }
 
+void Overlap::endPanel() {
+    // The panel's matches count in the record of the champion's generation,
+    // as when played beside the next generation in a batch.
+    state.panelRecords.push_back(panelRecord(panel->generation, state.panel.size(), panel->outcomes.data()));
+    state.records.back().matchesPlayed += static_cast<std::int64_t>(panel->jobs.size());
+    panel.reset();
+}
+
 void Overlap::end() {
-    if (panel) {
-        // The panel's matches count in the record of the champion's
-        // generation, as when played beside the next generation in a batch.
-        state.panelRecords.push_back(panelRecord(panel->generation, state.panel.size(), panel->outcomes.data()));
-        state.records.back().matchesPlayed += static_cast<std::int64_t>(panel->jobs.size());
-        panel.reset();
-    }
+    if (panel) endPanel();
     Flight& f = *current;
     if (next) {
         const std::size_t n = f.evaluations.size();
@@ -257,9 +258,7 @@ void Overlap::run() {
             continue;
         }
         if (!current && panel->played == panel->jobs.size()) {
-            state.panelRecords.push_back(panelRecord(panel->generation, state.panel.size(), panel->outcomes.data()));
-            state.records.back().matchesPlayed += static_cast<std::int64_t>(panel->jobs.size());
-            panel.reset();
+            endPanel();
             continue;
         }
         if (MatchStream::Clock::now() >= showAt) {
