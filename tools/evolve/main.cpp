@@ -250,9 +250,10 @@ int main(int argc, char** argv) {
                     throw FileTrouble(error);
                 }
             };
+            const std::size_t rowsBefore = state.panelRecords.size();
             playGenerations(state, generations, *stream, hooks);
             // A panel row played after the last generation is in the state too.
-            savePending = true;
+            if (state.panelRecords.size() != rowsBefore) savePending = true;
         } else {
             for (;;) {
                 const Batch batch = planBatch(state, generations);
