@@ -28,16 +28,18 @@ Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal) {
     return batch;
 }
 
+void endPanelRow(EvolutionState& state, std::int64_t generation, const MatchOutcome* outcomes,
+                 std::size_t matches) {
+    state.panelRecords.push_back(panelRecord(generation, state.panel.size(), outcomes));
+    state.records.back().matchesPlayed += static_cast<std::int64_t>(matches);
+}
+
 const GenerationRecord* concludeBatch(EvolutionState& state, const Batch& batch,
                                       const std::vector<MatchOutcome>& outcomes) {
     const std::size_t generationMatches = batch.generationJobs;
-    const std::int64_t panelMatches = static_cast<std::int64_t>(outcomes.size() - generationMatches);
     if (batch.panelGeneration >= 0) {
-        // The panel's matches count in the record of the champion's
-        // generation, whichever batch they were played in.
-        state.panelRecords.push_back(
-            panelRecord(batch.panelGeneration, state.panel.size(), outcomes.data() + generationMatches));
-        state.records.back().matchesPlayed += panelMatches;
+        endPanelRow(state, batch.panelGeneration, outcomes.data() + generationMatches,
+                    outcomes.size() - generationMatches);
     }
     if (generationMatches == 0) return nullptr;
     const std::vector<MatchOutcome> played(outcomes.begin(),

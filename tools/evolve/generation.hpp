@@ -29,6 +29,13 @@ bool panelDue(const EvolutionState& state, std::int64_t generationsTotal);
 // every generation and panel row is done.
 Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal);
 
+// Records the panel row of generation `generation`'s champion from its
+// `matches` outcomes in plan order, before the next generation ends: its
+// matches count in the record of the champion's generation (the latest),
+// whenever they were played.
+void endPanelRow(EvolutionState& state, std::int64_t generation, const MatchOutcome* outcomes,
+                 std::size_t matches);
+
 // Ends a batch from its outcomes in job order: records the panel row, then
 // ends the generation (evaluates the individuals, appends the champion to
 // the hall of fame and the record to the log, breeds the next population).

@@ -74,6 +74,9 @@ private:
     void end();
     void startPanelIfDue();
     void endPanel();
+    // Starts what may play once `current` is in place: the panel row if
+    // due, and the next generation's plan and this one's breeding draws.
+    void startPlay();
 };
 
 std::unique_ptr<Flight> Overlap::plan(std::int64_t generation, std::size_t fameSize) {
@@ -191,10 +194,7 @@ void Overlap::startPanelIfDue() {
 }
 
 void Overlap::endPanel() {
-    // The panel's matches count in the record of the champion's generation,
-    // as when played beside the next generation in a batch.
-    state.panelRecords.push_back(panelRecord(panel->generation, state.panel.size(), panel->outcomes.data()));
-    state.records.back().matchesPlayed += static_cast<std::int64_t>(panel->jobs.size());
+    endPanelRow(state, panel->generation, panel->outcomes.data(), panel->jobs.size());
     panel.reset();
 }
 
@@ -220,14 +220,18 @@ void Overlap::end() {
     } else {
         concludeGeneration(state, f.plan, f.outcomes);
     }
-    startPanelIfDue();
     current = std::move(next);
+    startPlay();
+    hooks.ended(state.records.back());
+}
+
+void Overlap::startPlay() {
+    startPanelIfDue();
     if (current && current->generation + 1 < total) {
         next = plan(current->generation + 1, state.hallOfFame.size() + 1);
         drawBreedingOf(*current);
     }
     stream.publish();
-    hooks.ended(state.records.back());
 }
 
 void Overlap::run() {
@@ -236,12 +240,7 @@ void Overlap::run() {
         current = plan(first, state.hallOfFame.size());
         for (std::size_t m = 0; m < state.population.size(); ++m) place(*current, m, state.population[m]);
     }
-    startPanelIfDue();
-    if (current && first + 1 < total) {
-        next = plan(first + 1, state.hallOfFame.size() + 1);
-        drawBreedingOf(*current);
-    }
-    stream.publish();
+    startPlay();
 
     const auto period = std::chrono::duration_cast<MatchStream::Clock::duration>(
         std::chrono::duration<double>(hooks.interval));
