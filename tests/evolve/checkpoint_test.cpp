@@ -145,7 +145,7 @@ TEST(Checkpoint, NamesAnOlderVersion) {
     std::string error;
     EXPECT_FALSE(parseCheckpoint("evoball-evolve checkpoint 2" + text.substr(text.find('\n')), state, error));
     EXPECT_NE(error.find("version 2 checkpoint"), std::string::npos) << error;
-    EXPECT_NE(error.find("only version 3"), std::string::npos) << error;
+    EXPECT_NE(error.find("only version 3 and later"), std::string::npos) << error;
 }
 
 TEST(Checkpoint, NamesTheFirstDifferentOption) {

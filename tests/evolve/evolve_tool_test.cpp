@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,11 +153,11 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 611326750730967791ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 11045564109995836625ull);
     EXPECT_EQ(fnv1a(files.at("log.csv")), 4721800723088824900ull);
     EXPECT_EQ(fnv1a(files.at("best.txt")), 6822850400487144519ull);
     EXPECT_EQ(fnv1a(files.at("panel.csv")), 13251657269574243653ull);
-    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 11478365524072928705ull);
+    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 3126322120505141027ull);
 }
 
 TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
@@ -251,6 +252,43 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
 
 // With --resume, options left out come from the checkpoint, options given
 // must agree with it (reals by value), and --generations may extend the run.
+// A finished run's checkpoint of the previous version, which lacks the
+// candidates' plain wins: resumed, the final selection is played again and
+// every file ends as today's run writes it.
+TEST_F(EvolveTool, ResumesTheFinishedRunOfAVersion3Checkpoint) {
+    ASSERT_EQ(evolve(small(3) + " --out " + folder("whole").string()).exitCode, 0);
+    const auto whole = filesIn(folder("whole"));
+    std::istringstream lines(whole.at("checkpoint"));
+    std::string body, line;
+    std::getline(lines, line);
+    ASSERT_EQ(line, "evoball-evolve checkpoint 4");
+    body = "evoball-evolve checkpoint 3\n";
+    int candidates = 0;
+    while (std::getline(lines, line) && line.rfind("checksum ", 0) != 0) {
+        if (line.rfind("candidate ", 0) == 0) {
+            // generation,elite,score,worst,plain wins,wins,draws,losses
+            std::size_t at = 0;
+            for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
+            line.erase(at, line.find(',', at) + 1 - at);
+            ++candidates;
+        }
+        body += line + '\n';
+    }
+    ASSERT_GT(candidates, 0);
+    char checksum[64];
+    std::snprintf(checksum, sizeof checksum, "checksum %016llx\n",
+                  static_cast<unsigned long long>(fnv1a(body)));
+    const fs::path run = folder("old");
+    fs::create_directories(run);
+    for (const char* name : {"best.txt", "final-selection.csv"}) {
+        std::ofstream(run / name) << "written by the older tool\n";
+    }
+    std::ofstream(run / "checkpoint") << body + checksum;
+    const ToolRun resumed = evolve(small(3) + " --resume --out " + run.string());
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(filesIn(run), whole);
+}
+
 TEST_F(EvolveTool, ResumeTakesTheRunsOptionsFromItsCheckpoint) {
     const std::string options = "--population 8 --matches 2 --steps 300 --seed 5 --mutation 0";
     ASSERT_EQ(evolve(options + " --generations 4 --out " + folder("whole").string()).exitCode, 0);

@@ -192,6 +192,36 @@ TEST(Panel, RowsOfARunAndOfItsExtension) {
 // half of the run and the elites, each genotype once; all meet the same
 // opponents on the same clocks; the best mean score wins, ties going to
 // the better worst score.
+// Nine wins in ten against every plain opponent pass; eight do not. Two
+// candidates, one champion and one plain opponent, five clocks.
+TEST(FinalSelection, PlainFloorAtNineInTen) {
+    SelectionPlan plan;
+    plan.candidates.resize(2);
+    plan.opponents = 2;
+    plan.plainOpponents = 1;
+    plan.matchesEach = 5;
+    const std::size_t perCandidate = 20;
+    struct Case {
+        int strongPlainWins;  // of candidate 0's ten plain matches, the rest drawn
+        int steadyPlainWins;  // of candidate 1's
+        std::int64_t chosen;
+    };
+    // Candidate 0 beats the champion every time, candidate 1 draws it.
+    const Case cases[] = {{10, 10, 0}, {9, 10, 0}, {8, 9, 1}, {8, 8, 0}, {9, 9, 0}, {0, 9, 1}};
+    for (const Case& c : cases) {
+        std::vector<MatchOutcome> outcomes(2 * perCandidate, goals(0, 0));
+        for (std::size_t i = 0; i < 10; ++i) outcomes[i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
+        for (std::size_t i = 0; i < 10; ++i) {
+            const MatchOutcome won = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
+            if (static_cast<int>(i) < c.strongPlainWins) outcomes[10 + i] = won;
+            if (static_cast<int>(i) < c.steadyPlainWins) outcomes[perCandidate + 10 + i] = won;
+        }
+        const FinalSelection s = concludeSelection(plan, outcomes, 10);
+        EXPECT_EQ(s.chosen, c.chosen) << c.strongPlainWins << " and " << c.steadyPlainWins << " plain wins";
+        EXPECT_EQ(bitsOf(s.candidates[1].plainWins), bitsOf(c.steadyPlainWins / 10.0));
+    }
+}
+
 TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     EvolutionState state;
     state.options = RunOptions{4, 2, 100, 0.01, 9, 50};
@@ -282,6 +312,29 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     // drawers, so the first of them, the last champion, is chosen.
     for (std::size_t i = 0; i < perCandidate; ++i) outcomes[5 * perCandidate + i] = goals(0, 0);
     outcomes[5 * perCandidate + 2] = goals(0, 1);
+    s = concludeSelection(plan, outcomes, 200);
+    EXPECT_EQ(s.chosen, 0);
+    EXPECT_EQ(bitsOf(s.candidates[5].plainWins), bitsOf(0.0)) << "it draws the plain opponents";
+
+    // The plain opponents come last: candidate 9 wins against every
+    // champion and draws the plain opponents, candidate 10 the other way
+    // round. 9 has the higher mean (22/28 against 20/28), but only 10 beats
+    // the plain ones.
+    ASSERT_EQ(plan.plainOpponents, state.sparring.size() + strangers.size());
+    for (std::size_t o = 0; o < plan.opponents; ++o) {
+        const bool plain = o >= plan.opponents - plan.plainOpponents;
+        for (const std::size_t side : {0u, 1u}) {
+            const MatchOutcome won = side == 0 ? goals(1, 0) : goals(0, 1);
+            outcomes[9 * perCandidate + 2 * o + side] = plain ? goals(0, 0) : won;
+            outcomes[10 * perCandidate + 2 * o + side] = plain ? won : goals(0, 0);
+        }
+    }
+    s = concludeSelection(plan, outcomes, 200);
+    EXPECT_GT(s.candidates[9].score, s.candidates[10].score);
+    EXPECT_EQ(bitsOf(s.candidates[10].plainWins), bitsOf(1.0));
+    EXPECT_EQ(s.chosen, 10);
+    for (std::size_t i = 0; i < perCandidate; ++i) outcomes[9 * perCandidate + i] = goals(0, 0);
+    for (std::size_t i = 0; i < perCandidate; ++i) outcomes[10 * perCandidate + i] = goals(0, 0);
     s = concludeSelection(plan, outcomes, 200);
     EXPECT_EQ(s.chosen, 0);
     state.selection = s;

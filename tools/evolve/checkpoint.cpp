@@ -192,11 +192,14 @@ bool parsePanelRow(const std::string& text, std::size_t members, PanelRecord& ro
     return true;
 }
 
-bool parseCandidate(const std::string& text, SelectionRecord& c) {
+// A version 3 candidate line has no plain wins field.
+bool parseCandidate(const std::string& text, int version, SelectionRecord& c) {
     std::vector<std::string> f;
-    return splitFields(text, 7, f) && parseInteger(f[0], c.generation) &&
+    const std::size_t plain = version >= 4 ? 1 : 0;
+    return splitFields(text, 7 + plain, f) && parseInteger(f[0], c.generation) &&
            parseInteger(f[1], c.elite) && parseDouble(f[2], c.score) &&
-           parseDouble(f[3], c.worst) && parseTally(&f[4], c.total);
+           parseDouble(f[3], c.worst) && (plain == 0 || parseDouble(f[4], c.plainWins)) &&
+           parseTally(&f[4 + plain], c.total);
 }
 
 // Whether count lines of at least lineBytes bytes each fit in the text.
@@ -279,6 +282,8 @@ std::string checkpointText(const EvolutionState& state) {
             appendExact(text, c.score);
             text += ',';
             appendExact(text, c.worst);
+            text += ',';
+            appendExact(text, c.plainWins);
             appendFields(text, {c.total.wins, c.total.draws, c.total.losses});
             text += '\n';
         }
@@ -300,11 +305,15 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
     const std::size_t headerEnd = text.find('\n');
     const std::string header = text.substr(0, headerEnd);
     const std::string current = headerPrefix + std::to_string(checkpointVersion);
-    if (header != current) {
+    int version = 0;
+    for (int v = oldestReadCheckpointVersion; v <= checkpointVersion; ++v) {
+        if (header == headerPrefix + std::to_string(v)) version = v;
+    }
+    if (version == 0) {
         if (header.rfind(headerPrefix, 0) == 0) {
             return fail("it is a version " + header.substr(std::strlen(headerPrefix)) +
                         " checkpoint and this evoball-evolve reads only version " +
-                        std::to_string(checkpointVersion) + "; start a new run");
+                        std::to_string(oldestReadCheckpointVersion) + " and later; start a new run");
         }
         return fail("it does not start with \"" + current + "\"");
     }
@@ -400,13 +409,14 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
         }
         s.candidates.assign(static_cast<std::size_t>(candidates), SelectionRecord{});
         for (SelectionRecord& c : s.candidates) {
-            if (!expect("candidate") || !parseCandidate(value, c) || c.generation >= done ||
+            if (!expect("candidate") || !parseCandidate(value, version, c) || c.generation >= done ||
                 c.elite >= o.population || (c.generation < 0) == (c.elite < 0)) {
                 return fail("bad or missing candidate line");
             }
         }
     }
     if (lines.offset() != summed) return fail("it has unexpected lines before its checksum");
+    if (version < 4) s = FinalSelection{};
     return true;
 }
 

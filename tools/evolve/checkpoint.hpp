@@ -6,11 +6,14 @@
 
 namespace evoball {
 
-// The checkpoint format's version, the number on its first line. A
-// checkpoint of another version is refused with a message that names both:
-// the older formats lack the panel, the richer log and the final selection,
-// which cannot be made up afterwards, so their runs cannot be continued.
-inline constexpr int checkpointVersion = 3;
+// The checkpoint format's version, the number on its first line.
+// Version 3 lacks the candidates' plain wins and is read without its final
+// selection, which the resumed run plays again under today's choice.
+// Versions before 3 are refused with a message that names the versions: they
+// lack the panel, the richer log and the final selection, which cannot be
+// made up afterwards, so their runs cannot be continued.
+inline constexpr int checkpointVersion = 4;
+inline constexpr int oldestReadCheckpointVersion = 3;
 
 // The checkpoint as text: a header line, the run options, the panel, the
 // counts of what follows, the population that plays next and the hall of

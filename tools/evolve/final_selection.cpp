@@ -60,6 +60,7 @@ SelectionPlan planSelection(const EvolutionState& state) {
     for (const Genotype& partner : state.sparring) plan.players.push_back(partner);
     for (const Genotype& stranger : selectionRandomPlayers(state.options.seed)) plan.players.push_back(stranger);
     plan.opponents = plan.players.size() - candidates;
+    plan.plainOpponents = state.sparring.size() + static_cast<std::size_t>(selectionRandomOpponents);
 
     const std::int64_t budget =
         state.options.population * state.options.matches * done / selectionBudgetShare;
@@ -99,6 +100,7 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
     for (SelectionRecord& candidate : selection.candidates) {
         double sum = 0.0;
         candidate.worst = 1.0;
+        candidate.plainWins = 1.0;
         for (std::size_t o = 0; o < plan.opponents; ++o) {
             MatchTally tally;
             for (std::int64_t m = 0; m < plan.matchesEach; ++m) {
@@ -109,6 +111,10 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
             }
             sum += tally.score();
             candidate.worst = std::min(candidate.worst, tally.score());
+            if (o >= plan.opponents - plan.plainOpponents) {
+                const double won = static_cast<double>(tally.wins) / static_cast<double>(tally.matches());
+                candidate.plainWins = std::min(candidate.plainWins, won);
+            }
             candidate.total.add(tally);
         }
         candidate.score = sum / static_cast<double>(plan.opponents);
@@ -117,7 +123,13 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
     for (std::size_t c = 1; c < selection.candidates.size(); ++c) {
         const SelectionRecord& a = selection.candidates[c];
         const SelectionRecord& b = selection.candidates[best];
-        if (a.score > b.score || (a.score == b.score && a.worst > b.worst)) best = c;
+        const bool aPasses = a.plainWins >= selectionPlainFloor;
+        const bool bPasses = b.plainWins >= selectionPlainFloor;
+        if (aPasses != bPasses) {
+            if (aPasses) best = c;
+        } else if (a.score > b.score || (a.score == b.score && a.worst > b.worst)) {
+            best = c;
+        }
     }
     selection.chosen = static_cast<std::int64_t>(best);
     return selection;

@@ -26,6 +26,16 @@ inline constexpr std::int64_t selectionOpponentChampions = 16;
 // met, and some champions lose or draw against such players one match in
 // five.
 inline constexpr std::int64_t selectionRandomOpponents = 8;
+// The share of its matches a candidate must win against each plain
+// opponent (the sparring partners and the random genotypes) to be taken
+// before any candidate that does not. A champion's mean score over the
+// opponents hides a player that cannot score against one that stands still
+// (it loses little against the champions while drawing every match against
+// the all-zero genotype); such a player is no one's best. Nine in ten
+// leaves room for the odd kick-off that even a strong player cannot turn
+// into a goal; raising it towards 1 lets a single unlucky start rule out
+// the strongest candidate, lowering it lets the broken ones back in.
+inline constexpr double selectionPlainFloor = 0.9;
 // The selection's matches as a share of the run's evolution matches:
 // 1/selectionBudgetShare (a tenth).
 inline constexpr std::int64_t selectionBudgetShare = 10;
@@ -46,6 +56,9 @@ struct SelectionPlan {
     // The candidates' genotypes (indices 0 to C − 1), then the opponents'.
     std::vector<Genotype> players;
     std::size_t opponents = 0;
+    // The last plainOpponents opponents are the plain ones: the sparring
+    // partners and the random genotypes.
+    std::size_t plainOpponents = 0;
     std::int64_t matchesEach = 0;
     // By candidate, opponent and clock, red before blue.
     std::vector<evoball::MatchJob> jobs;
@@ -62,7 +75,9 @@ std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed);
 std::uint32_t selectionClockSecond(std::uint64_t seed, std::int64_t match);
 
 // Scores the candidates from the outcomes in plan order and chooses the
-// best: the highest mean score over the opponents, then the highest worst
+// best: first the candidates that win at least selectionPlainFloor of their
+// matches against every plain opponent (all of them if none does), among
+// those the highest mean score over the opponents, then the highest worst
 // score, then the earlier candidate.
 FinalSelection concludeSelection(const SelectionPlan& plan,
                                  const std::vector<evoball::MatchOutcome>& outcomes,

@@ -69,9 +69,10 @@ void Progress::selected(const FinalSelection& s) {
                                           : "the champion of generation " + std::to_string(c.generation);
     char text[256];
     std::snprintf(text, sizeof text,
-                  "best.txt: %s, of %zu candidates: score %.1f %%, worst %.1f %% over %lld opponents",
+                  "best.txt: %s, of %zu candidates: score %.1f %%, worst %.1f %% over %lld opponents, "
+                  "at least %.1f %% won against each sparring partner and random genotype",
                   name.c_str(), s.candidates.size(), 100.0 * c.score, 100.0 * c.worst,
-                  static_cast<long long>(s.opponents));
+                  static_cast<long long>(s.opponents), 100.0 * c.plainWins);
     line.keep(text);
 }
 
