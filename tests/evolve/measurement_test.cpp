@@ -192,8 +192,9 @@ TEST(Panel, RowsOfARunAndOfItsExtension) {
 // half of the run and the elites, each genotype once; all meet the same
 // opponents on the same clocks; the best mean score wins, ties going to
 // the better worst score.
-// Nine wins in ten against every plain opponent pass; eight do not. Two
-// candidates, one champion and one plain opponent, five clocks.
+// Nine wins in ten against every plain opponent pass; below that the
+// nearer wins. Two candidates, one champion and one plain opponent, five
+// clocks.
 TEST(FinalSelection, PlainFloorAtNineInTen) {
     SelectionPlan plan;
     plan.candidates.resize(2);
@@ -207,7 +208,7 @@ TEST(FinalSelection, PlainFloorAtNineInTen) {
         std::int64_t chosen;
     };
     // Candidate 0 beats the champion every time, candidate 1 draws it.
-    const Case cases[] = {{10, 10, 0}, {9, 10, 0}, {8, 9, 1}, {8, 8, 0}, {9, 9, 0}, {0, 9, 1}};
+    const Case cases[] = {{10, 10, 0}, {9, 10, 0}, {8, 9, 1}, {8, 8, 0}, {9, 9, 0}, {0, 9, 1}, {7, 8, 1}, {8, 7, 0}};
     for (const Case& c : cases) {
         std::vector<MatchOutcome> outcomes(2 * perCandidate, goals(0, 0));
         for (std::size_t i = 0; i < 10; ++i) outcomes[i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);

@@ -123,10 +123,10 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
     for (std::size_t c = 1; c < selection.candidates.size(); ++c) {
         const SelectionRecord& a = selection.candidates[c];
         const SelectionRecord& b = selection.candidates[best];
-        const bool aPasses = a.plainWins >= selectionPlainFloor;
-        const bool bPasses = b.plainWins >= selectionPlainFloor;
-        if (aPasses != bPasses) {
-            if (aPasses) best = c;
+        const double aPlain = std::min(a.plainWins, selectionPlainFloor);
+        const double bPlain = std::min(b.plainWins, selectionPlainFloor);
+        if (aPlain != bPlain) {
+            if (aPlain > bPlain) best = c;
         } else if (a.score > b.score || (a.score == b.score && a.worst > b.worst)) {
             best = c;
         }

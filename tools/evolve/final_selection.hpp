@@ -28,7 +28,7 @@ inline constexpr std::int64_t selectionOpponentChampions = 16;
 inline constexpr std::int64_t selectionRandomOpponents = 8;
 // The share of its matches a candidate must win against each plain
 // opponent (the sparring partners and the random genotypes) to be taken
-// before any candidate that does not. A champion's mean score over the
+// before any candidate that does not; below it, the nearer the better. A champion's mean score over the
 // opponents hides a player that cannot score against one that stands still
 // (it loses little against the champions while drawing every match against
 // the all-zero genotype); such a player is no one's best. Nine in ten
@@ -75,10 +75,9 @@ std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed);
 std::uint32_t selectionClockSecond(std::uint64_t seed, std::int64_t match);
 
 // Scores the candidates from the outcomes in plan order and chooses the
-// best: first the candidates that win at least selectionPlainFloor of their
-// matches against every plain opponent (all of them if none does), among
-// those the highest mean score over the opponents, then the highest worst
-// score, then the earlier candidate.
+// best: the highest plain wins up to selectionPlainFloor (so all that reach
+// it are equal), then the highest mean score over the opponents, then the
+// highest worst score, then the earlier candidate.
 FinalSelection concludeSelection(const SelectionPlan& plan,
                                  const std::vector<evoball::MatchOutcome>& outcomes,
                                  std::int64_t generations);
