@@ -153,11 +153,11 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 11045564109995836625ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 2980731178724386366ull);
     EXPECT_EQ(fnv1a(files.at("log.csv")), 4721800723088824900ull);
     EXPECT_EQ(fnv1a(files.at("best.txt")), 6822850400487144519ull);
     EXPECT_EQ(fnv1a(files.at("panel.csv")), 13251657269574243653ull);
-    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 3126322120505141027ull);
+    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 12804590309607627538ull);
 }
 
 TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
@@ -253,7 +253,7 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
 // With --resume, options left out come from the checkpoint, options given
 // must agree with it (reals by value), and --generations may extend the run.
 // A finished run's checkpoint of the previous version, which lacks the
-// candidates' plain wins: resumed, the final selection is played again and
+// candidates' still and plain wins: resumed, the final selection is played again and
 // every file ends as today's run writes it.
 TEST_F(EvolveTool, ResumesTheFinishedRunOfAVersion3Checkpoint) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("whole").string()).exitCode, 0);
@@ -266,10 +266,10 @@ TEST_F(EvolveTool, ResumesTheFinishedRunOfAVersion3Checkpoint) {
     int candidates = 0;
     while (std::getline(lines, line) && line.rfind("checksum ", 0) != 0) {
         if (line.rfind("candidate ", 0) == 0) {
-            // generation,elite,score,worst,plain wins,wins,draws,losses
+            // generation,elite,score,worst,still wins,plain wins,wins,draws,losses
             std::size_t at = 0;
             for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
-            line.erase(at, line.find(',', at) + 1 - at);
+            line.erase(at, line.find(',', line.find(',', at) + 1) + 1 - at);
             ++candidates;
         }
         body += line + '\n';

@@ -192,34 +192,53 @@ TEST(Panel, RowsOfARunAndOfItsExtension) {
 // half of the run and the elites, each genotype once; all meet the same
 // opponents on the same clocks; the best mean score wins, ties going to
 // the better worst score.
-// Nine wins in ten against every plain opponent pass; below that the
-// nearer wins. Two candidates, one champion and one plain opponent, five
-// clocks.
-TEST(FinalSelection, PlainFloorAtNineInTen) {
+// The floors, then the mean. Two candidates, one champion and two plain
+// opponents (the all-zero genotype first), five clocks against the champion
+// and the other plain opponent, twenty against the all-zero genotype.
+TEST(FinalSelection, StillThenPlainFloorThenTheMean) {
     SelectionPlan plan;
     plan.candidates.resize(2);
-    plan.opponents = 2;
-    plan.plainOpponents = 1;
+    plan.opponents = 3;
+    plan.plainOpponents = 2;
     plan.matchesEach = 5;
-    const std::size_t perCandidate = 20;
+    ASSERT_EQ(clocksAgainst(plan, 1), 20) << "selectionStillClockFactor changed: resize the cases";
+    ASSERT_EQ(clocksAgainst(plan, 2), 5);
+    const std::size_t perCandidate = 10 + 40 + 10;
     struct Case {
-        int strongPlainWins;  // of candidate 0's ten plain matches, the rest drawn
-        int steadyPlainWins;  // of candidate 1's
+        int still[2];  // wins of the strong and the steady candidate against the all-zero genotype, of 40
+        int plain[2];  // against the other plain opponent, of 10; the rest are drawn
         std::int64_t chosen;
     };
-    // Candidate 0 beats the champion every time, candidate 1 draws it.
-    const Case cases[] = {{10, 10, 0}, {9, 10, 0}, {8, 9, 1}, {8, 8, 0}, {9, 9, 0}, {0, 9, 1}, {7, 8, 1}, {8, 7, 0}};
+    // Candidate 0 (strong) beats the champion every time, candidate 1
+    // (steady) draws it.
+    const Case cases[] = {
+        {{40, 40}, {10, 10}, 0},  // both clear the floors: the mean
+        {{39, 40}, {10, 10}, 1},  // one draw against the player standing still
+        {{40, 40}, {9, 10}, 0},   // nine in ten is enough
+        {{40, 40}, {8, 9}, 1},    // and less is not
+        {{40, 40}, {7, 8}, 1},    // below it, the nearer
+        {{40, 40}, {8, 8}, 0},    // equally near: the mean
+        {{39, 39}, {10, 9}, 0},   // both fail against the all-zero genotype
+        {{39, 39}, {8, 9}, 1},
+        {{36, 39}, {10, 10}, 0},  // past the still floor, nine in ten against it is enough
+        {{35, 36}, {10, 10}, 1},  // and less is not
+    };
     for (const Case& c : cases) {
         std::vector<MatchOutcome> outcomes(2 * perCandidate, goals(0, 0));
         for (std::size_t i = 0; i < 10; ++i) outcomes[i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
-        for (std::size_t i = 0; i < 10; ++i) {
-            const MatchOutcome won = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
-            if (static_cast<int>(i) < c.strongPlainWins) outcomes[10 + i] = won;
-            if (static_cast<int>(i) < c.steadyPlainWins) outcomes[perCandidate + 10 + i] = won;
+        for (std::size_t candidate = 0; candidate < 2; ++candidate) {
+            for (std::size_t i = 0; i < 40; ++i) {
+                const MatchOutcome won = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
+                const std::size_t at = candidate * perCandidate + 10 + i;
+                if (static_cast<int>(i) < c.still[candidate]) outcomes[at] = won;
+                if (i < 10 && static_cast<int>(i) < c.plain[candidate]) outcomes[at + 40] = won;
+            }
         }
         const FinalSelection s = concludeSelection(plan, outcomes, 10);
-        EXPECT_EQ(s.chosen, c.chosen) << c.strongPlainWins << " and " << c.steadyPlainWins << " plain wins";
-        EXPECT_EQ(bitsOf(s.candidates[1].plainWins), bitsOf(c.steadyPlainWins / 10.0));
+        EXPECT_EQ(s.chosen, c.chosen) << c.still[0] << "/" << c.plain[0] << " against " << c.still[1] << "/"
+                                      << c.plain[1];
+        EXPECT_EQ(bitsOf(s.candidates[1].stillWins), bitsOf(c.still[1] / 40.0));
+        EXPECT_EQ(bitsOf(s.candidates[1].plainWins), bitsOf(std::min(c.still[1] / 40.0, c.plain[1] / 10.0)));
     }
 }
 
@@ -270,26 +289,45 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     EXPECT_EQ(plan.players.back(), strangers.back());
     // A tenth of the run's 1600 matches gives 160: fewer than one per pairing.
     EXPECT_EQ(plan.matchesEach, 1);
-    ASSERT_EQ(plan.jobs.size(), c * plan.opponents * 2);
-    for (std::size_t i = 0; i < plan.jobs.size(); i += 2) {
-        const std::size_t candidate = i / (2 * plan.opponents);
-        const std::size_t opponent = c + i / 2 % plan.opponents;
-        EXPECT_EQ(plan.jobs[i].red, candidate);
-        EXPECT_EQ(plan.jobs[i].blue, opponent);
-        EXPECT_EQ(plan.jobs[i + 1].red, opponent);
-        EXPECT_EQ(plan.jobs[i + 1].blue, candidate);
-        EXPECT_EQ(plan.jobs[i].clockSecond, selectionClockSecond(9, 0));
-        EXPECT_EQ(plan.jobs[i + 1].clockSecond, selectionClockSecond(9, 0));
+    // Each opponent on one clock, the all-zero genotype on
+    // selectionStillClockFactor; by candidate, opponent and clock.
+    std::vector<std::size_t> firstMatch;  // of each opponent, within a candidate's matches
+    std::size_t perCandidate = 0;
+    for (std::size_t o = 0; o < plan.opponents; ++o) {
+        firstMatch.push_back(perCandidate);
+        EXPECT_EQ(clocksAgainst(plan, o), o == 16 ? selectionStillClockFactor : 1) << o;
+        perCandidate += 2 * static_cast<std::size_t>(clocksAgainst(plan, o));
     }
+    ASSERT_EQ(plan.jobs.size(), c * perCandidate);
+    for (std::size_t candidate = 0; candidate < c; ++candidate) {
+        for (std::size_t o = 0; o < plan.opponents; ++o) {
+            for (std::int64_t m = 0; m < clocksAgainst(plan, o); ++m) {
+                const std::size_t i = candidate * perCandidate + firstMatch[o] + 2 * static_cast<std::size_t>(m);
+                EXPECT_EQ(plan.jobs[i].red, candidate);
+                EXPECT_EQ(plan.jobs[i].blue, c + o);
+                EXPECT_EQ(plan.jobs[i + 1].red, c + o);
+                EXPECT_EQ(plan.jobs[i + 1].blue, candidate);
+                EXPECT_EQ(plan.jobs[i].clockSecond, selectionClockSecond(9, m));
+                EXPECT_EQ(plan.jobs[i + 1].clockSecond, selectionClockSecond(9, m));
+            }
+        }
+    }
+    const auto won = [](std::size_t i) { return i % 2 == 0 ? goals(1, 0) : goals(0, 1); };
+    const auto lost = [](std::size_t i) { return i % 2 == 0 ? goals(0, 1) : goals(1, 0); };
+    // Sets candidate's matches against opponents [from, to) to win, draw or lose.
+    std::vector<MatchOutcome> outcomes(plan.jobs.size(), goals(0, 0));
+    const auto play = [&](std::size_t candidate, std::size_t from, std::size_t to, int result) {
+        const std::size_t end = to < plan.opponents ? firstMatch[to] : perCandidate;
+        for (std::size_t i = firstMatch[from]; i < end; ++i) {
+            outcomes[candidate * perCandidate + i] = result > 0 ? won(i) : result < 0 ? lost(i) : goals(0, 0);
+        }
+    };
+    const std::size_t all = plan.opponents, still = 16;
 
     // Scores by hand: candidate 3 wins everything, candidate 5 too but as
     // red it only draws once; everyone else draws every match.
-    std::vector<MatchOutcome> outcomes(plan.jobs.size(), goals(0, 0));
-    const std::size_t perCandidate = plan.opponents * 2;
-    for (std::size_t i = 0; i < perCandidate; ++i) {
-        outcomes[3 * perCandidate + i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
-        outcomes[5 * perCandidate + i] = i % 2 == 0 ? goals(1, 0) : goals(0, 1);
-    }
+    play(3, 0, all, 1);
+    play(5, 0, all, 1);
     outcomes[5 * perCandidate] = goals(0, 0);
     FinalSelection s = concludeSelection(plan, outcomes, 200);
     EXPECT_EQ(s.generations, 200);
@@ -298,44 +336,46 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     EXPECT_EQ(bitsOf(s.candidates[0].score), bitsOf(0.5));
     EXPECT_EQ(s.candidates[5].total.draws, 1);
     EXPECT_EQ(bitsOf(s.candidates[5].worst), bitsOf(0.75));
+    EXPECT_EQ(bitsOf(s.candidates[5].stillWins), bitsOf(1.0));
+    EXPECT_EQ(bitsOf(s.candidates[0].stillWins), bitsOf(0.0));
 
     // Equal means: the better worst score decides, then the earlier one.
-    for (std::size_t i = 0; i < perCandidate; ++i) outcomes[3 * perCandidate + i] = goals(0, 0);
-    // Candidate 7 wins half its opponents' matches and loses the other
-    // half: mean 0.5 like the drawers, worst 0, so the first drawer stays.
-    for (std::size_t i = 0; i < perCandidate; ++i) {
-        const bool wins = i < perCandidate / 2;
-        outcomes[7 * perCandidate + i] = (i % 2 == 0) == wins ? goals(1, 0) : goals(0, 1);
-    }
+    play(3, 0, all, 0);
+    // Candidate 7 wins against the first 14 opponents and loses against the
+    // other 14: mean 0.5 like the drawers, worst 0, so the first drawer
+    // stays.
+    play(7, 0, 14, 1);
+    play(7, 14, all, -1);
     s = concludeSelection(plan, outcomes, 200);
     EXPECT_EQ(s.chosen, 5);
     // Candidate 5 now draws all but one match, which it loses: below the
     // drawers, so the first of them, the last champion, is chosen.
-    for (std::size_t i = 0; i < perCandidate; ++i) outcomes[5 * perCandidate + i] = goals(0, 0);
+    play(5, 0, all, 0);
     outcomes[5 * perCandidate + 2] = goals(0, 1);
     s = concludeSelection(plan, outcomes, 200);
     EXPECT_EQ(s.chosen, 0);
     EXPECT_EQ(bitsOf(s.candidates[5].plainWins), bitsOf(0.0)) << "it draws the plain opponents";
 
-    // The plain opponents come last: candidate 9 wins against every
+    // The floors come before the mean: candidate 9 wins against every
     // champion and draws the plain opponents, candidate 10 the other way
-    // round. 9 has the higher mean (22/28 against 20/28), but only 10 beats
-    // the plain ones.
+    // round, so 9 has the higher mean (22/28 against 20/28) but only 10
+    // beats the plain ones; candidate 11 wins everything but one of its 8
+    // matches against the all-zero genotype, which it draws.
     ASSERT_EQ(plan.plainOpponents, state.sparring.size() + strangers.size());
-    for (std::size_t o = 0; o < plan.opponents; ++o) {
-        const bool plain = o >= plan.opponents - plan.plainOpponents;
-        for (const std::size_t side : {0u, 1u}) {
-            const MatchOutcome won = side == 0 ? goals(1, 0) : goals(0, 1);
-            outcomes[9 * perCandidate + 2 * o + side] = plain ? goals(0, 0) : won;
-            outcomes[10 * perCandidate + 2 * o + side] = plain ? won : goals(0, 0);
-        }
-    }
+    ASSERT_EQ(plan.players[c + still], state.sparring[0]);
+    play(9, 0, still, 1);
+    play(10, still, all, 1);
     s = concludeSelection(plan, outcomes, 200);
     EXPECT_GT(s.candidates[9].score, s.candidates[10].score);
     EXPECT_EQ(bitsOf(s.candidates[10].plainWins), bitsOf(1.0));
     EXPECT_EQ(s.chosen, 10);
-    for (std::size_t i = 0; i < perCandidate; ++i) outcomes[9 * perCandidate + i] = goals(0, 0);
-    for (std::size_t i = 0; i < perCandidate; ++i) outcomes[10 * perCandidate + i] = goals(0, 0);
+    play(11, 0, all, 1);
+    outcomes[11 * perCandidate + firstMatch[still] + 1] = goals(0, 0);
+    s = concludeSelection(plan, outcomes, 200);
+    EXPECT_EQ(bitsOf(s.candidates[11].stillWins), bitsOf(7.0 / 8.0));
+    EXPECT_GT(s.candidates[11].score, s.candidates[10].score);
+    EXPECT_EQ(s.chosen, 10);
+    for (const std::size_t candidate : {9u, 10u, 11u}) play(candidate, 0, all, 0);
     s = concludeSelection(plan, outcomes, 200);
     EXPECT_EQ(s.chosen, 0);
     state.selection = s;

@@ -192,14 +192,15 @@ bool parsePanelRow(const std::string& text, std::size_t members, PanelRecord& ro
     return true;
 }
 
-// A version 3 candidate line has no plain wins field.
+// A version 3 candidate line lacks the still and plain wins.
 bool parseCandidate(const std::string& text, int version, SelectionRecord& c) {
     std::vector<std::string> f;
-    const std::size_t plain = version >= 4 ? 1 : 0;
-    return splitFields(text, 7 + plain, f) && parseInteger(f[0], c.generation) &&
+    const std::size_t wins = version >= 4 ? 2 : 0;
+    return splitFields(text, 7 + wins, f) && parseInteger(f[0], c.generation) &&
            parseInteger(f[1], c.elite) && parseDouble(f[2], c.score) &&
-           parseDouble(f[3], c.worst) && (plain == 0 || parseDouble(f[4], c.plainWins)) &&
-           parseTally(&f[4 + plain], c.total);
+           parseDouble(f[3], c.worst) &&
+           (wins == 0 || (parseDouble(f[4], c.stillWins) && parseDouble(f[5], c.plainWins))) &&
+           parseTally(&f[4 + wins], c.total);
 }
 
 // Whether count lines of at least lineBytes bytes each fit in the text.
@@ -282,6 +283,8 @@ std::string checkpointText(const EvolutionState& state) {
             appendExact(text, c.score);
             text += ',';
             appendExact(text, c.worst);
+            text += ',';
+            appendExact(text, c.stillWins);
             text += ',';
             appendExact(text, c.plainWins);
             appendFields(text, {c.total.wins, c.total.draws, c.total.losses});

@@ -7,7 +7,7 @@
 namespace evoball {
 
 // The checkpoint format's version, the number on its first line.
-// Version 3 lacks the candidates' plain wins and is read without its final
+// Version 3 lacks the candidates' still and plain wins and is read without its final
 // selection, which the resumed run plays again under today's choice.
 // Versions before 3 are refused with a message that names the versions: they
 // lack the panel, the richer log and the final selection, which cannot be

@@ -53,8 +53,10 @@ struct SelectionRecord {
     std::int64_t elite = -1;      // its place among the final population's elites, or -1
     double score = 0.0;           // mean score over the opponents, in [0, 1]
     double worst = 0.0;           // its lowest score against one opponent
-    // Its lowest share of matches won against one plain opponent (a
-    // sparring partner or a random genotype), in [0, 1].
+    // Its share of matches won against the all-zero genotype, and its
+    // lowest share won against one plain opponent (a sparring partner or a
+    // random genotype), in [0, 1].
+    double stillWins = 0.0;
     double plainWins = 0.0;
     MatchTally total;             // all its selection matches
 };

@@ -68,17 +68,22 @@ SelectionPlan planSelection(const EvolutionState& state) {
     plan.matchesEach = std::max<std::int64_t>(1, budget / pairings);
 
     const std::int64_t steps = state.options.steps;
-    plan.jobs.reserve(static_cast<std::size_t>(pairings * plan.matchesEach));
     for (std::size_t player = 0; player < candidates; ++player) {
-        for (std::size_t opponent = candidates; opponent < plan.players.size(); ++opponent) {
-            for (std::int64_t m = 0; m < plan.matchesEach; ++m) {
+        for (std::size_t opponent = 0; opponent < plan.opponents; ++opponent) {
+            for (std::int64_t m = 0; m < clocksAgainst(plan, opponent); ++m) {
                 const std::uint32_t clock = selectionClockSecond(state.options.seed, m);
-                plan.jobs.push_back(evoball::MatchJob{player, opponent, clock, steps});
-                plan.jobs.push_back(evoball::MatchJob{opponent, player, clock, steps});
+                const std::size_t seat = candidates + opponent;
+                plan.jobs.push_back(evoball::MatchJob{player, seat, clock, steps});
+                plan.jobs.push_back(evoball::MatchJob{seat, player, clock, steps});
             }
         }
     }
     return plan;
+}
+
+std::int64_t clocksAgainst(const SelectionPlan& plan, std::size_t opponent) {
+    const bool still = opponent == plan.opponents - plan.plainOpponents;
+    return still ? selectionStillClockFactor * plan.matchesEach : plan.matchesEach;
 }
 
 std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed) {
@@ -101,9 +106,10 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
         double sum = 0.0;
         candidate.worst = 1.0;
         candidate.plainWins = 1.0;
+        const std::size_t still = plan.opponents - plan.plainOpponents;
         for (std::size_t o = 0; o < plan.opponents; ++o) {
             MatchTally tally;
-            for (std::int64_t m = 0; m < plan.matchesEach; ++m) {
+            for (std::int64_t m = 0; m < clocksAgainst(plan, o); ++m) {
                 const evoball::MatchOutcome& asRed = outcomes[at++];
                 const evoball::MatchOutcome& asBlue = outcomes[at++];
                 tally.add(asRed.redGoals, asRed.blueGoals);
@@ -114,6 +120,7 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
             if (o >= plan.opponents - plan.plainOpponents) {
                 const double won = static_cast<double>(tally.wins) / static_cast<double>(tally.matches());
                 candidate.plainWins = std::min(candidate.plainWins, won);
+                if (o == still) candidate.stillWins = won;
             }
             candidate.total.add(tally);
         }
@@ -123,9 +130,13 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
     for (std::size_t c = 1; c < selection.candidates.size(); ++c) {
         const SelectionRecord& a = selection.candidates[c];
         const SelectionRecord& b = selection.candidates[best];
+        const bool aStill = a.stillWins >= selectionStillFloor;
+        const bool bStill = b.stillWins >= selectionStillFloor;
         const double aPlain = std::min(a.plainWins, selectionPlainFloor);
         const double bPlain = std::min(b.plainWins, selectionPlainFloor);
-        if (aPlain != bPlain) {
+        if (aStill != bStill) {
+            if (aStill) best = c;
+        } else if (aPlain != bPlain) {
             if (aPlain > bPlain) best = c;
         } else if (a.score > b.score || (a.score == b.score && a.worst > b.worst)) {
             best = c;

@@ -26,18 +26,34 @@ inline constexpr std::int64_t selectionOpponentChampions = 16;
 // met, and some champions lose or draw against such players one match in
 // five.
 inline constexpr std::int64_t selectionRandomOpponents = 8;
-// The share of its matches a candidate must win against each plain
-// opponent (the sparring partners and the random genotypes) to be taken
-// before any candidate that does not; below it, the nearer the better. A champion's mean score over the
-// opponents hides a player that cannot score against one that stands still
-// (it loses little against the champions while drawing every match against
-// the all-zero genotype); such a player is no one's best. Nine in ten
-// leaves room for the odd kick-off that even a strong player cannot turn
-// into a goal; raising it towards 1 lets a single unlucky start rule out
-// the strongest candidate, lowering it lets the broken ones back in.
+// What a candidate must win to be taken before one that does not, whatever
+// their mean scores: a mean over 28 opponents hides a player that loses
+// little against the champions and cannot score against a player that
+// stands still, and such a player is no one's best.
+// First, the share of its matches won against the all-zero genotype, which
+// stands still: every one. A strong player scores against it from every
+// kick-off; below 1, one kick-off in 120 that it cannot turn into a goal is
+// enough to fail, and lowering it lets players through that draw against
+// it one match in twenty.
+inline constexpr double selectionStillFloor = 1.0;
+// Then the share won against each plain opponent (the sparring partners and
+// the random genotypes), counted up to nine in ten: below that, the nearer
+// the better. It leaves room for the odd random genotype that happens to
+// defend a kick-off; raised to 0.95, candidates far weaker against the
+// champions were taken for one such opponent.
 inline constexpr double selectionPlainFloor = 0.9;
-// The selection's matches as a share of the run's evolution matches:
-// 1/selectionBudgetShare (a tenth).
+// How many times as many clocks each candidate plays against the all-zero
+// genotype as against any other opponent, so that the still floor is
+// measured over enough kick-offs: on 15 clocks a side, players that win
+// only 85 to 94 % of all kick-offs against it won all their selection
+// matches. These matches are cheap, since a candidate that scores ends them
+// at its first goal. (Four times the clocks against every plain opponent
+// changed no choice for the better and made the selection 70 % longer.)
+// Raising it makes the floor surer and the selection longer.
+inline constexpr std::int64_t selectionStillClockFactor = 4;
+// The selection's matches as a share of the run's evolution matches,
+// 1/selectionBudgetShare (a tenth), before the all-zero genotype's extra
+// clocks: it sets matchesEach.
 inline constexpr std::int64_t selectionBudgetShare = 10;
 
 // The selection to be played for a state whose generations are all done,
@@ -49,21 +65,25 @@ inline constexpr std::int64_t selectionBudgetShare = 10;
 // Opponents: selectionOpponentChampions champions at the same kind of
 // generations (with their own count), then the sparring partners, then
 // selectionRandomOpponents random genotypes (see selectionRandomPlayers).
-// Every candidate meets each opponent on the same matchesEach clocks, as
-// red and as blue, so the candidates are compared on equal terms.
+// Every candidate meets each opponent on the same matchesEach clocks, the
+// all-zero genotype on selectionStillClockFactor × matchesEach, as red and
+// as blue, so the candidates are compared on equal terms.
 struct SelectionPlan {
     std::vector<SelectionRecord> candidates;  // their generation and elite fields
     // The candidates' genotypes (indices 0 to C − 1), then the opponents'.
     std::vector<Genotype> players;
     std::size_t opponents = 0;
     // The last plainOpponents opponents are the plain ones: the sparring
-    // partners and the random genotypes.
+    // partners, the all-zero genotype first, and the random genotypes.
     std::size_t plainOpponents = 0;
     std::int64_t matchesEach = 0;
     // By candidate, opponent and clock, red before blue.
     std::vector<evoball::MatchJob> jobs;
 };
 SelectionPlan planSelection(const EvolutionState& state);
+
+// The clocks a candidate plays on against opponent o (0 to opponents − 1).
+std::int64_t clocksAgainst(const SelectionPlan& plan, std::size_t opponent);
 
 // The selection's random opponents of a run with this seed: each bit a fair
 // coin of the evolution's generator on a stream of their own.
@@ -75,9 +95,10 @@ std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed);
 std::uint32_t selectionClockSecond(std::uint64_t seed, std::int64_t match);
 
 // Scores the candidates from the outcomes in plan order and chooses the
-// best: the highest plain wins up to selectionPlainFloor (so all that reach
-// it are equal), then the highest mean score over the opponents, then the
-// highest worst score, then the earlier candidate.
+// best: first one that reaches selectionStillFloor against the all-zero
+// genotype, then the highest plain wins up to selectionPlainFloor (so all
+// that reach it are equal), then the highest mean score over the opponents,
+// then the highest worst score, then the earlier candidate.
 FinalSelection concludeSelection(const SelectionPlan& plan,
                                  const std::vector<evoball::MatchOutcome>& outcomes,
                                  std::int64_t generations);

@@ -70,9 +70,10 @@ void Progress::selected(const FinalSelection& s) {
     char text[256];
     std::snprintf(text, sizeof text,
                   "best.txt: %s, of %zu candidates: score %.1f %%, worst %.1f %% over %lld opponents, "
-                  "at least %.1f %% won against each sparring partner and random genotype",
+                  "%.1f %% won against the all-zero genotype, at least %.1f %% against each plain "
+                  "opponent",
                   name.c_str(), s.candidates.size(), 100.0 * c.score, 100.0 * c.worst,
-                  static_cast<long long>(s.opponents), 100.0 * c.plainWins);
+                  static_cast<long long>(s.opponents), 100.0 * c.stillWins, 100.0 * c.plainWins);
     line.keep(text);
 }
 

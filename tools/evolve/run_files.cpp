@@ -53,15 +53,15 @@ std::string panelText(const std::vector<PanelMember>& panel, const std::vector<P
 }
 
 std::string selectionText(const FinalSelection& selection) {
-    std::string text = "candidate,score,worst,plain_wins,wins,draws,losses,chosen\n";
+    std::string text = "candidate,score,worst,still_wins,plain_wins,wins,draws,losses,chosen\n";
     char line[256];
     for (std::size_t c = 0; c < selection.candidates.size(); ++c) {
         const SelectionRecord& r = selection.candidates[c];
         std::string name = r.elite >= 0 ? "elite-" + std::to_string(r.elite)
                                         : hallOfFameFileName(r.generation);
         if (r.elite < 0) name.resize(name.size() - 4);  // without ".txt"
-        std::snprintf(line, sizeof line, "%s,%.2f,%.2f,%.2f,%lld,%lld,%lld,%d\n", name.c_str(),
-                      100.0 * r.score, 100.0 * r.worst, 100.0 * r.plainWins, static_cast<long long>(r.total.wins),
+        std::snprintf(line, sizeof line, "%s,%.2f,%.2f,%.2f,%.2f,%lld,%lld,%lld,%d\n", name.c_str(),
+                      100.0 * r.score, 100.0 * r.worst, 100.0 * r.stillWins, 100.0 * r.plainWins, static_cast<long long>(r.total.wins),
                       static_cast<long long>(r.total.draws), static_cast<long long>(r.total.losses),
                       static_cast<std::int64_t>(c) == selection.chosen ? 1 : 0);
         text += line;

@@ -31,8 +31,8 @@ std::string panelText(const std::vector<PanelMember>& panel, const std::vector<P
 
 // final-selection.csv: a header line, then one line per candidate: its name
 // (generation-NNNN for a champion, elite-N for an elite), its mean and
-// worst score and its plain wins in percent (%.2f), its wins, draws and
-// losses, and 1 for the one chosen, 0 for the others.
+// worst score and its still and plain wins in percent (%.2f), its wins,
+// draws and losses, and 1 for the one chosen, 0 for the others.
 std::string selectionText(const FinalSelection& selection);
 
 // The hall-of-fame file name of a generation: generation-0007.txt.
