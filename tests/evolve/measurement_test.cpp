@@ -200,6 +200,7 @@ TEST(FinalSelection, StillThenPlainFloorThenTheMean) {
     plan.candidates.resize(2);
     plan.opponents = 3;
     plan.plainOpponents = 2;
+    plan.stillOpponent = 1;
     plan.matchesEach = 5;
     ASSERT_EQ(clocksAgainst(plan, 1), 20) << "selectionStillClockFactor changed: resize the cases";
     ASSERT_EQ(clocksAgainst(plan, 2), 5);
@@ -362,6 +363,7 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     // beats the plain ones; candidate 11 wins everything but one of its 8
     // matches against the all-zero genotype, which it draws.
     ASSERT_EQ(plan.plainOpponents, state.sparring.size() + strangers.size());
+    ASSERT_EQ(plan.stillOpponent, still);
     ASSERT_EQ(plan.players[c + still], state.sparring[0]);
     play(9, 0, still, 1);
     play(10, still, all, 1);

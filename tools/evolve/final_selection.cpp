@@ -61,6 +61,7 @@ SelectionPlan planSelection(const EvolutionState& state) {
     for (const Genotype& stranger : selectionRandomPlayers(state.options.seed)) plan.players.push_back(stranger);
     plan.opponents = plan.players.size() - candidates;
     plan.plainOpponents = state.sparring.size() + static_cast<std::size_t>(selectionRandomOpponents);
+    plan.stillOpponent = state.sparring.empty() ? plan.opponents : plan.opponents - plan.plainOpponents;
 
     const std::int64_t budget =
         state.options.population * state.options.matches * done / selectionBudgetShare;
@@ -82,8 +83,7 @@ SelectionPlan planSelection(const EvolutionState& state) {
 }
 
 std::int64_t clocksAgainst(const SelectionPlan& plan, std::size_t opponent) {
-    const bool still = opponent == plan.opponents - plan.plainOpponents;
-    return still ? selectionStillClockFactor * plan.matchesEach : plan.matchesEach;
+    return opponent == plan.stillOpponent ? selectionStillClockFactor * plan.matchesEach : plan.matchesEach;
 }
 
 std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed) {
@@ -106,7 +106,6 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
         double sum = 0.0;
         candidate.worst = 1.0;
         candidate.plainWins = 1.0;
-        const std::size_t still = plan.opponents - plan.plainOpponents;
         for (std::size_t o = 0; o < plan.opponents; ++o) {
             MatchTally tally;
             for (std::int64_t m = 0; m < clocksAgainst(plan, o); ++m) {
@@ -120,7 +119,7 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
             if (o >= plan.opponents - plan.plainOpponents) {
                 const double won = static_cast<double>(tally.wins) / static_cast<double>(tally.matches());
                 candidate.plainWins = std::min(candidate.plainWins, won);
-                if (o == still) candidate.stillWins = won;
+                if (o == plan.stillOpponent) candidate.stillWins = won;
             }
             candidate.total.add(tally);
         }

@@ -27,7 +27,7 @@ inline constexpr std::int64_t selectionOpponentChampions = 16;
 // five.
 inline constexpr std::int64_t selectionRandomOpponents = 8;
 // What a candidate must win to be taken before one that does not, whatever
-// their mean scores: a mean over 28 opponents hides a player that loses
+// their mean scores: a mean over all opponents hides a player that loses
 // little against the champions and cannot score against a player that
 // stands still, and such a player is no one's best.
 // First, the share of its matches won against the all-zero genotype, which
@@ -74,8 +74,11 @@ struct SelectionPlan {
     std::vector<Genotype> players;
     std::size_t opponents = 0;
     // The last plainOpponents opponents are the plain ones: the sparring
-    // partners, the all-zero genotype first, and the random genotypes.
+    // partners and the random genotypes. The all-zero genotype, the first
+    // sparring partner, is opponent stillOpponent (opponents if there are
+    // no sparring partners).
     std::size_t plainOpponents = 0;
+    std::size_t stillOpponent = 0;
     std::int64_t matchesEach = 0;
     // By candidate, opponent and clock, red before blue.
     std::vector<evoball::MatchJob> jobs;
