@@ -1,6 +1,7 @@
 #include "tools/evolve/final_selection.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "tools/common/match_clocks.hpp"
 #include "tools/evolve/breeding.hpp"
@@ -125,21 +126,14 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
         }
         candidate.score = sum / static_cast<double>(plan.opponents);
     }
+    // Compared in order; an equal rank keeps the earlier candidate.
+    const auto rank = [](const SelectionRecord& r) {
+        return std::tuple(r.stillWins >= selectionStillFloor, std::min(r.plainWins, selectionPlainFloor),
+                          r.score, r.worst);
+    };
     std::size_t best = 0;
     for (std::size_t c = 1; c < selection.candidates.size(); ++c) {
-        const SelectionRecord& a = selection.candidates[c];
-        const SelectionRecord& b = selection.candidates[best];
-        const bool aStill = a.stillWins >= selectionStillFloor;
-        const bool bStill = b.stillWins >= selectionStillFloor;
-        const double aPlain = std::min(a.plainWins, selectionPlainFloor);
-        const double bPlain = std::min(b.plainWins, selectionPlainFloor);
-        if (aStill != bStill) {
-            if (aStill) best = c;
-        } else if (aPlain != bPlain) {
-            if (aPlain > bPlain) best = c;
-        } else if (a.score > b.score || (a.score == b.score && a.worst > b.worst)) {
-            best = c;
-        }
+        if (rank(selection.candidates[c]) > rank(selection.candidates[best])) best = c;
     }
     selection.chosen = static_cast<std::int64_t>(best);
     return selection;
