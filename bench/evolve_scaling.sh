@@ -2,8 +2,8 @@
 # Whole-run throughput of evoball-evolve at 1, 2, 4, 8 and all cores, or at
 # the counts of JOBS (JOBS="$(seq -s ' ' 15)" for every one).
 #
-# For each J it runs the same evolution (default population, matches and
-# steps; 200 generations unless told otherwise) with --jobs J, and then J
+# For each J it runs the same evolution (a population of 64, the default
+# matches and steps; 200 generations unless told otherwise) with --jobs J, and then J
 # independent copies with --jobs 1 at the same time. The copies share
 # nothing, so their summed throughput is what this machine gives J busy
 # cores; the ratio of the two shows what the tool's own coordination costs.
@@ -20,6 +20,8 @@ tool=${1:-build/bin/evoball-evolve}
 generations=${2:-200}
 repeats=${3:-3}
 cores=$(nproc)
+# The figures in docs/performance.md were measured with 64 individuals, the
+# default of their day; the population is given so that they stay comparable.
 population=64
 matches=4
 work=$(mktemp -d)
@@ -43,13 +45,13 @@ for jobs in $jobs_list; do
     for repeat in $(seq "$repeats"); do
         rm -rf "$work/jobs-$jobs"
         start=$(now)
-        "$tool" --generations "$generations" --jobs "$jobs" --out "$work/jobs-$jobs" 2>/dev/null
+        "$tool" --generations "$generations" --population "$population" --jobs "$jobs" --out "$work/jobs-$jobs" 2>/dev/null
         end=$(now)
         tool_rate=$(best "$tool_rate" "$(rate "$per_run" "$start" "$end")")
 
         start=$(now)
         for copy in $(seq "$jobs"); do
-            "$tool" --generations "$generations" --jobs 1 --out "$work/copy-$jobs-$copy" 2>/dev/null &
+            "$tool" --generations "$generations" --population "$population" --jobs 1 --out "$work/copy-$jobs-$copy" 2>/dev/null &
         done
         wait
         end=$(now)

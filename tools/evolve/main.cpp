@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     RunOptions options;
     // Co-evolution from random genotypes is slow to find sound play: after
     // 100 generations the champion loses most matches against the hand-made
-    // players, after 2000 it wins most of them (about 5 s on 15 cores).
+    // players, after 2000 it wins most of them (about 12 s on 15 cores).
     std::int64_t generations = 2000;
     std::int64_t jobs = evoball::coresAvailable();
     std::string out = "evolved";
