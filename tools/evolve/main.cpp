@@ -87,8 +87,11 @@ int main(int argc, char** argv) {
     RunOptions options;
     // Co-evolution from random genotypes is slow to find sound play: after
     // 100 generations the champion loses most matches against the hand-made
-    // players, after 2000 it wins most of them (about 12 s on 15 cores).
-    std::int64_t generations = 2000;
+    // players, after 1333 of the default population it wins most of them
+    // (about 11 s on 15 cores). The champions' strength flattens after 750
+    // to 1000 generations, so the default spends the matches of 128
+    // individuals for 2000 generations on a larger population instead.
+    std::int64_t generations = 1333;
     std::int64_t jobs = evoball::coresAvailable();
     std::string out = "evolved";
     std::string panelFolder;

@@ -10,11 +10,12 @@ namespace evoball {
 // them, since a run may be extended and the work is split reproducibly.
 struct RunOptions {
     // Individuals per generation, at least 4. Over 96 default runs (seeds 1
-    // to 96) best.txt scored on average 78.3 % against the hand-made pair
-    // with 128, 10 of them under 70 %; with 96, 76.9 % and 17; with 64,
-    // 73.9 % and 26. A run costs as much more as the population grows.
-    // Changing it changes every run's results.
-    std::int64_t population = 128;
+    // to 96) best.txt scored on average 79.5 % against the hand-made pair
+    // with 192 for 1333 generations, 7 of them under 70 %; with 128 for
+    // 2000 generations, the same number of matches, 78.3 % and 10; with 96
+    // for 2000, 76.9 % and 17. A run costs as much more as the population
+    // grows. Changing it changes every run's results.
+    std::int64_t population = 192;
     std::int64_t matches = 4;      // matches per individual per generation, half as red
     std::int64_t steps = 3000;     // frames per match
     // Probability of flipping each bit of a bred genotype: about two bits a
