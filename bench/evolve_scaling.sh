@@ -3,10 +3,11 @@
 # the counts of JOBS (JOBS="$(seq -s ' ' 15)" for every one).
 #
 # For each J it runs the same evolution (a population of 64, the default
-# matches and steps; 200 generations unless told otherwise) with --jobs J, and then J
-# independent copies with --jobs 1 at the same time. The copies share
-# nothing, so their summed throughput is what this machine gives J busy
-# cores; the ratio of the two shows what the tool's own coordination costs.
+# matches and steps; 200 generations unless told otherwise) with --jobs J,
+# and then J independent copies with --jobs 1 at the same time. The copies
+# share nothing, so their summed throughput is what this machine gives J
+# busy cores; the ratio of the two shows what the tool's own coordination
+# costs.
 # The goal is a tool / copies ratio of at least 0.95 at every J.
 #
 # On a shared virtual machine the same run can take 10 % longer or shorter
