@@ -189,6 +189,29 @@ TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
     EXPECT_EQ(filesIn(folder("resumed")), whole);
 }
 
+// A finished run extended with --generations and stopped before it plays
+// (here by a latest.txt it cannot replace, right after the checkpoint):
+// the checkpoint holds the new length already, so a plain --resume goes on
+// to it and ends with the files of a run that long from the start.
+TEST_F(EvolveTool, ExtensionStoppedBeforeItPlaysIsNotForgotten) {
+    ASSERT_EQ(evolve(small(5) + " --out " + folder("whole").string()).exitCode, 0);
+    const fs::path run = folder("run");
+    ASSERT_EQ(evolve(small(3) + " --out " + run.string()).exitCode, 0);
+    fs::remove(run / "latest.txt");
+    fs::create_directory(run / "latest.txt");
+    const ToolRun stopped = evolve("--generations 5 --resume --out " + run.string());
+    ASSERT_EQ(stopped.exitCode, 1) << stopped.err;
+    EXPECT_NE(stopped.err.find("latest.txt"), std::string::npos) << stopped.err;
+    const std::string checkpoint = readWholeFile(run / "checkpoint");
+    EXPECT_NE(checkpoint.find("\ngenerations 5\n"), std::string::npos) << checkpoint.substr(0, 200);
+    EXPECT_EQ(savedGenerations(run), 3) << "it played before it was stopped";
+
+    fs::remove(run / "latest.txt");
+    const ToolRun resumed = evolve("--resume --out " + run.string());
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(filesIn(run), filesIn(folder("whole")));
+}
+
 // Killed outright while it plays, at whatever point of a generation or of a
 // file write: resuming ends with the files of a run never interrupted, and
 // the temporary file the kill left is gone.

@@ -165,8 +165,12 @@ int main(int argc, char** argv) {
             state.generationsTotal = generations;
             fitToLength(state, generations);
             state.sparring = sparringPartners(options.seed);
-            // Restores every file from the checkpoint, in case the run stopped
-            // between writing them.
+            // Records the run's length as now asked for before anything else
+            // is written or played, so that a run extended (or shortened) and
+            // stopped at once resumes to the new length, not to a finished
+            // old one. Then restores every file from the checkpoint, in case
+            // the run stopped between writing them.
+            if (!writeCheckpoint(out, state, error)) return failWith(program, error);
             if (!writeResults(out, state, 0, error)) return failWith(program, error);
             if (state.generationsDone() > 0 && !drawProgress(out, error)) return failWith(program, error);
         } else {
