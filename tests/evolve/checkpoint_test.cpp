@@ -1,9 +1,9 @@
 // The checkpoint reads back to the same state and recognises damage.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "tests/evolve/forged_checkpoint.hpp"
 #include "tests/test_support.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/checkpoint.hpp"
@@ -39,15 +39,6 @@ EvolutionState threeGenerations() {
     return state;
 }
 
-// The text with its checksum line made anew over what comes before, as a
-// forger would.
-std::string resummed(std::string body) {
-    body.resize(body.size() - std::strlen("checksum 0123456789abcdef\n"));
-    char line[64];
-    std::snprintf(line, sizeof line, "checksum %016llx\n", static_cast<unsigned long long>(fnv1a(body)));
-    return body + line;
-}
-
 // The text with field `field` (0 first, fields separated by commas) of its
 // first line that starts with `start` put to `value`.
 std::string withField(const std::string& text, const std::string& start, std::size_t field,
@@ -63,7 +54,9 @@ std::string withField(const std::string& text, const std::string& start, std::si
 }  // namespace
 
 TEST(Checkpoint, ReadsBackToTheSameState) {
-    const EvolutionState state = threeGenerations();
+    EvolutionState state = threeGenerations();
+    // Constants other than this program's, which only a resume refuses.
+    state.breeding = BreedingConstants{3, 5, 0.25};
     ASSERT_EQ(state.panelRecords.size(), 2u);
     ASSERT_EQ(state.selection.generations, 3);
     const std::string text = checkpointText(state);
@@ -71,6 +64,9 @@ TEST(Checkpoint, ReadsBackToTheSameState) {
     std::string error;
     ASSERT_TRUE(parseCheckpoint(text, back, error)) << error;
     EXPECT_EQ(optionDifference(back.options, state.options), "");
+    EXPECT_EQ(back.breeding.elites, 3);
+    EXPECT_EQ(back.breeding.tournament, 5);
+    EXPECT_EQ(bitsOf(back.breeding.crossover), bitsOf(0.25));
     EXPECT_EQ(back.population, state.population);
     EXPECT_EQ(back.hallOfFame, state.hallOfFame);
     ASSERT_EQ(back.panel.size(), state.panel.size());
@@ -169,22 +165,22 @@ TEST(Checkpoint, NamesWhatIsWrongWithItsFirstLineAndBytes) {
     };
     const Case cases[] = {
         {"older", "evoball-evolve checkpoint 2" + body,
-         "it is a version 2 checkpoint and this evoball-evolve reads versions 3 to 4; start a new run"},
+         "it is a version 2 checkpoint and this evoball-evolve reads versions 3 to 5; start a new run"},
         {"newer", "evoball-evolve checkpoint 17" + body,
          "it is a version 17 checkpoint, written by a newer evoball-evolve, and this evoball-evolve "
-         "reads versions 3 to 4"},
+         "reads versions 3 to 5"},
         {"CR LF", crlf,
          "its lines end with a carriage return and a newline (CR LF), not with a newline alone, from "
          "line 1 on"},
         {"CR LF below", resummed(text.substr(0, text.find("\nseed")) + "\r" + text.substr(text.find("\nseed"))),
          "(CR LF), not with a newline alone, from line 5 on"},
-        {"NUL byte", nul, "line 27 holds the control character 0x00"},
-        {"escape", "evoball-evolve checkpoint 4\x1b[2J" + body, "line 1 holds the control character 0x1b"},
+        {"NUL byte", nul, "line 30 holds the control character 0x00"},
+        {"escape", "evoball-evolve checkpoint 5\x1b[2J" + body, "line 1 holds the control character 0x1b"},
         {"no number", "evoball-evolve checkpoint four" + body,
          "its first line is not \"evoball-evolve checkpoint \" and a version number: 'four' is not a "
          "whole number"},
-        {"blank", "evoball-evolve checkpoint  4" + body, "' 4' is not a whole number"},
-        {"other file", "generation,best\n", "it does not start with \"evoball-evolve checkpoint 4\""},
+        {"blank", "evoball-evolve checkpoint  5" + body, "' 5' is not a whole number"},
+        {"other file", "generation,best\n", "it does not start with \"evoball-evolve checkpoint 5\""},
     };
     for (const Case& c : cases) {
         EvolutionState state;
@@ -221,6 +217,9 @@ TEST(Checkpoint, RefusesForgedFieldsTheCommandLineWouldRefuse) {
         {"seed ", 0, "0x4d", "bad seed line: '0x4d'"},
         {"seed ", 0, "-77", "bad seed line: '-77'"},
         {"panel-every ", 0, "2.0", "bad panel-every line: '2.0'"},
+        {"elite-count ", 0, "-2", "bad elite-count line: '-2'"},
+        {"tournament-size ", 0, "0", "bad tournament-size line: '0' is not a whole number from 1"},
+        {"crossover-probability ", 0, "0x1.6666666666666p-1", "bad crossover-probability line: '0x1"},
         {"generations ", 0, " 3", "bad generations line: ' 3'"},
         {"panel-members ", 0, "-6", "bad panel-members line: '-6'"},
         {"generations-done ", 0, "-1", "bad generations-done line: '-1'"},

@@ -326,6 +326,10 @@ std::string checkpointText(const EvolutionState& state) {
     appendExact(text, o.mutation);
     text += "\nseed " + std::to_string(o.seed);
     text += "\npanel-every " + std::to_string(o.panelEvery);
+    text += "\nelite-count " + std::to_string(state.breeding.elites);
+    text += "\ntournament-size " + std::to_string(state.breeding.tournament);
+    text += "\ncrossover-probability ";
+    appendExact(text, state.breeding.crossover);
     text += "\ngenerations " + std::to_string(state.generationsTotal);
     text += "\npanel-members " + std::to_string(state.panel.size());
     text += '\n';
@@ -459,28 +463,35 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
         read.whole(value, "", minimum, maximum, target);
         return read.ok() || bad(key, read);
     };
+    const auto realLine = [&](const char* key, double minimum, double maximum, double& target) {
+        if (!expect(key)) return missing(key);
+        FieldReading read;
+        read.real(value, "", minimum, maximum, target);
+        return read.ok() || bad(key, read);
+    };
     RunOptions& o = state.options;
     if (!wholeLine("population", 4, maximumPopulation, o.population) ||
         !wholeLine("matches", 1, maximumMatches, o.matches) ||
         !wholeLine("steps", 1, maximumSteps, o.steps)) {
         return false;
     }
-    if (!expect("mutation")) return missing("mutation");
-    {
-        FieldReading read;
-        read.real(value, "", 0.0, 1.0, o.mutation);
-        if (!read.ok()) return bad("mutation", read);
-    }
+    if (!realLine("mutation", 0.0, 1.0, o.mutation)) return false;
     if (!expect("seed")) return missing("seed");
     {
         FieldReading read;
         read.whole(value, "", o.seed);
         if (!read.ok()) return bad("seed", read);
     }
-    if (!wholeLine("panel-every", 1, maximumGenerations, o.panelEvery) ||
-        !wholeLine("generations", 1, maximumGenerations, state.generationsTotal)) {
-        return false;
+    if (!wholeLine("panel-every", 1, maximumGenerations, o.panelEvery)) return false;
+    state.breeding = BreedingConstants{};
+    if (version >= 5) {
+        if (!wholeLine("elite-count", 0, maximumPopulation, state.breeding.elites) ||
+            !wholeLine("tournament-size", 1, maximumPopulation, state.breeding.tournament) ||
+            !realLine("crossover-probability", 0.0, 1.0, state.breeding.crossover)) {
+            return false;
+        }
     }
+    if (!wholeLine("generations", 1, maximumGenerations, state.generationsTotal)) return false;
     const std::string invalid = invalidOption(o);
     if (!invalid.empty()) return fail("its options are invalid (" + invalid + ")");
 

@@ -151,6 +151,11 @@ int main(int argc, char** argv) {
                 return failWith(program, "cannot resume: the run in " + out + " was made with " + difference +
                             "; leave the option out or give the run's value");
             }
+            const std::string bred = breedingDifference(state.breeding, BreedingConstants{});
+            if (!bred.empty()) {
+                return failWith(program, "cannot resume: the run in " + out + " was bred with " + bred +
+                            "; resume it with the evoball-evolve that began it, or start a new run");
+            }
             if (panel->count() > 0 && !samePanel(state.panel, panelPlayers)) {
                 return failWith(program, "cannot resume: --panel " + panelFolder +
                             " holds other players than the run's panel");
