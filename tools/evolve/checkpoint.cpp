@@ -551,8 +551,8 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
         const std::string problem = panelRowProblem(value, state.panel, done, row);
         if (!problem.empty()) return fail("bad panel-row line: " + problem);
         if (row.generation <= previous) {
-            return fail("bad panel-row line: generation " + std::to_string(row.generation) +
-                        " comes after generation " + std::to_string(previous));
+            return fail("bad panel-row line: its generation " + std::to_string(row.generation) +
+                        " is not after the previous row's, " + std::to_string(previous));
         }
         previous = row.generation;
     }

@@ -29,8 +29,10 @@ std::string checkpointText(const EvolutionState& state);
 // Reads a checkpoint back. Returns false with the reason in `error` when the
 // text is not a complete, consistent checkpoint; `state` is then
 // unspecified. The checksum and the counts are checked against the text's
-// size before anything is allocated for them. `state.sparring` is left as
-// it was.
+// size before anything is allocated for them. Every number is read as the
+// command line reads one (readWholeNumber, readReal) within its range, and
+// the reason names the line's key and the field. `state.sparring` is left
+// as it was.
 bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string& error);
 
 }  // namespace evoball
