@@ -1,9 +1,9 @@
 // The checkpoint reads back to the same state and recognises damage.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "tests/evolve/forged_checkpoint.hpp"
 #include "tests/test_support.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/checkpoint.hpp"
@@ -39,10 +39,24 @@ EvolutionState threeGenerations() {
     return state;
 }
 
+// The text with field `field` (0 first, fields separated by commas) of its
+// first line that starts with `start` put to `value`.
+std::string withField(const std::string& text, const std::string& start, std::size_t field,
+                      const std::string& value) {
+    std::size_t at = text.find("\n" + start);
+    if (at == std::string::npos) return "";
+    at += 1 + start.size();
+    for (std::size_t f = 0; f < field; ++f) at = text.find(',', at) + 1;
+    const std::size_t end = text.find_first_of(",\n", at);
+    return text.substr(0, at) + value + text.substr(end);
+}
+
 }  // namespace
 
 TEST(Checkpoint, ReadsBackToTheSameState) {
-    const EvolutionState state = threeGenerations();
+    EvolutionState state = threeGenerations();
+    // Constants other than this program's, which only a resume refuses.
+    state.breeding = BreedingConstants{3, 5, 0.25};
     ASSERT_EQ(state.panelRecords.size(), 2u);
     ASSERT_EQ(state.selection.generations, 3);
     const std::string text = checkpointText(state);
@@ -50,6 +64,9 @@ TEST(Checkpoint, ReadsBackToTheSameState) {
     std::string error;
     ASSERT_TRUE(parseCheckpoint(text, back, error)) << error;
     EXPECT_EQ(optionDifference(back.options, state.options), "");
+    EXPECT_EQ(back.breeding.elites, 3);
+    EXPECT_EQ(back.breeding.tournament, 5);
+    EXPECT_EQ(bitsOf(back.breeding.crossover), bitsOf(0.25));
     EXPECT_EQ(back.population, state.population);
     EXPECT_EQ(back.hallOfFame, state.hallOfFame);
     ASSERT_EQ(back.panel.size(), state.panel.size());
@@ -111,14 +128,6 @@ TEST(Checkpoint, RecognisesDamage) {
 // before anything is allocated for them, even when its checksum is right.
 TEST(Checkpoint, RefusesCountsLargerThanTheFile) {
     const std::string text = checkpointText(threeGenerations());
-    // The text with its checksum line made anew over what comes before.
-    const auto resummed = [](std::string body) {
-        body.resize(body.size() - std::strlen("checksum 0123456789abcdef\n"));
-        char line[64];
-        std::snprintf(line, sizeof line, "checksum %016llx\n",
-                      static_cast<unsigned long long>(fnv1a(body)));
-        return body + line;
-    };
     EvolutionState state;
     std::string error;
     ASSERT_TRUE(parseCheckpoint(resummed(text), state, error)) << error;
@@ -138,14 +147,120 @@ TEST(Checkpoint, RefusesCountsLargerThanTheFile) {
     }
 }
 
-// The older checkpoint format is refused with a message naming both versions.
-TEST(Checkpoint, NamesAnOlderVersion) {
+// A checkpoint that cannot be read for its first line or its bytes is
+// refused with a message that names what is wrong with them: an older or
+// newer version by its number and the versions read, line endings another
+// program changed as such, never a raw control character.
+TEST(Checkpoint, NamesWhatIsWrongWithItsFirstLineAndBytes) {
     const std::string text = checkpointText(threeGenerations());
+    const std::string body = text.substr(text.find('\n'));
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string nul = text;
+    nul[text.find("\nrecord 1,") + 3] = '\0';
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"older", "evoball-evolve checkpoint 2" + body,
+         "it is a version 2 checkpoint and this evoball-evolve reads versions 3 to 5; start a new run"},
+        {"newer", "evoball-evolve checkpoint 17" + body,
+         "it is a version 17 checkpoint, written by a newer evoball-evolve, and this evoball-evolve "
+         "reads versions 3 to 5"},
+        {"CR LF", crlf,
+         "its lines end with a carriage return and a newline (CR LF), not with a newline alone, from "
+         "line 1 on"},
+        {"CR LF below", resummed(text.substr(0, text.find("\nseed")) + "\r" + text.substr(text.find("\nseed"))),
+         "(CR LF), not with a newline alone, from line 5 on"},
+        {"NUL byte", nul, "line 30 holds the control character 0x00"},
+        {"escape", "evoball-evolve checkpoint 5\x1b[2J" + body, "line 1 holds the control character 0x1b"},
+        {"no number", "evoball-evolve checkpoint four" + body,
+         "its first line is not \"evoball-evolve checkpoint \" and a version number: 'four' is not a "
+         "whole number"},
+        {"blank", "evoball-evolve checkpoint  5" + body, "' 5' is not a whole number"},
+        {"other file", "generation,best\n", "it does not start with \"evoball-evolve checkpoint 5\""},
+    };
+    for (const Case& c : cases) {
+        EvolutionState state;
+        std::string error;
+        EXPECT_FALSE(parseCheckpoint(c.text, state, error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        for (const char e : error) EXPECT_GE(static_cast<unsigned char>(e), 32) << c.what << ": " << error;
+    }
+}
+
+// A checkpoint forged with its checksum made anew is read as strictly as
+// the command line reads the same values, by the same readers: every field
+// in a form the command line refuses (a blank, a sign, a leading zero, a
+// hexadecimal or exponent form where a whole number belongs) or out of its
+// range is refused, the message naming the line's key and the field.
+TEST(Checkpoint, RefusesForgedFieldsTheCommandLineWouldRefuse) {
+    const std::string text = checkpointText(threeGenerations());
+    struct Case {
+        std::string start;  // the line's beginning, its key and a blank
+        std::size_t field;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"population ", 0, "04", "bad population line: '04' is not a whole number from 4 to 100000"},
+        {"population ", 0, "3", "bad population line: '3'"},
+        {"matches ", 0, "-2", "bad matches line: '-2'"},
+        {"steps ", 0, "+150", "bad steps line: '+150'"},
+        {"steps ", 0, "1.5e2", "bad steps line: '1.5e2'"},
+        {"mutation ", 0, " 0.01", "bad mutation line: ' 0.01' is not a number from 0 to 1"},
+        {"mutation ", 0, "0x1.47ae147ae147bp-7", "bad mutation line: '0x1.47ae147ae147bp-7'"},
+        {"mutation ", 0, "1.5", "bad mutation line: '1.5'"},
+        {"mutation ", 0, "nan", "bad mutation line: 'nan'"},
+        {"seed ", 0, "0x4d", "bad seed line: '0x4d'"},
+        {"seed ", 0, "-77", "bad seed line: '-77'"},
+        {"panel-every ", 0, "2.0", "bad panel-every line: '2.0'"},
+        {"elite-count ", 0, "-2", "bad elite-count line: '-2'"},
+        {"tournament-size ", 0, "0", "bad tournament-size line: '0' is not a whole number from 1"},
+        {"crossover-probability ", 0, "0x1.6666666666666p-1", "bad crossover-probability line: '0x1"},
+        {"generations ", 0, " 3", "bad generations line: ' 3'"},
+        {"panel-members ", 0, "-6", "bad panel-members line: '-6'"},
+        {"generations-done ", 0, "-1", "bad generations-done line: '-1'"},
+        {"panel-rows ", 0, "-2", "bad panel-rows line: '-2'"},
+        {"selection-candidates ", 0, "-3", "bad selection-candidates line: '-3'"},
+        {"record ", 0, "00", "bad record line of generation 0: generation '00'"},
+        {"record ", 1, " 0.5", "bad record line of generation 0: best ' 0.5'"},
+        {"record ", 2, "0x1p-1", "bad record line of generation 0: median '0x1p-1'"},
+        {"record ", 4, "-0.5", "bad record line of generation 0: sd '-0.5'"},
+        {"record ", 6, "-1", "bad record line of generation 0: goals_for '-1' is not a whole number from 0"},
+        {"record ", 7, "1e3", "bad record line of generation 0: goals_against '1e3'"},
+        {"record ", 8, "2", "bad record line of generation 0: goalless '2'"},
+        {"record ", 9, "-8", "bad record line of generation 0: distinct '-8'"},
+        {"record ", 9, "5", "bad record line of generation 0: distinct '5' is not a whole number from 1 to 4"},
+        {"record ", 10, "inf", "bad record line of generation 0: hamming 'inf'"},
+        {"record ", 11, "-976", "bad record line of generation 0: matches '-976'"},
+        {"panel-row ", 1, "-1", "bad panel-row line: hand-made-blue wins '-1'"},
+        {"panel-row ", 18, "+0", "bad panel-row line: zero losses '+0'"},
+        {"selection ", 1, "-1", "bad selection line: chosen '-1'"},
+        {"selection ", 2, "0x10", "bad selection line: opponents '0x10'"},
+        {"candidate ", 0, "-2", "bad candidate line: generation '-2'"},
+        {"candidate ", 2, "0x1p-1", "bad candidate line: score '0x1p-1'"},
+        {"candidate ", 4, "1.5", "bad candidate line: still_wins '1.5'"},
+        {"candidate ", 8, "-4", "bad candidate line: losses '-4'"},
+    };
     EvolutionState state;
     std::string error;
-    EXPECT_FALSE(parseCheckpoint("evoball-evolve checkpoint 2" + text.substr(text.find('\n')), state, error));
-    EXPECT_NE(error.find("version 2 checkpoint"), std::string::npos) << error;
-    EXPECT_NE(error.find("only version 3 and later"), std::string::npos) << error;
+    ASSERT_TRUE(parseCheckpoint(resummed(text), state, error)) << error;
+    for (const Case& c : cases) {
+        const std::string forged = withField(text, c.start, c.field, c.value);
+        ASSERT_FALSE(forged.empty()) << c.start;
+        EXPECT_FALSE(parseCheckpoint(resummed(forged), state, error)) << c.start << c.value;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.start << c.value << ": " << error;
+    }
+    // Panel names that would break panel.csv's header, as --panel refuses them.
+    for (const char* name : {"ze,ro", "ze\"ro"}) {
+        std::string forged = text;
+        forged.replace(forged.find(" zero\n") + 1, 4, name);
+        EXPECT_FALSE(parseCheckpoint(resummed(forged), state, error)) << name;
+        EXPECT_NE(error.find("bad panel-member line: the name of member 6 holds"), std::string::npos) << name << ": " << error;
+    }
 }
 
 TEST(Checkpoint, NamesTheFirstDifferentOption) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/evolve/forged_checkpoint.hpp"
 #include "tests/folder_files.hpp"
 #include "tests/test_support.hpp"
 #include "tests/tool_process.hpp"
@@ -153,7 +154,7 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 2980731178724386366ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 9889348181787496772ull);
     EXPECT_EQ(fnv1a(files.at("log.csv")), 4721800723088824900ull);
     EXPECT_EQ(fnv1a(files.at("best.txt")), 6822850400487144519ull);
     EXPECT_EQ(fnv1a(files.at("panel.csv")), 13251657269574243653ull);
@@ -187,6 +188,29 @@ TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
     const ToolRun again = evolve(small(4) + " --resume" + resumed);
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(filesIn(folder("resumed")), whole);
+}
+
+// A finished run extended with --generations and stopped before it plays
+// (here by a latest.txt it cannot replace, right after the checkpoint):
+// the checkpoint holds the new length already, so a plain --resume goes on
+// to it and ends with the files of a run that long from the start.
+TEST_F(EvolveTool, ExtensionStoppedBeforeItPlaysIsNotForgotten) {
+    ASSERT_EQ(evolve(small(5) + " --out " + folder("whole").string()).exitCode, 0);
+    const fs::path run = folder("run");
+    ASSERT_EQ(evolve(small(3) + " --out " + run.string()).exitCode, 0);
+    fs::remove(run / "latest.txt");
+    fs::create_directory(run / "latest.txt");
+    const ToolRun stopped = evolve("--generations 5 --resume --out " + run.string());
+    ASSERT_EQ(stopped.exitCode, 1) << stopped.err;
+    EXPECT_NE(stopped.err.find("latest.txt"), std::string::npos) << stopped.err;
+    const std::string checkpoint = readWholeFile(run / "checkpoint");
+    EXPECT_NE(checkpoint.find("\ngenerations 5\n"), std::string::npos) << checkpoint.substr(0, 200);
+    EXPECT_EQ(savedGenerations(run), 3) << "it played before it was stopped";
+
+    fs::remove(run / "latest.txt");
+    const ToolRun resumed = evolve("--resume --out " + run.string());
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(filesIn(run), filesIn(folder("whole")));
 }
 
 // Killed outright while it plays, at whatever point of a generation or of a
@@ -250,45 +274,51 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
     EXPECT_NE(checkpoint.find("\nseed 12\n"), std::string::npos) << "the first run's checkpoint";
 }
 
-// With --resume, options left out come from the checkpoint, options given
-// must agree with it (reals by value), and --generations may extend the run.
-// A finished run's checkpoint of the previous version, which lacks the
-// candidates' still and plain wins: resumed, the final selection is played again and
-// every file ends as today's run writes it.
-TEST_F(EvolveTool, ResumesTheFinishedRunOfAVersion3Checkpoint) {
+// Finished runs' checkpoints of the older versions: version 4 lacks the
+// breeding constants, which mean this program's, and version 3 also the
+// candidates' still and plain wins, so its final selection is played
+// again. Resumed, every file ends as today's run writes it.
+TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("whole").string()).exitCode, 0);
     const auto whole = filesIn(folder("whole"));
-    std::istringstream lines(whole.at("checkpoint"));
-    std::string body, line;
-    std::getline(lines, line);
-    ASSERT_EQ(line, "evoball-evolve checkpoint 4");
-    body = "evoball-evolve checkpoint 3\n";
-    int candidates = 0;
-    while (std::getline(lines, line) && line.rfind("checksum ", 0) != 0) {
-        if (line.rfind("candidate ", 0) == 0) {
-            // generation,elite,score,worst,still wins,plain wins,wins,draws,losses
-            std::size_t at = 0;
-            for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
-            line.erase(at, line.find(',', line.find(',', at) + 1) + 1 - at);
-            ++candidates;
+    for (const int version : {3, 4}) {
+        std::istringstream lines(whole.at("checkpoint"));
+        std::string line;
+        std::getline(lines, line);
+        ASSERT_EQ(line, "evoball-evolve checkpoint 5");
+        std::string text = "evoball-evolve checkpoint " + std::to_string(version) + "\n";
+        int left = 0, candidates = 0;
+        while (std::getline(lines, line)) {
+            if (line.rfind("elite-count ", 0) == 0 || line.rfind("tournament-size ", 0) == 0 ||
+                line.rfind("crossover-probability ", 0) == 0) {
+                ++left;
+                continue;
+            }
+            if (version == 3 && line.rfind("candidate ", 0) == 0) {
+                // generation,elite,score,worst,still wins,plain wins,wins,draws,losses
+                std::size_t at = 0;
+                for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
+                line.erase(at, line.find(',', line.find(',', at) + 1) + 1 - at);
+                ++candidates;
+            }
+            text += line + '\n';
         }
-        body += line + '\n';
+        ASSERT_EQ(left, 3);
+        ASSERT_EQ(candidates > 0, version == 3);
+        const fs::path run = folder("version-" + std::to_string(version));
+        fs::create_directories(run);
+        for (const char* name : {"best.txt", "final-selection.csv"}) {
+            std::ofstream(run / name) << "written by the older tool\n";
+        }
+        std::ofstream(run / "checkpoint") << resummed(text);
+        const ToolRun resumed = evolve(small(3) + " --resume --out " + run.string());
+        ASSERT_EQ(resumed.exitCode, 0) << version << ": " << resumed.err;
+        EXPECT_EQ(filesIn(run), whole) << version;
     }
-    ASSERT_GT(candidates, 0);
-    char checksum[64];
-    std::snprintf(checksum, sizeof checksum, "checksum %016llx\n",
-                  static_cast<unsigned long long>(fnv1a(body)));
-    const fs::path run = folder("old");
-    fs::create_directories(run);
-    for (const char* name : {"best.txt", "final-selection.csv"}) {
-        std::ofstream(run / name) << "written by the older tool\n";
-    }
-    std::ofstream(run / "checkpoint") << body + checksum;
-    const ToolRun resumed = evolve(small(3) + " --resume --out " + run.string());
-    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
-    EXPECT_EQ(filesIn(run), whole);
 }
 
+// With --resume, options left out come from the checkpoint, options given
+// must agree with it (reals by value), and --generations may extend the run.
 TEST_F(EvolveTool, ResumeTakesTheRunsOptionsFromItsCheckpoint) {
     const std::string options = "--population 8 --matches 2 --steps 300 --seed 5 --mutation 0";
     ASSERT_EQ(evolve(options + " --generations 4 --out " + folder("whole").string()).exitCode, 0);
@@ -418,6 +448,12 @@ TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
     const std::size_t bit = flipped.find("champion ") + 30;
     flipped[bit] = flipped[bit] == '0' ? '1' : '0';
     const std::string out = " --resume --out " + run.string();
+    // The checkpoint as a run bred with another constant would have written it.
+    const auto bredWith = [&](const std::string& ours, const std::string& theirs) {
+        std::string text = checkpoint;
+        const std::size_t at = text.find("\n" + ours + "\n");
+        return at == std::string::npos ? "" : resummed(text.replace(at + 1, ours.size(), theirs));
+    };
     const Case cases[] = {
         {"no checkpoint", "", small(3) + " --resume --out " + empty.string(), "no readable checkpoint"},
         {"truncated", checkpoint.substr(0, checkpoint.size() / 3), small(3) + out, "is damaged"},
@@ -426,6 +462,13 @@ TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {
         {"other seed", "", small(3, 8, 6) + out, "--seed 5, not 6"},
         {"other mutation", "", small(3) + " --mutation 0.5" + out, "--mutation"},
         {"fewer generations", "", small(2) + out, "already finished 3 generations"},
+        {"other elite count", bredWith("elite-count 2", "elite-count 3"), small(3) + out,
+         "was bred with elite count 3, where this evoball-evolve has 2; resume it with the "
+         "evoball-evolve that began it"},
+        {"other tournament size", bredWith("tournament-size 3", "tournament-size 4"), small(3) + out,
+         "was bred with tournament size 4, where this evoball-evolve has 3"},
+        {"other crossover probability", bredWith("crossover-probability 0.7", "crossover-probability 0.75"),
+         small(3) + out, "was bred with crossover probability 0.75, where this evoball-evolve has 0.7"},
     };
     const auto before = filesIn(root);
     for (const Case& c : cases) {

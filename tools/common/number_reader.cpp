@@ -58,8 +58,9 @@ NumberRead<std::uint64_t> readWholeNumber(std::string_view text, std::uint64_t m
     for (const char c : text) {
         if (!isDigit(c)) return refuse();
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        // value * 10 + digit <= maximum, tested without overflowing.
-        if (value > (maximum - digit) / 10) return refuse();
+        // value * 10 + digit <= maximum, tested without overflowing (nor
+        // wrapping round below zero for a digit above a small maximum).
+        if (digit > maximum || value > (maximum - digit) / 10) return refuse();
         value = value * 10 + digit;
     }
     if (value < minimum) return refuse();

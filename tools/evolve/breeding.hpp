@@ -3,19 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/evolve/breeding_constants.hpp"
 #include "tools/evolve/breeding_random.hpp"
 #include "tools/evolve/evolution_state.hpp"
 #include "tools/evolve/fitness.hpp"
 
 namespace evoball {
-
-// Individuals copied unchanged into the next generation, best first.
-inline constexpr int eliteCount = 2;
-// Contestants drawn, with replacement, for each tournament selection.
-inline constexpr int tournamentSize = 3;
-// Probability that a child is a crossover of two parents rather than a copy
-// of one.
-inline constexpr double crossoverProbability = 0.7;
 
 // Generation 0: `count` genotypes whose every bit is a fair coin of the
 // run's own generator, seeded from the run seed alone.

@@ -1,12 +1,15 @@
 #include "tools/evolve/checkpoint.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "tools/common/number_reader.hpp"
+#include "tools/evolve/panel.hpp"
 
 namespace evoball {
 
@@ -92,39 +95,111 @@ private:
     std::size_t position = 0;
 };
 
-bool parseInteger(const std::string& text, std::int64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
+// Why the text holds a byte no checkpoint holds, a control character other
+// than the newline, or "" when it holds none. Line endings of carriage
+// return and newline are named as such: a file-transfer or editor setting
+// made them.
+std::string controlCharacterProblem(const std::string& text) {
+    std::size_t line = 1;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] >= '0' && text[i] <= '9') && !(i == 0 && text[i] == '-')) return false;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line;
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            return "its lines end with a carriage return and a newline (CR LF), not with a newline "
+                   "alone, from line " + std::to_string(line) + " on";
+        } else if (c < 32 || c == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02x", c);
+            return "line " + std::to_string(line) + " holds the control character " + code;
+        }
     }
-    errno = 0;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0') return false;
-    value = parsed;
-    return true;
+    return "";
 }
 
-bool parseUnsigned(const std::string& text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    for (char c : text) {
-        if (!(c >= '0' && c <= '9')) return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0') return false;
-    value = parsed;
-    return true;
-}
+// Largest count a checkpoint line may hold (goals, matches, wins): far
+// beyond any run's, and small enough that sums and doubles of counts stay
+// exact in 64 bits and in doubles.
+constexpr std::int64_t largestCount = std::int64_t{1} << 52;
 
-bool parseDouble(const std::string& text, double& value) {
-    if (text.empty() || text.size() > 40) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
-}
+// Reads the numbers of a line with the command line's own readers
+// (readWholeNumber and readReal: plain decimal, no blank, sign, base prefix
+// or hexadecimal) and keeps the first problem, naming the field:
+// "goals_for '-1' is not a whole number from 0 to ...". Once a field has
+// failed the later ones are left alone.
+class FieldReading {
+public:
+    void whole(std::string_view text, const std::string& field, std::int64_t minimum, std::int64_t maximum,
+               std::int64_t& value) {
+        if (!ok()) return;
+        if (maximum < minimum) {
+            fail(field, "'" + shortened(text) + "' is out of place: no value is allowed here");
+            return;
+        }
+        const NumberRead<std::uint64_t> read = readWholeNumber(
+            shortened(text), static_cast<std::uint64_t>(minimum), static_cast<std::uint64_t>(maximum));
+        if (read.value) {
+            value = static_cast<std::int64_t>(*read.value);
+        } else {
+            fail(field, read.problem);
+        }
+    }
+    void whole(std::string_view text, const std::string& field, std::uint64_t& value) {
+        if (!ok()) return;
+        const NumberRead<std::uint64_t> read = readWholeNumber(shortened(text), 0, UINT64_MAX);
+        if (read.value) {
+            value = *read.value;
+        } else {
+            fail(field, read.problem);
+        }
+    }
+    // -1 (none) or a whole number from 0 to maximum.
+    void placeOrNone(std::string_view text, const std::string& field, std::int64_t maximum, std::int64_t& value) {
+        if (ok() && text == "-1") {
+            value = -1;
+        } else {
+            whole(text, field, 0, maximum, value);
+        }
+    }
+    void real(std::string_view text, const std::string& field, double minimum, double maximum, double& value) {
+        if (!ok()) return;
+        const NumberRead<double> read = readReal(shortened(text), minimum, maximum);
+        if (read.value) {
+            value = *read.value;
+        } else {
+            fail(field, read.problem);
+        }
+    }
+    // Any finite double.
+    void real(std::string_view text, const std::string& field, double& value) {
+        real(text, field, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max(), value);
+    }
+    // Wins, draws and losses, named after their owner ("" for none).
+    void tally(const std::string* fields, const std::string& owner, MatchTally& t) {
+        const std::string prefix = owner.empty() ? "" : owner + " ";
+        whole(fields[0], prefix + "wins", 0, largestCount, t.wins);
+        whole(fields[1], prefix + "draws", 0, largestCount, t.draws);
+        whole(fields[2], prefix + "losses", 0, largestCount, t.losses);
+    }
+
+    bool ok() const { return problem.empty(); }
+    // The first problem, or "" when every field read.
+    std::string problem;
+
+private:
+    // No number written is longer than this (the longest double is 24
+    // characters); a longer field is cut here and marked so, so that it is
+    // still refused and the message quoting it stays short.
+    static constexpr std::size_t longestField = 40;
+    static std::string shortened(std::string_view text) {
+        if (text.size() <= longestField) return std::string(text);
+        return std::string(text.substr(0, longestField)) + "...";
+    }
+
+    void fail(const std::string& field, const std::string& why) {
+        problem = field.empty() ? why : field + " " + why;
+    }
+};
 
 bool parsePacked(const std::string& text, Genotype& genotype) {
     if (text.size() != packedDigits) return false;
@@ -167,40 +242,65 @@ bool splitFields(const std::string& text, std::size_t count, std::vector<std::st
     return fields.size() == count;
 }
 
-bool parseRecord(const std::string& text, GenerationRecord& r) {
+// Each reader of a line's fields returns "" when they read, or what is wrong.
+
+// The fields are named after log.csv's columns.
+std::string recordProblem(const std::string& text, std::int64_t population, GenerationRecord& r) {
     std::vector<std::string> f;
-    return splitFields(text, 12, f) && parseInteger(f[0], r.generation) &&
-           parseDouble(f[1], r.best) && parseDouble(f[2], r.median) && parseDouble(f[3], r.mean) &&
-           parseDouble(f[4], r.deviation) && parseDouble(f[5], r.worst) &&
-           parseInteger(f[6], r.goalsFor) && parseInteger(f[7], r.goalsAgainst) &&
-           parseDouble(f[8], r.goalless) && parseInteger(f[9], r.distinct) &&
-           parseDouble(f[10], r.hamming) && parseInteger(f[11], r.matchesPlayed);
+    if (!splitFields(text, 12, f)) return "it does not hold 12 fields";
+    FieldReading read;
+    read.whole(f[0], "generation", 0, maximumGenerations - 1, r.generation);
+    read.real(f[1], "best", r.best);
+    read.real(f[2], "median", r.median);
+    read.real(f[3], "mean", r.mean);
+    read.real(f[4], "sd", 0.0, std::numeric_limits<double>::max(), r.deviation);
+    read.real(f[5], "worst", r.worst);
+    read.whole(f[6], "goals_for", 0, largestCount, r.goalsFor);
+    read.whole(f[7], "goals_against", 0, largestCount, r.goalsAgainst);
+    read.real(f[8], "goalless", 0.0, 1.0, r.goalless);
+    read.whole(f[9], "distinct", 1, population, r.distinct);
+    read.real(f[10], "hamming", 0.0, genotypeBits, r.hamming);
+    read.whole(f[11], "matches", 0, largestCount, r.matchesPlayed);
+    return read.problem;
 }
 
-bool parseTally(const std::string* f, MatchTally& t) {
-    return parseInteger(f[0], t.wins) && parseInteger(f[1], t.draws) &&
-           parseInteger(f[2], t.losses) && t.wins >= 0 && t.draws >= 0 && t.losses >= 0;
-}
-
-bool parsePanelRow(const std::string& text, std::size_t members, PanelRecord& row) {
+std::string panelRowProblem(const std::string& text, const std::vector<PanelMember>& panel,
+                            std::int64_t done, PanelRecord& row) {
+    const std::size_t members = panel.size();
     std::vector<std::string> f;
-    if (!splitFields(text, 1 + 3 * members, f) || !parseInteger(f[0], row.generation)) return false;
+    if (!splitFields(text, 1 + 3 * members, f)) {
+        return "it does not hold " + std::to_string(1 + 3 * members) + " fields";
+    }
+    FieldReading read;
+    read.whole(f[0], "generation", 0, done - 1, row.generation);
     row.members.assign(members, MatchTally{});
     for (std::size_t m = 0; m < members; ++m) {
-        if (!parseTally(&f[1 + 3 * m], row.members[m])) return false;
+        read.tally(&f[1 + 3 * m], panel[m].name, row.members[m]);
     }
-    return true;
+    return read.problem;
 }
 
-// A version 3 candidate line lacks the still and plain wins.
-bool parseCandidate(const std::string& text, int version, SelectionRecord& c) {
+// A version 3 candidate line lacks the still and plain wins. The fields
+// are named after final-selection.csv's columns.
+std::string candidateProblem(const std::string& text, int version, std::int64_t done,
+                             std::int64_t population, SelectionRecord& c) {
     std::vector<std::string> f;
     const std::size_t wins = version >= 4 ? 2 : 0;
-    return splitFields(text, 7 + wins, f) && parseInteger(f[0], c.generation) &&
-           parseInteger(f[1], c.elite) && parseDouble(f[2], c.score) &&
-           parseDouble(f[3], c.worst) &&
-           (wins == 0 || (parseDouble(f[4], c.stillWins) && parseDouble(f[5], c.plainWins))) &&
-           parseTally(&f[4 + wins], c.total);
+    if (!splitFields(text, 7 + wins, f)) return "it does not hold " + std::to_string(7 + wins) + " fields";
+    FieldReading read;
+    read.placeOrNone(f[0], "generation", done - 1, c.generation);
+    read.placeOrNone(f[1], "elite", population - 1, c.elite);
+    read.real(f[2], "score", 0.0, 1.0, c.score);
+    read.real(f[3], "worst", 0.0, 1.0, c.worst);
+    if (wins != 0) {
+        read.real(f[4], "still_wins", 0.0, 1.0, c.stillWins);
+        read.real(f[5], "plain_wins", 0.0, 1.0, c.plainWins);
+    }
+    read.tally(&f[4 + wins], "", c.total);
+    if (read.ok() && (c.generation < 0) == (c.elite < 0)) {
+        return "it must name either a generation or an elite, with -1 for the other";
+    }
+    return read.problem;
 }
 
 // Whether count lines of at least lineBytes bytes each fit in the text.
@@ -226,6 +326,10 @@ std::string checkpointText(const EvolutionState& state) {
     appendExact(text, o.mutation);
     text += "\nseed " + std::to_string(o.seed);
     text += "\npanel-every " + std::to_string(o.panelEvery);
+    text += "\nelite-count " + std::to_string(state.breeding.elites);
+    text += "\ntournament-size " + std::to_string(state.breeding.tournament);
+    text += "\ncrossover-probability ";
+    appendExact(text, state.breeding.crossover);
     text += "\ngenerations " + std::to_string(state.generationsTotal);
     text += "\npanel-members " + std::to_string(state.panel.size());
     text += '\n';
@@ -303,22 +407,35 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
         error = reason;
         return false;
     };
-    // The header first, so an older checkpoint is named as such, then the
+    // Bytes no checkpoint holds first, so that line endings another program
+    // changed are named as such and no message shows a control character;
+    // then the header, so an older checkpoint is named as such; then the
     // checksum over the whole text, before any count in it is believed.
-    const std::size_t headerEnd = text.find('\n');
-    const std::string header = text.substr(0, headerEnd);
+    const std::string control = controlCharacterProblem(text);
+    if (!control.empty()) return fail(control);
+    // No header is longer than this: a longer first line is cut here, so
+    // that the message quoting it stays short.
+    constexpr std::size_t longestHeader = 64;
+    const std::string header = text.substr(0, std::min(text.find('\n'), longestHeader));
     const std::string current = headerPrefix + std::to_string(checkpointVersion);
-    int version = 0;
-    for (int v = oldestReadCheckpointVersion; v <= checkpointVersion; ++v) {
-        if (header == headerPrefix + std::to_string(v)) version = v;
+    if (header.rfind(headerPrefix, 0) != 0) return fail("it does not start with \"" + current + "\"");
+    const NumberRead<std::uint64_t> read = readWholeNumber(
+        std::string_view(header).substr(std::strlen(headerPrefix)), 1, std::numeric_limits<int>::max());
+    if (!read.value) {
+        return fail("its first line is not \"" + std::string(headerPrefix) +
+                    "\" and a version number: " + read.problem);
     }
-    if (version == 0) {
-        if (header.rfind(headerPrefix, 0) == 0) {
-            return fail("it is a version " + header.substr(std::strlen(headerPrefix)) +
-                        " checkpoint and this evoball-evolve reads only version " +
-                        std::to_string(oldestReadCheckpointVersion) + " and later; start a new run");
-        }
-        return fail("it does not start with \"" + current + "\"");
+    const int version = static_cast<int>(*read.value);
+    const std::string readable = "this evoball-evolve reads versions " +
+                                 std::to_string(oldestReadCheckpointVersion) + " to " +
+                                 std::to_string(checkpointVersion);
+    if (version < oldestReadCheckpointVersion) {
+        return fail("it is a version " + std::to_string(version) + " checkpoint and " + readable +
+                    "; start a new run");
+    }
+    if (version > checkpointVersion) {
+        return fail("it is a version " + std::to_string(version) +
+                    " checkpoint, written by a newer evoball-evolve, and " + readable);
     }
     if (text.size() < checksumLineSize || text.back() != '\n') return fail("it is truncated");
     const std::size_t summed = text.size() - checksumLineSize;
@@ -334,69 +451,108 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
     std::string line, value;
     const auto expect = [&](const char* key) { return lines.next(line) && keyed(line, key, value); };
     lines.next(line);
+    const auto missing = [&](const char* key) { return fail(std::string("bad or missing ") + key + " line"); };
+    const auto bad = [&](const std::string& key, const FieldReading& read) {
+        return fail("bad " + key + " line: " + read.problem);
+    };
+    // A line "key N" whose N is read as the command line reads it.
+    const auto wholeLine = [&](const char* key, std::int64_t minimum, std::int64_t maximum,
+                               std::int64_t& target) {
+        if (!expect(key)) return missing(key);
+        FieldReading read;
+        read.whole(value, "", minimum, maximum, target);
+        return read.ok() || bad(key, read);
+    };
+    const auto realLine = [&](const char* key, double minimum, double maximum, double& target) {
+        if (!expect(key)) return missing(key);
+        FieldReading read;
+        read.real(value, "", minimum, maximum, target);
+        return read.ok() || bad(key, read);
+    };
     RunOptions& o = state.options;
-    if (!expect("population") || !parseInteger(value, o.population)) return fail("bad population line");
-    if (!expect("matches") || !parseInteger(value, o.matches)) return fail("bad matches line");
-    if (!expect("steps") || !parseInteger(value, o.steps)) return fail("bad steps line");
-    if (!expect("mutation") || !parseDouble(value, o.mutation)) return fail("bad mutation line");
-    if (!expect("seed") || !parseUnsigned(value, o.seed)) return fail("bad seed line");
-    if (!expect("panel-every") || !parseInteger(value, o.panelEvery)) return fail("bad panel-every line");
-    if (!expect("generations") || !parseInteger(value, state.generationsTotal) ||
-        state.generationsTotal < 1 || state.generationsTotal > maximumGenerations) {
-        return fail("bad generations line");
+    if (!wholeLine("population", 4, maximumPopulation, o.population) ||
+        !wholeLine("matches", 1, maximumMatches, o.matches) ||
+        !wholeLine("steps", 1, maximumSteps, o.steps)) {
+        return false;
     }
+    if (!realLine("mutation", 0.0, 1.0, o.mutation)) return false;
+    if (!expect("seed")) return missing("seed");
+    {
+        FieldReading read;
+        read.whole(value, "", o.seed);
+        if (!read.ok()) return bad("seed", read);
+    }
+    if (!wholeLine("panel-every", 1, maximumGenerations, o.panelEvery)) return false;
+    state.breeding = BreedingConstants{};
+    if (version >= 5) {
+        if (!wholeLine("elite-count", 0, maximumPopulation, state.breeding.elites) ||
+            !wholeLine("tournament-size", 1, maximumPopulation, state.breeding.tournament) ||
+            !realLine("crossover-probability", 0.0, 1.0, state.breeding.crossover)) {
+            return false;
+        }
+    }
+    if (!wholeLine("generations", 1, maximumGenerations, state.generationsTotal)) return false;
     const std::string invalid = invalidOption(o);
     if (!invalid.empty()) return fail("its options are invalid (" + invalid + ")");
 
+    // Each count is checked against the text's size before anything is
+    // allocated for it.
+    const auto countLine = [&](const char* key, std::int64_t minimum, std::int64_t maximum,
+                               std::size_t lineBytes, std::int64_t& count) {
+        if (!wholeLine(key, minimum, maximum, count)) return false;
+        return fits(count, lineBytes, text) ||
+               fail(std::string("bad ") + key + " line: " + std::to_string(count) +
+                    " lines do not fit in the file");
+    };
     std::int64_t members = 0;
-    if (!expect("panel-members") || !parseInteger(value, members) ||
-        !fits(members, genotypeLineBytes, text)) {
-        return fail("bad panel-members line");
-    }
+    if (!countLine("panel-members", 1, largestCount, genotypeLineBytes, members)) return false;
     state.panel.assign(static_cast<std::size_t>(members), PanelMember{});
-    for (PanelMember& member : state.panel) {
+    for (std::size_t m = 0; m < state.panel.size(); ++m) {
+        PanelMember& member = state.panel[m];
         if (!expect("panel-member") || value.size() < packedDigits + 2 || value[packedDigits] != ' ' ||
             !parsePacked(value.substr(0, packedDigits), member.genotype)) {
-            return fail("bad or missing panel-member line");
+            return missing("panel-member");
         }
         member.name = value.substr(packedDigits + 1);
+        if (!isPanelName(member.name)) {
+            return fail("bad panel-member line: the name of member " + std::to_string(m + 1) +
+                        " holds a comma or a double quote, which cannot head a panel.csv column");
+        }
     }
     std::int64_t done = 0, rows = 0, candidates = 0;
-    if (!expect("generations-done") || !parseInteger(value, done) ||
-        !fits(done, genotypeLineBytes + recordLineBytes, text) || done > state.generationsTotal) {
-        return fail("bad generations-done line");
-    }
-    if (!expect("panel-rows") || !parseInteger(value, rows) ||
-        !fits(rows, 11 + panelMemberBytes * static_cast<std::size_t>(members), text) || rows > done) {
-        return fail("bad panel-rows line");
-    }
-    if (!expect("selection-candidates") || !parseInteger(value, candidates) ||
-        !fits(candidates, candidateLineBytes, text)) {
-        return fail("bad selection-candidates line");
+    if (!countLine("generations-done", 0, state.generationsTotal, genotypeLineBytes + recordLineBytes, done) ||
+        !countLine("panel-rows", 0, done, 11 + panelMemberBytes * static_cast<std::size_t>(members), rows) ||
+        !countLine("selection-candidates", 0, largestCount, candidateLineBytes, candidates)) {
+        return false;
     }
     if (!fits(o.population, genotypeLineBytes, text)) return fail("its population is larger than the file");
 
     state.population.assign(static_cast<std::size_t>(o.population), Genotype{});
     for (Genotype& g : state.population) {
-        if (!expect("individual") || !parsePacked(value, g)) return fail("bad or missing individual line");
+        if (!expect("individual") || !parsePacked(value, g)) return missing("individual");
     }
     state.hallOfFame.assign(static_cast<std::size_t>(done), Genotype{});
     for (Genotype& g : state.hallOfFame) {
-        if (!expect("champion") || !parsePacked(value, g)) return fail("bad or missing champion line");
+        if (!expect("champion") || !parsePacked(value, g)) return missing("champion");
     }
     state.records.assign(static_cast<std::size_t>(done), GenerationRecord{});
     for (std::int64_t g = 0; g < done; ++g) {
         GenerationRecord& r = state.records[static_cast<std::size_t>(g)];
-        if (!expect("record") || !parseRecord(value, r) || r.generation != g) {
-            return fail("bad or missing record line");
-        }
+        if (!expect("record")) return missing("record");
+        const std::string problem = recordProblem(value, o.population, r);
+        const std::string where = "bad record line of generation " + std::to_string(g) + ": ";
+        if (!problem.empty()) return fail(where + problem);
+        if (r.generation != g) return fail(where + "it is numbered " + std::to_string(r.generation));
     }
     state.panelRecords.assign(static_cast<std::size_t>(rows), PanelRecord{});
     std::int64_t previous = -1;
     for (PanelRecord& row : state.panelRecords) {
-        if (!expect("panel-row") || !parsePanelRow(value, state.panel.size(), row) ||
-            row.generation <= previous || row.generation >= done) {
-            return fail("bad or missing panel-row line");
+        if (!expect("panel-row")) return missing("panel-row");
+        const std::string problem = panelRowProblem(value, state.panel, done, row);
+        if (!problem.empty()) return fail("bad panel-row line: " + problem);
+        if (row.generation <= previous) {
+            return fail("bad panel-row line: its generation " + std::to_string(row.generation) +
+                        " is not after the previous row's, " + std::to_string(previous));
         }
         previous = row.generation;
     }
@@ -404,18 +560,20 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
     s = FinalSelection{};
     if (candidates > 0) {
         std::vector<std::string> f;
-        if (!expect("selection") || !splitFields(value, 4, f) || !parseInteger(f[0], s.generations) ||
-            !parseInteger(f[1], s.chosen) || !parseInteger(f[2], s.opponents) ||
-            !parseInteger(f[3], s.matchesEach) || s.generations != done || s.chosen < 0 ||
-            s.chosen >= candidates) {
-            return fail("bad or missing selection line");
-        }
+        if (!expect("selection")) return missing("selection");
+        if (!splitFields(value, 4, f)) return fail("bad selection line: it does not hold 4 fields");
+        // Made for the run's length as it was then: the generations done.
+        FieldReading read;
+        read.whole(f[0], "generations", std::max<std::int64_t>(done, 1), done, s.generations);
+        read.whole(f[1], "chosen", 0, candidates - 1, s.chosen);
+        read.whole(f[2], "opponents", 0, largestCount, s.opponents);
+        read.whole(f[3], "matches", 0, largestCount, s.matchesEach);
+        if (!read.ok()) return bad("selection", read);
         s.candidates.assign(static_cast<std::size_t>(candidates), SelectionRecord{});
         for (SelectionRecord& c : s.candidates) {
-            if (!expect("candidate") || !parseCandidate(value, version, c) || c.generation >= done ||
-                c.elite >= o.population || (c.generation < 0) == (c.elite < 0)) {
-                return fail("bad or missing candidate line");
-            }
+            if (!expect("candidate")) return missing("candidate");
+            const std::string problem = candidateProblem(value, version, done, o.population, c);
+            if (!problem.empty()) return fail("bad candidate line: " + problem);
         }
     }
     if (lines.offset() != summed) return fail("it has unexpected lines before its checksum");

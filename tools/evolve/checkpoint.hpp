@@ -7,15 +7,18 @@
 namespace evoball {
 
 // The checkpoint format's version, the number on its first line.
-// Version 3 lacks the candidates' still and plain wins and is read without its final
-// selection, which the resumed run plays again under today's choice.
+// Versions 3 and 4 lack the breeding constants and are read as bred with
+// this program's. Version 3 also lacks the candidates' still and plain wins
+// and is read without its final selection, which the resumed run plays
+// again under today's choice.
 // Versions before 3 are refused with a message that names the versions: they
 // lack the panel, the richer log and the final selection, which cannot be
 // made up afterwards, so their runs cannot be continued.
-inline constexpr int checkpointVersion = 4;
+inline constexpr int checkpointVersion = 5;
 inline constexpr int oldestReadCheckpointVersion = 3;
 
-// The checkpoint as text: a header line, the run options, the panel, the
+// The checkpoint as text: a header line, the run options, the breeding
+// constants, the run's length, the panel, the
 // counts of what follows, the population that plays next and the hall of
 // fame (each genotype in 143 hexadecimal digits), the log records and panel
 // rows (each double as the shortest decimal that reads back to the same
@@ -26,8 +29,10 @@ std::string checkpointText(const EvolutionState& state);
 // Reads a checkpoint back. Returns false with the reason in `error` when the
 // text is not a complete, consistent checkpoint; `state` is then
 // unspecified. The checksum and the counts are checked against the text's
-// size before anything is allocated for them. `state.sparring` is left as
-// it was.
+// size before anything is allocated for them. Every number is read as the
+// command line reads one (readWholeNumber, readReal) within its range, and
+// the reason names the line's key and the field. `state.sparring` is left
+// as it was.
 bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string& error);
 
 }  // namespace evoball

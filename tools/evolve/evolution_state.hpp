@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controller/genotype.hpp"
+#include "tools/evolve/breeding_constants.hpp"
 #include "tools/evolve/match_tally.hpp"
 #include "tools/evolve/run_options.hpp"
 
@@ -73,6 +74,10 @@ struct FinalSelection {
 // Everything a run needs to go on exactly as if it had never stopped.
 struct EvolutionState {
     RunOptions options;
+    // The breeding constants the run was begun with: this program's for a
+    // new run and for a checkpoint older than version 5, which lacked them.
+    // A run resumes only under the same.
+    BreedingConstants breeding;
     // The run's length in generations, as last asked for (--generations);
     // a resumed run may extend it.
     std::int64_t generationsTotal = 1;

@@ -151,6 +151,11 @@ int main(int argc, char** argv) {
                 return failWith(program, "cannot resume: the run in " + out + " was made with " + difference +
                             "; leave the option out or give the run's value");
             }
+            const std::string bred = breedingDifference(state.breeding, BreedingConstants{});
+            if (!bred.empty()) {
+                return failWith(program, "cannot resume: the run in " + out + " was bred with " + bred +
+                            "; resume it with the evoball-evolve that began it, or start a new run");
+            }
             if (panel->count() > 0 && !samePanel(state.panel, panelPlayers)) {
                 return failWith(program, "cannot resume: --panel " + panelFolder +
                             " holds other players than the run's panel");
@@ -165,8 +170,12 @@ int main(int argc, char** argv) {
             state.generationsTotal = generations;
             fitToLength(state, generations);
             state.sparring = sparringPartners(options.seed);
-            // Restores every file from the checkpoint, in case the run stopped
-            // between writing them.
+            // Records the run's length as now asked for before anything else
+            // is written or played, so that a run extended (or shortened) and
+            // stopped at once resumes to the new length, not to a finished
+            // old one. Then restores every file from the checkpoint, in case
+            // the run stopped between writing them.
+            if (!writeCheckpoint(out, state, error)) return failWith(program, error);
             if (!writeResults(out, state, 0, error)) return failWith(program, error);
             if (state.generationsDone() > 0 && !drawProgress(out, error)) return failWith(program, error);
         } else {

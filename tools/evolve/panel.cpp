@@ -48,17 +48,23 @@ bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::
     for (const fs::path& file : files) {
         PanelMember member;
         member.name = file.stem().string();
-        for (const char c : member.name) {
-            if (c == ',' || c == '"' || static_cast<unsigned char>(c) < 32) {
-                error = "the panel file name " + file.string() + " cannot name a panel.csv column";
-                return false;
-            }
+        if (!isPanelName(member.name)) {
+            error = "the panel file name " + file.string() + " cannot name a panel.csv column";
+            return false;
         }
         if (!evoball::loadGenotype(file.string(), member.genotype, unused, CalendarClock::fixed(0),
                                    error)) {
             return false;
         }
         panel.push_back(member);
+    }
+    return true;
+}
+
+bool isPanelName(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char c : name) {
+        if (c == ',' || c == '"' || static_cast<unsigned char>(c) < 32 || c == 127) return false;
     }
     return true;
 }

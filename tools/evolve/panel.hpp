@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/common/match_pool.hpp"
@@ -36,6 +37,10 @@ std::vector<PanelMember> builtInPanel();
 // a file cannot be read, or a name would break panel.csv (a comma, a quote
 // or a control character).
 bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::string& error);
+
+// Whether a member's name can head its panel.csv columns as it is: not
+// empty, and without a comma, a double quote or a control character.
+bool isPanelName(std::string_view name);
 
 // Whether two panels hold the same players under the same names, in order.
 bool samePanel(const std::vector<PanelMember>& a, const std::vector<PanelMember>& b);
