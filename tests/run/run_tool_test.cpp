@@ -306,7 +306,6 @@ TEST_F(RunTool, UnreadableGenotypeFileEndsTheRun) {
          "evoball-run: cannot read genotype file 'a-folder': Is a directory\n"},
         {{"--red", "no-red.txt", "--blue", "no-blue.txt"},
          "evoball-run: cannot read genotype file 'no-red.txt': No such file or directory\n"},
-        {{}, "evoball-run: cannot read genotype file 'C:/Morvalden/RedGenotype.txt': No such file or directory\n"},
         {{"--red", "no-red.txt", "--trace", tracePath()},
          "evoball-run: cannot read genotype file 'no-red.txt': No such file or directory\n"},
     };
@@ -331,16 +330,25 @@ TEST_F(RunTool, MissingAsZerosReportsRedFirstAndTheMatchRuns) {
                   statusLine(0, 0, 7));
     EXPECT_EQ(given.err, "");
 
-    // Without --red and --blue the viewer's two paths are read.
-    const ToolResult defaults = run({"--steps", "3", "--trace", "-", "--missing-as-zeros"});
-    EXPECT_EQ(defaults.status, 0);
-    EXPECT_EQ(defaults.out.rfind("achtung : cannot find file C:/Morvalden/RedGenotype.txt \n"
-                                 "achtung : cannot find file C:/Morvalden/BlueGenotype.txt \n" +
-                                     header + "\n0,0,50,50,",
-                                 0),
-              0u)
-        << defaults.out;
-    EXPECT_EQ(defaults.err, statusLine(0, 0, 3));
+}
+
+// Without --red and --blue the bundled pair plays, from any working folder,
+// and --help names the two files.
+TEST_F(RunTool, WithoutSidesTheBundledPairPlays) {
+    const std::string bundled = EVOBALL_BUNDLED_GENOTYPES;
+    const ToolResult given = run({"--red", bundled + "/red.txt", "--blue", bundled + "/blue.txt",
+                                  "--steps", "900", "--clock", "5", "--trace", "-"});
+    ASSERT_EQ(given.status, 0) << given.err;
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{}, std::vector<std::string>{"--missing-as-zeros"}}) {
+        const ToolResult defaults = run(with({"--steps", "900", "--clock", "5", "--trace", "-"}, more));
+        EXPECT_EQ(defaults.status, 0) << defaults.err;
+        EXPECT_EQ(defaults.out, given.out);
+        EXPECT_EQ(defaults.err, given.err);
+    }
+    const ToolResult help = run({"--help"});
+    EXPECT_NE(help.out.find(bundled + "/red.txt"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(bundled + "/blue.txt"), std::string::npos) << help.out;
 }
 
 TEST_F(RunTool, ZeroStepsGiveOnlyTheKickOffRow) {

@@ -6,13 +6,15 @@
 #include <variant>
 
 #include "controller/genotype_controller.hpp"
+#include "tools/common/default_genotypes.hpp"
 
 namespace evoball {
 
 // What one headless match plays, as the command line gives it.
 struct RunOptions {
-    std::string redSource = redGenotypePath;    // genotype file or "random"
-    std::string blueSource = blueGenotypePath;  // genotype file or "random"
+    // Genotype file or "random"; by default the bundled pair.
+    std::string redSource = bundledRedPath();
+    std::string blueSource = bundledBluePath();
     std::uint64_t steps = 10000;                // frames to play, one physics step each
     std::optional<std::uint32_t> clockSeconds;  // fixed calendar second; none: the real clock
     std::optional<std::string> tracePath;       // CSV trace destination, "-" for standard output

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controller/genotype_controller.hpp"
+#include "tools/common/default_genotypes.hpp"
 #include "tools/scene/playback.hpp"
 
 namespace evoball {
@@ -13,8 +14,9 @@ namespace evoball {
 // What evoball-watch and evoball-record show: a live match built as
 // evoball-run builds it, or the rows of a trace that evoball-run wrote.
 struct MatchChoice {
-    std::string redSource = redGenotypePath;    // genotype file or "random"
-    std::string blueSource = blueGenotypePath;  // genotype file or "random"
+    // Genotype file or "random"; by default the bundled pair.
+    std::string redSource = bundledRedPath();
+    std::string blueSource = bundledBluePath();
     std::optional<std::uint32_t> clockSeconds;  // fixed calendar second; none: the real clock
     std::string tracePath;                      // a trace to replay; empty: a live match
 };
