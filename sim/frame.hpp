@@ -10,6 +10,7 @@ namespace evoball {
 // time between frames: the viewer and the headless tools step identically.
 // Changing it changes every trace.
 inline constexpr double frameTimeStep = 0.03;
+static_assert(frameTimeStep == frameHundredths / 100.0, "a ticking clock counts frames in hundredths");
 
 // What the frame loop counts, never reset by a goal or a kick-off. Each is
 // 32-bit and wraps around instead of overflowing.
@@ -25,7 +26,8 @@ inline void wrappingIncrement(std::int32_t& counter) {
 }
 
 // The counting half of one frame: one physics step, the step counted, a goal
-// counted and followed by a kick-off. Returns the step's result.
+// counted and followed by a kick-off. The match's clock counts the frame
+// before that kick-off reads it. Returns the step's result.
 StepResult advanceFrame(MatchState& match, FrameCounters& counters);
 
 // The same frame with a look inside it: afterStep(match, result) runs once per
@@ -35,6 +37,7 @@ StepResult advanceFrame(MatchState& match, FrameCounters& counters);
 template <class AfterStep>
 StepResult advanceFrame(MatchState& match, FrameCounters& counters, AfterStep&& afterStep) {
     const StepResult result = match.stepMatch(frameTimeStep);
+    match.clock.countFrame();
     wrappingIncrement(counters.steps);
     if (result != StepResult::playOn) {
         wrappingIncrement(result == StepResult::rightGoal ? counters.rightGoals

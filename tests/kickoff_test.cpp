@@ -130,3 +130,25 @@ TEST(KickOff, LeavesConstantsAlone) {
     EXPECT_EQ(match.ball.position.x, 60.0) << "the ball goes to the centre of the field as it is";
     EXPECT_EQ(match.ball.position.y, 40.0);
 }
+
+// A ticking clock reads C + floor(frames counted x 0.03 s), in whole
+// hundredths, wrapping at 2^32 like the real clock's seconds.
+TEST(KickOff, TickingClockReadsTheWholeSecondsPlayed) {
+    const struct {
+        std::uint32_t from;
+        std::uint64_t frames;
+        std::uint32_t seconds;
+    } cases[] = {{5, 0, 5}, {5, 33, 5}, {5, 34, 6}, {5, 100, 8}, {5, 3334, 105},
+                 {4294967295u, 34, 0}};
+    for (const auto& c : cases) {
+        CalendarClock clock = CalendarClock::ticking(c.from);
+        for (std::uint64_t k = 0; k < c.frames; ++k) clock.countFrame();
+        EXPECT_EQ(clock.seconds(), c.seconds) << c.from << " after " << c.frames << " frames";
+    }
+    CalendarClock longRun = CalendarClock::ticking(0);
+    longRun.framesCounted = 1000000000000;  // 3e10 seconds, past 2^32
+    EXPECT_EQ(longRun.seconds(), static_cast<std::uint32_t>(30000000000 % 4294967296));
+    CalendarClock fixed = CalendarClock::fixed(7);
+    fixed.countFrame();
+    EXPECT_EQ(fixed.seconds(), 7u);
+}

@@ -620,3 +620,52 @@ TEST_F(RunTool, NextRunRemovesTemporaryTracesOfKilledRuns) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"trace.csv", "trace.csv.partial-my-notes"}));
 }
+
+// A ticking clock started at C kicks off at C + the whole simulated seconds
+// played: the rally after a goal at frame n is the first rally of a match on
+// the fixed clock C + floor(0.03 n), bit for bit, so the kick-offs after
+// successive goals differ, and two runs from the same C are the same.
+TEST_F(RunTool, TickingClockKicksOffAtTheSecondsPlayed) {
+    const std::string pair = std::string(EVOBALL_BUNDLED_GENOTYPES) + "/hand-made/";
+    const std::vector<std::string> sides = {"--red", pair + "red.txt", "--blue", pair + "blue.txt"};
+    const std::uint32_t from = 1;
+    const auto trace = [&](const std::vector<std::string>& clock, std::uint64_t steps) {
+        const ToolResult r =
+            run(with(with(sides, clock), {"--steps", std::to_string(steps), "--trace", "-"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<TraceRow> rows;
+        const std::vector<std::string> lines = linesOf(r.out);
+        for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(parseRow(lines[i]));
+        return std::pair{r.out, rows};
+    };
+    const auto [text, ticking] = trace({"--clock-from", std::to_string(from)}, 2000);
+    EXPECT_EQ(trace({"--clock-from", std::to_string(from)}, 2000).first, text);
+
+    // The rallies: each follows a kick-off, after row 0 or after a goal's row.
+    std::vector<std::size_t> starts = {0};
+    for (std::size_t i = 0; i + 1 < ticking.size(); ++i) {
+        if (ticking[i].result != 0) starts.push_back(i);
+    }
+    ASSERT_GE(starts.size(), 4u) << "the pair should score at least three goals";
+    const std::size_t rallyRows = 40;
+    std::vector<std::array<std::uint64_t, 16>> kickOffs;
+    for (const std::size_t start : starts) {
+        // Frames played before this kick-off: the goal's frame number.
+        const std::uint64_t played = ticking[start].step;
+        const std::uint32_t second = from + static_cast<std::uint32_t>(played * 3 / 100);
+        const auto [unused, fixed] = trace({"--clock", std::to_string(second)}, rallyRows);
+        for (std::size_t k = 1; k < rallyRows && start + k < ticking.size(); ++k) {
+            if (k > 1 && ticking[start + k - 1].result != 0) break;
+            ASSERT_EQ(ticking[start + k].bits, fixed[k].bits)
+                << "row " << k << " of the rally from frame " << played << " (second " << second << ")";
+        }
+        kickOffs.push_back(ticking[start + 1].bits);
+    }
+    for (std::size_t i = 1; i < kickOffs.size(); ++i) {
+        EXPECT_NE(kickOffs[i], kickOffs[i - 1]) << "the kick-offs after goals " << i - 1 << " and " << i;
+    }
+
+    // The fixed clock repeats its first rally, which the test above would see.
+    const auto [fixedText, fixedRows] = trace({"--clock", std::to_string(from)}, 2000);
+    EXPECT_NE(fixedText, text);
+}

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     // Red is read first, so its missing-file message comes first.
     Random random;
     const CalendarClock clock = options.clockSeconds ? CalendarClock::fixed(*options.clockSeconds)
+                                : options.clockFrom  ? CalendarClock::ticking(*options.clockFrom)
                                                      : CalendarClock::real();
     Genotype red{}, blue{};
     for (const auto& [source, genotype] : {std::pair{&options.redSource, &red}, {&options.blueSource, &blue}}) {

@@ -19,10 +19,18 @@ std::variant<RunOptions, int> parseRunOptions(int argc, const char* const* argv)
     // The status line prints the count as a signed 64-bit number.
     line.wholeNumber("--steps", options.steps, 0, std::numeric_limits<std::int64_t>::max(),
                      "Frames to play");
-    line.wholeNumber("--clock", options.clockSeconds, 0, std::numeric_limits<std::uint32_t>::max(),
-                     "Fixed calendar second that every kick-off and every random genotype reads, "
-                     "making the run reproducible; without it the real clock is read",
-                     "SECONDS");
+    CLI::Option* fixed = line.wholeNumber(
+        "--clock", options.clockSeconds, 0, std::numeric_limits<std::uint32_t>::max(),
+        "Fixed calendar second that every kick-off and every random genotype reads, making the "
+        "run reproducible (every kick-off the same); without it or --clock-from the real clock "
+        "is read",
+        "SECONDS");
+    line.wholeNumber("--clock-from", options.clockFrom, 0, std::numeric_limits<std::uint32_t>::max(),
+                     "A ticking clock started at calendar second C: every kick-off reads C + the "
+                     "whole simulated seconds played so far, so kick-offs vary from goal to goal "
+                     "and the run is the same for the same C",
+                     "C")
+        ->excludes(fixed);
     std::string tracePath;
     line.text("--trace", tracePath, "FILE",
               "Write a CSV row of the state after the first kick-off and after every step to FILE "

@@ -16,7 +16,9 @@ struct RunOptions {
     std::string redSource = bundledRedPath();
     std::string blueSource = bundledBluePath();
     std::uint64_t steps = 10000;                // frames to play, one physics step each
-    std::optional<std::uint32_t> clockSeconds;  // fixed calendar second; none: the real clock
+    std::optional<std::uint32_t> clockSeconds;  // fixed calendar second; none: see clockFrom
+    std::optional<std::uint32_t> clockFrom;     // a ticking clock's first second; none and
+                                                // no clockSeconds: the real clock
     std::optional<std::string> tracePath;       // CSV trace destination, "-" for standard output
     // A genotype file that cannot be read plays as all zeros after the
     // viewer's message on standard output, instead of ending the run.
