@@ -33,14 +33,18 @@ bool readGenotype(std::FILE* stream, Genotype& genotype) {
     return !std::ferror(stream);
 }
 
+void drawGenotype(Random& random, Genotype& genotype) {
+    for (int k = 0; k < genotypeBits; ++k) {
+        genotype[k] = random.uniform() > 0.5 ? 1 : 0;
+    }
+}
+
 bool genotypeFromSource(const char* source, Genotype& genotype, Random& random,
                         const CalendarClock& clock) {
     genotype.fill(0);
     if (std::strcmp(source, randomGenotypeSource) == 0) {
         random.seed(clock.seconds());
-        for (int k = 0; k < genotypeBits; ++k) {
-            genotype[k] = random.uniform() > 0.5 ? 1 : 0;
-        }
+        drawGenotype(random, genotype);
         return true;
     }
     std::FILE* stream = std::fopen(source, "rb");

@@ -88,6 +88,10 @@ inline constexpr const char* randomGenotypeSource = "random";
 // bits read so far are kept, the rest are 0).
 bool readGenotype(std::FILE* stream, Genotype& genotype);
 
+// Draws the 570 bits from random as it stands, without reseeding it: bit k
+// is 1 when the k-th draw passes 0.5.
+void drawGenotype(Random& random, Genotype& genotype);
+
 // Fills genotype from a source: the exact keyword "random" reseeds the
 // generator from the clock and draws the 570 bits; anything else is a file
 // path. A file that cannot be opened or read prints

@@ -192,7 +192,7 @@ TEST_F(RunTool, TraceAgreesBitForBitWithTheFrameFunction) {
         std::string red, blue;
         std::uint32_t clock;
     };
-    for (const Setup& setup : {Setup{goldenRed, goldenBlue, 777}, Setup{"random", "random", 42}}) {
+    for (const Setup& setup : {Setup{goldenRed, goldenBlue, 777}, Setup{"random", goldenBlue, 42}}) {
         SCOPED_TRACE(setup.red + " " + setup.blue);
         const int steps = 3000;
         const ToolResult r =
@@ -668,4 +668,27 @@ TEST_F(RunTool, TickingClockKicksOffAtTheSecondsPlayed) {
     // The fixed clock repeats its first rally, which the test above would see.
     const auto [fixedText, fixedRows] = trace({"--clock", std::to_string(from)}, 2000);
     EXPECT_NE(fixedText, text);
+}
+
+// Two random sides differ: blue's bits are the 570 draws that follow red's
+// from the generator seeded at the clock's second, so the match is the one
+// the two drawn genotypes play from files.
+TEST_F(RunTool, TwoRandomSidesAreSuccessiveDraws) {
+    Random random;
+    random.seed(5);
+    Genotype red{}, blue{};
+    drawGenotype(random, red);
+    drawGenotype(random, blue);
+    EXPECT_NE(red, blue);
+    for (const auto& [name, genotype] : {std::pair{"red.txt", &red}, {"blue.txt", &blue}}) {
+        std::ofstream file(folder / name);
+        for (const std::uint8_t bit : *genotype) file << (bit ? '1' : '0');
+    }
+    const std::vector<std::string> rest = {"--clock", "5", "--steps", "300", "--trace", "-"};
+    const ToolResult drawn = run(with({"--red", "random", "--blue", "random"}, rest));
+    const ToolResult files =
+        run(with({"--red", "red.txt", "--blue", "blue.txt"}, rest));
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(drawn.out, files.out);
+    EXPECT_EQ(drawn.err, files.err);
 }

@@ -34,4 +34,22 @@ bool loadGenotypeOrZeros(const std::string& source, Genotype& genotype, Random& 
     return genotypeFromSource(source.c_str(), genotype, random, clock);
 }
 
+bool loadTwoGenotypes(const std::string& firstSource, const std::string& secondSource,
+                      Genotype& first, Genotype& second, Random& random,
+                      const CalendarClock& clock, std::string& error, bool missingAsZeros) {
+    const auto load = [&](const std::string& source, Genotype& genotype) {
+        if (missingAsZeros) {
+            loadGenotypeOrZeros(source, genotype, random, clock);
+            return true;
+        }
+        return loadGenotype(source, genotype, random, clock, error);
+    };
+    if (!load(firstSource, first)) return false;
+    if (firstSource == randomGenotypeSource && secondSource == randomGenotypeSource) {
+        drawGenotype(random, second);
+        return true;
+    }
+    return load(secondSource, second);
+}
+
 }  // namespace evoball

@@ -22,6 +22,15 @@ int readGenotypeFile(const std::string& path, Genotype& genotype);
 bool loadGenotype(const std::string& source, Genotype& genotype, Random& random,
                   const CalendarClock& clock, std::string& error);
 
+// Reads two sides, first then second, as loadGenotype reads each, except
+// that when both are "random" the second's bits are the next 570 draws of
+// the generator that drew the first's, so the two random sides differ. With
+// missingAsZeros a file is read as loadGenotypeOrZeros reads it. Stops at
+// the first side that cannot be read, with error set.
+bool loadTwoGenotypes(const std::string& firstSource, const std::string& secondSource,
+                      Genotype& first, Genotype& second, Random& random,
+                      const CalendarClock& clock, std::string& error, bool missingAsZeros = false);
+
 // The viewer's way: a file that cannot be read prints "achtung : cannot find
 // file <path> \n" on standard output and gives all zeros; play goes on.
 // Returns whether the source was read.

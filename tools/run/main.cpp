@@ -93,13 +93,10 @@ int main(int argc, char** argv) {
                                 : options.clockFrom  ? CalendarClock::ticking(*options.clockFrom)
                                                      : CalendarClock::real();
     Genotype red{}, blue{};
-    for (const auto& [source, genotype] : {std::pair{&options.redSource, &red}, {&options.blueSource, &blue}}) {
-        std::string error;
-        if (options.missingAsZeros) {
-            evoball::loadGenotypeOrZeros(*source, *genotype, random, clock);
-        } else if (!evoball::loadGenotype(*source, *genotype, random, clock, error)) {
-            return failWith(runProgram, error);
-        }
+    std::string error;
+    if (!evoball::loadTwoGenotypes(options.redSource, options.blueSource, red, blue, random, clock,
+                                   error, options.missingAsZeros)) {
+        return failWith(runProgram, error);
     }
 
     FrameCounters counters;

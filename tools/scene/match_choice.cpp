@@ -38,16 +38,21 @@ ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error) {
     auto generator = std::make_unique<Random>();
     // Red is read first, so an unreadable red file is the one reported.
     Genotype redGenotype{}, blueGenotype{};
-    if (!evoball::loadGenotype(choice.redSource, redGenotype, *generator, genotypeClock, error) ||
-        !evoball::loadGenotype(choice.blueSource, blueGenotype, *generator, genotypeClock, error)) {
+    if (!evoball::loadTwoGenotypes(choice.redSource, choice.blueSource, redGenotype, blueGenotype,
+                                   *generator, genotypeClock, error)) {
         return chosen;
     }
     auto red = std::make_unique<GenotypeController>(redGenotype);
     auto blue = std::make_unique<GenotypeController>(blueGenotype);
     chosen.playback = std::make_unique<LivePlayback>(std::move(generator), std::move(red),
                                                      std::move(blue), clock);
-    chosen.sides =
-        sourceName(choice.redSource, drawnAt) + " vs " + sourceName(choice.blueSource, drawnAt);
+    // Two random sides come from one generator, blue's bits after red's.
+    const bool bothRandom =
+        choice.redSource == randomGenotypeSource && choice.blueSource == randomGenotypeSource;
+    chosen.sides = sourceName(choice.redSource, drawnAt) + " vs " +
+                   (bothRandom ? std::string(randomGenotypeSource) + " (clock " +
+                                     std::to_string(drawnAt) + ", drawn after red)"
+                               : sourceName(choice.blueSource, drawnAt));
     return chosen;
 }
 

@@ -73,11 +73,9 @@ int main(int argc, char** argv) {
     std::vector<Genotype> table(2);
     Random random;
     const CalendarClock clock = CalendarClock::real();
-    for (std::size_t i = 0; i < 2; ++i) {
-        std::string error;
-        if (!loadGenotype(i == 0 ? player : opponent, table[i], random, clock, error)) {
-            return line.failure(error);
-        }
+    std::string error;
+    if (!loadTwoGenotypes(player, opponent, table[0], table[1], random, clock, error)) {
+        return line.failure(error);
     }
 
     // Jobs 2m and 2m + 1: match m with the player as red, then as blue.
