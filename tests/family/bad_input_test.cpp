@@ -199,6 +199,35 @@ TEST(EveryTool, RefusesEmptyValuesAndUnknownOptions) {
     }
 }
 
+// A mistyped option is named as it was given, first among the surplus
+// arguments, with the nearest option the tool has; a far one without.
+TEST(EveryTool, NamesAMistypedOptionAndSuggestsTheNearest) {
+    // An option with its last two letters swapped: one edit away.
+    const auto swapped = [](std::string name) {
+        std::swap(name[name.size() - 1], name[name.size() - 2]);
+        return name;
+    };
+    for (const Tool& tool : tools()) {
+        ScratchFolder folder;
+        std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+            {{"--vresion"}, "unknown option --vresion; did you mean --version?"},
+            {{"--hepl=1"}, "unknown option --hepl; did you mean --help?"},
+            {{"--bogus", "10"}, "unknown option --bogus"},
+        };
+        if (!tool.numberOption.empty()) {
+            const std::string typo = swapped(tool.numberOption);
+            cases.push_back({{typo, "10"}, "unknown option " + typo + "; did you mean " + tool.numberOption + "?"});
+        }
+        for (const auto& [arguments, message] : cases) {
+            const ToolResult r = runIn(folder, tool, with(tool.good, arguments));
+            SCOPED_TRACE(tool.name + shown(arguments));
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, tool.name + ": " + message + "\nTry '" + tool.name + " --help'.\n");
+            EXPECT_TRUE(emptyFolder(folder));
+        }
+    }
+}
+
 TEST(EveryTool, PrintsHelpAndVersion) {
     for (const Tool& tool : tools()) {
         ScratchFolder folder;

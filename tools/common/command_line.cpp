@@ -1,5 +1,6 @@
 #include "tools/common/command_line.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -73,6 +74,68 @@ std::string oneLine(std::string text) {
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
     }
     return text;
+}
+
+// The edit distance between a and b: insertions, deletions, replacements
+// and swaps of two neighbours, one each ("--stesp" is one from "--steps").
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t replace = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, replace});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The option of cli nearest to the mistyped name ("--stesp"), or empty when
+// none is near: at most two edits, and fewer than half its letters.
+std::string nearestOption(const CLI::App& cli, const std::string& given) {
+    std::string nearest;
+    std::size_t best = 3;
+    for (const CLI::Option* option : cli.get_options()) {
+        for (const std::string& longName : option->get_lnames()) {
+            const std::string candidate = "--" + longName;
+            const std::size_t distance = editDistance(given, candidate);
+            if (distance < best && 2 * distance < longName.size()) {
+                best = distance;
+                nearest = candidate;
+            }
+        }
+    }
+    return nearest;
+}
+
+// What the first argument that the parser could not place says, in the
+// order of the command line: an unknown option by name, with the nearest
+// option when one is near, or the surplus argument. Of several equal
+// arguments ("--steps 10 --stesp 10") the later ones are the surplus.
+std::string unexpectedArgument(const CLI::App& cli, int argc, const char* const* argv,
+                               std::vector<std::string> extras) {
+    std::vector<bool> surplus(static_cast<std::size_t>(std::max(argc, 1)), false);
+    for (int i = argc - 1; i >= 1; --i) {
+        const auto found = std::find(extras.begin(), extras.end(), std::string(argv[i]));
+        if (found == extras.end()) continue;
+        surplus[static_cast<std::size_t>(i)] = true;
+        extras.erase(found);
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (!surplus[static_cast<std::size_t>(i)]) continue;
+        const std::string argument = argv[i];
+        if (argument.size() < 2 || argument[0] != '-') {
+            return "the following argument was not expected: " + argument;
+        }
+        const std::string given = argument.substr(0, argument.find('='));
+        const std::string nearest = nearestOption(cli, given);
+        return "unknown option " + given + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+    }
+    return "the following argument was not expected: " + (extras.empty() ? "" : extras.front());
 }
 
 // "--trace=" with nothing after the "=": refused, where the parser would
@@ -199,9 +262,11 @@ std::optional<int> ToolCommandLine::parse(int argc, const char* const* argv) {
         // The parser checks required options before unknown ones, so an
         // unknown option would be reported as some other missing one.
         if (const std::vector<std::string> extra = cli.remaining(); !extra.empty()) {
-            return usageError("the following argument was not expected: " + extra.front());
+            return usageError(unexpectedArgument(cli, argc, argv, extra));
         }
         return usageError(oneLine(error.what()));
+    } catch (const CLI::ExtrasError&) {
+        return usageError(unexpectedArgument(cli, argc, argv, cli.remaining()));
     } catch (const CLI::ParseError& error) {
         return usageError(oneLine(error.what()));
     }
