@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +240,48 @@ TEST_F(LeagueTool, PicturesArePngFilesOfTheirSize) {
         EXPECT_EQ(size->height, c.size.height) << c.file;
     }
     EXPECT_FALSE(fs::exists(out("pictures/dominance.csv")));
+}
+
+// A score matrix of 15 to 40 players prints every score in a cell of 40
+// pixels, fills at least half of its picture, and its colour scale runs
+// from dark to light through neither of the sides' colours.
+TEST_F(LeagueTool, ScoreMatrixStaysLegibleWithoutTheSidesColours) {
+    for (const std::size_t players : {15u, 16u, 40u}) {
+        const PictureSize size = matrixPictureSize(players);
+        const double side = static_cast<double>(matrixCellPixels(players) * players);
+        EXPECT_EQ(matrixCellPixels(players), 40) << players;
+        EXPECT_GE(side * side, 0.5 * size.width * size.height) << players;
+    }
+    EXPECT_LT(matrixCellPixels(80) * 80, 1700);
+
+    const ToolResult run = league({genotypes + "/benchmark", "--matches", "1", "--steps", "10",
+                                   "--out", out("sixteen")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string script = readWholeFile(out("sixteen/scores.gp"));
+    EXPECT_NE(script.find("with labels textcolor rgb 'white'"), std::string::npos) << script;
+    EXPECT_NE(script.find("with labels textcolor rgb 'black'"), std::string::npos) << script;
+    const std::size_t palette = script.find("set palette defined (");
+    ASSERT_NE(palette, std::string::npos) << script;
+    std::vector<std::array<int, 3>> stops;
+    for (std::size_t at = script.find("'#", palette); at < script.find('\n', palette);
+         at = script.find("'#", at + 1)) {
+        const int rgb = std::stoi(script.substr(at + 2, 6), nullptr, 16);
+        stops.push_back({rgb >> 16, rgb >> 8 & 255, rgb & 255});
+    }
+    ASSERT_GE(stops.size(), 2u);
+    // The scene's red and blue, in 0-255.
+    const std::array<std::array<int, 3>, 2> sides = {{{235, 26, 26}, {31, 82, 250}}};
+    double previousLight = -1;
+    for (const std::array<int, 3>& stop : stops) {
+        for (const std::array<int, 3>& colour : sides) {
+            double distance = 0;
+            for (int k = 0; k < 3; ++k) distance += (stop[k] - colour[k]) * (stop[k] - colour[k]);
+            EXPECT_GT(distance, 100.0 * 100.0) << stop[0] << "," << stop[1] << "," << stop[2];
+        }
+        const double light = 0.2126 * stop[0] + 0.7152 * stop[1] + 0.0722 * stop[2];
+        EXPECT_GT(light, previousLight) << "the scale grows lighter from 0 % to 100 %";
+        previousLight = light;
+    }
 }
 
 // Without gnuplot on the path the CSV files and scripts are still written,

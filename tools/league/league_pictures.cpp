@@ -10,8 +10,17 @@ namespace {
 // Tic labels beyond this many would overlap; every k-th name is shown then.
 constexpr std::size_t mostNamedTics = 60;
 
-// Matrices up to this size print each cell's score in it.
-constexpr std::size_t mostLabelledCells = 16;
+// Matrices up to this size print each cell's score in it: their cells are
+// 40 pixels wide, room for "100" in the 9-point font.
+constexpr std::size_t mostLabelledCells = 40;
+
+// The frame around a score matrix, in pixels: the names on the left and
+// below it (rotated), the title above, the colour scale and its label on
+// the right.
+constexpr int matrixLeft = 150;
+constexpr int matrixBottom = 130;
+constexpr int matrixTop = 50;
+constexpr int matrixRight = 130;
 
 // An empty cell of a score matrix: written as −1, which no score is, and
 // turned into gnuplot's undefined value by the plot, so the grey behind the
@@ -71,26 +80,42 @@ std::string matrixBlock(const char* name, const std::vector<std::vector<double>>
     return out + "EOD\n";
 }
 
-// The common part of the two score matrices: palette, ranges, names.
+// The common part of the two score matrices: palette, margins, names.
+// The scale runs from dark purple (0 %) through teal to yellow (100 %), light
+// enough at both ends for the score printed in each cell (white on the dark
+// half, black on the light), and none of it the red or blue of the sides.
 std::string matrixPlot(const std::vector<PlayerSource>& players,
                        const std::vector<std::size_t>& order, const std::string& block,
                        const std::string& extraPlots) {
+    const PictureSize size = matrixPictureSize(order.size());
+    const int side = matrixCellPixels(order.size()) * static_cast<int>(order.size());
+    const auto at = [](int pixels, int of) {
+        return number("%.4f", static_cast<double>(pixels) / of);
+    };
     const std::string last = std::to_string(order.size()) + "-0.5";
     std::string out =
-        "set palette defined (0 '#b2182b', 50 '#f7f7f7', 100 '#2166ac')\n"
-        "set cbrange [0:100]\nset cblabel 'score %'\n"
-        "set xrange [-0.5:" +
-        last + "]\nset yrange [" + last +
-        ":-0.5]\n"
-        "set size ratio -1\nset tics nomirror\n"
+        "set palette defined (0 '#440154', 25 '#3b528b', 50 '#21918c', 75 '#5ec962', "
+        "100 '#fde725')\n"
+        "set cbrange [0:100]\nset cblabel 'score %'\n";
+    out += "set lmargin at screen " + at(matrixLeft, size.width) + "\n";
+    out += "set rmargin at screen " + at(matrixLeft + side, size.width) + "\n";
+    out += "set bmargin at screen " + at(matrixBottom, size.height) + "\n";
+    out += "set tmargin at screen " + at(matrixBottom + side, size.height) + "\n";
+    out += "set xrange [-0.5:" + last + "]\nset yrange [" + last + ":-0.5]\n";
+    out +=
+        "set tics nomirror\n"
         "set object 1 rectangle from graph 0,0 to graph 1,1 behind "
         "fillcolor rgb '#d0d0d0' fillstyle solid noborder\n";
     out += tics("x", players, order, 0, "rotate by 60 right ");
     out += tics("y", players, order, 0, "");
     out += "plot $" + block + " matrix using 1:2:($3 < 0 ? NaN : $3) with image notitle";
-    if (order.size() <= mostLabelledCells)
-        out += ", $" + block +
-               " matrix using 1:2:($3 < 0 ? '' : sprintf('%.0f', $3)) with labels notitle";
+    if (order.size() <= mostLabelledCells) {
+        for (const auto& [hidden, colour] :
+             {std::pair{"$3 < 0 || $3 >= 50", "white"}, std::pair{"$3 < 50", "black"}}) {
+            out += ", $" + block + " matrix using 1:2:(" + hidden + " ? '' : sprintf('%.0f', $3)) " +
+                   "with labels textcolor rgb '" + colour + "' notitle";
+        }
+    }
     return out + extraPlots + "\n";
 }
 
@@ -101,9 +126,14 @@ PictureSize ratingsPictureSize(std::size_t players) {
     return {900, std::max(360, height)};
 }
 
+int matrixCellPixels(std::size_t players) {
+    if (players <= 40) return 40;
+    return std::max(12, 1600 / static_cast<int>(players));
+}
+
 PictureSize matrixPictureSize(std::size_t players) {
-    const int side = 240 + 32 * static_cast<int>(std::min<std::size_t>(players, 68));
-    return {std::max(640, side), std::max(640, side)};
+    const int side = matrixCellPixels(players) * static_cast<int>(players);
+    return {matrixLeft + side + matrixRight, matrixBottom + side + matrixTop};
 }
 
 std::string ratingsScript(const std::vector<PlayerSource>& players,

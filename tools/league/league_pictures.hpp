@@ -23,9 +23,15 @@ struct PictureSize {
 // so the names stay readable at any number of players up to 400 (8960).
 PictureSize ratingsPictureSize(std::size_t players);
 
-// scores.png and ciao.png, square: 240 + 32 pixels per player, at least
-// 640 and at most 2416 (68 players); beyond 68 players the cells shrink.
+// scores.png and ciao.png: the matrix of square cells (matrixCellPixels
+// each) framed by the names on the left and below, the title above and the
+// colour scale on the right, with no blank beyond them.
 PictureSize matrixPictureSize(std::size_t players);
+
+// The side of one cell of a score matrix in pixels: 40 up to 40 players, so
+// that a cell holds its score, then smaller down to 12, keeping the matrix
+// within about 1600 pixels.
+int matrixCellPixels(std::size_t players);
 
 // ratings.png: each player's rating with its 95 % interval, in rating order,
 // the best at the top.
