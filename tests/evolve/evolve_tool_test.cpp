@@ -133,17 +133,25 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     ASSERT_NE(chosen, std::string::npos) << selection;
     const std::size_t line = selection.rfind('\n', chosen) + 1;
     const std::string name = selection.substr(line, selection.find(',', line) - line);
+    // progress.png marks the generation best.txt came from.
+    std::string bestGeneration = "2";
     if (name.rfind("generation-", 0) == 0) {
         EXPECT_EQ(files.at("best.txt"), files.at("hall-of-fame/" + name + ".txt"));
+        bestGeneration = std::to_string(std::stoi(name.substr(11)));
     } else {
         EXPECT_EQ(name, "elite-1") << "elite 0 is the last champion, a candidate already";
     }
+    EXPECT_NE(files.at("progress.gnuplot").find("'best.txt: generation " + bestGeneration + "'"),
+              std::string::npos)
+        << files.at("progress.gnuplot");
 
     // Not a terminal: one plain line per generation, then the choice of
     // best.txt.
     const auto lines = one.errLines();
     ASSERT_EQ(lines.size(), 4u) << one.err;
-    EXPECT_EQ(lines[2].rfind("generation 3/3: best ", 0), 0u) << lines[2];
+    // Generations count from 0, as the files name them: 0/2, 1/2, 2/2.
+    EXPECT_EQ(lines[0].rfind("generation 0/2: best ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[2].rfind("generation 2/2: best ", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3].rfind("best.txt: ", 0), 0u) << lines[3];
 }
 

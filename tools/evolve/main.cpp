@@ -64,13 +64,24 @@ bool reportDrawing(evoball::PlotResult result, const std::string& folder) {
     return result != evoball::PlotResult::failed;
 }
 
-evoball::PlotResult drawProgressPicture(const std::string& folder, std::string& error) {
-    return drawPictureWhole(folder, "progress.png", progressScriptName, progressScript(), error);
+// The generation that best.txt came from once the final selection is made:
+// a champion's own, or the last one for an elite of the final population.
+std::optional<std::int64_t> bestGeneration(const EvolutionState& state) {
+    const FinalSelection& s = state.selection;
+    if (s.generations != state.generationsTotal || s.candidates.empty()) return std::nullopt;
+    const SelectionRecord& c = s.candidates[static_cast<std::size_t>(s.chosen)];
+    return c.elite >= 0 ? s.generations - 1 : c.generation;
+}
+
+evoball::PlotResult drawProgressPicture(const std::string& folder, const EvolutionState& state,
+                                        std::string& error) {
+    return drawPictureWhole(folder, "progress.png", progressScriptName,
+                            progressScript(bestGeneration(state)), error);
 }
 
 // Draws progress.png and says what came of it, as reportDrawing.
-bool drawProgress(const std::string& folder, std::string& error) {
-    return reportDrawing(drawProgressPicture(folder, error), folder);
+bool drawProgress(const std::string& folder, const EvolutionState& state, std::string& error) {
+    return reportDrawing(drawProgressPicture(folder, state, error), folder);
 }
 
 }  // namespace
@@ -177,7 +188,7 @@ int main(int argc, char** argv) {
             // the run stopped between writing them.
             if (!writeCheckpoint(out, state, error)) return failWith(program, error);
             if (!writeResults(out, state, 0, error)) return failWith(program, error);
-            if (state.generationsDone() > 0 && !drawProgress(out, error)) return failWith(program, error);
+            if (state.generationsDone() > 0 && !drawProgress(out, state, error)) return failWith(program, error);
         } else {
             if (!prepareNewRunFolder(out, lock, error)) return failWith(program, error);
             state.options = options;
@@ -277,26 +288,18 @@ int main(int argc, char** argv) {
             }
         }
         report();
-        // progress.png is drawn while the final selection plays, from the log
-        // and panel files, which are complete by then: gnuplot takes about a
-        // tenth of a second, most of it starting up.
-        std::future<evoball::PlotResult> drawing;
+        // progress.png is drawn after the final selection, which it marks,
+        // and before the final files replace the ones it reads.
         std::string drawingError;
         if (state.selection.generations != generations) {
             const SelectionPlan selection = planSelection(state);
             if (savePending && !save()) return failWith(program, error);
-            try {
-                drawing = std::async(std::launch::async, [&] { return drawProgressPicture(out, drawingError); });
-            } catch (const std::system_error&) {
-                // No thread for it: drawn after the selection instead.
-            }
             state.selection = concludeSelection(
                 selection, play(selection.players, selection.jobs, generations - 1), generations);
         }
         progress.close();
         progress.selected(state.selection);
-        // Waits for gnuplot before the final files replace the ones it reads.
-        const bool drawn = drawing.valid() ? reportDrawing(drawing.get(), out) : drawProgress(out, drawingError);
+        const bool drawn = drawProgress(out, state, drawingError);
         if (savePending && !save()) return failWith(program, error);
         if (!drawn) return failWith(program, drawingError);
     } catch (const FileTrouble& e) {

@@ -28,7 +28,7 @@ std::string Progress::liveText(std::int64_t generation, std::int64_t matchesDone
     const long long left = static_cast<long long>(secondsLeft + 0.5);
     char text[128];
     std::snprintf(text, sizeof text, "generation %lld/%lld  best %s  %.0f matches/s  %lld:%02lld left",
-                  static_cast<long long>(generation + 1), static_cast<long long>(generationsTotal),
+                  static_cast<long long>(generation), static_cast<long long>(generationsTotal - 1),
                   bestText, perSecond, left / 60, left % 60);
     return text;
 }
@@ -54,7 +54,7 @@ void Progress::finished(const GenerationRecord& r) {
     std::snprintf(text, sizeof text,
                   "generation %lld/%lld: best %.3f, mean %.3f, worst %.3f, champion %lld:%lld goals, "
                   "%.0f matches/s, %.0f s left",
-                  static_cast<long long>(r.generation + 1), static_cast<long long>(generationsTotal),
+                  static_cast<long long>(r.generation), static_cast<long long>(generationsTotal - 1),
                   r.best, r.mean, r.worst, static_cast<long long>(r.goalsFor),
                   static_cast<long long>(r.goalsAgainst), perSecond, secondsLeft);
     line.keep(text);

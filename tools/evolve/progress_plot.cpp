@@ -1,9 +1,13 @@
 #include "tools/evolve/progress_plot.hpp"
 
+#include <cstdio>
+
+#include "tools/evolve/fitness.hpp"
+
 namespace evoball {
 
-std::string progressScript() {
-    return R"gp(# Draws progress.png from log.csv and panel.csv; run in the run folder.
+std::string progressScript(std::optional<std::int64_t> bestGeneration) {
+    std::string script = R"gp(# Draws progress.png from log.csv and panel.csv; run in the run folder.
 set terminal pngcairo size 1000,800 font ",11"
 set output 'progress.png'
 set datafile separator ","
@@ -12,20 +16,37 @@ set multiplot layout 2,1
 set lmargin 10
 set grid
 set key bottom right
-set title "Champion against the fixed panel (never used in selection)"
+)gp";
+    if (bestGeneration) {
+        const std::string g = std::to_string(*bestGeneration);
+        script += "set arrow 1 from " + g + ", graph 0 to " + g +
+                  ", graph 1 nohead front lw 2 dt 2 lc rgb '#1b7837'\n"
+                  "set label 1 'best.txt: generation " + g + "' at " + g +
+                  ", graph 0.95 offset 0.5,0 front tc rgb '#1b7837'\n";
+    }
+    script += R"gp(set title "Champion against the fixed panel (never used in selection)"
 set ylabel "score %"
 set yrange [0:100]
 plot "panel.csv" using 1:2 with linespoints pt 7 ps 0.6 lw 2 title "panel score", \
      "" using 1:3 with linespoints pt 7 ps 0.6 title "worst member", \
      50 with lines dt 2 lc "gray" notitle
 set title "Fitness within the generation (mean points per match)"
-set ylabel "fitness"
-set xlabel "generation"
+set ylabel "fitness: points per match + tie-break" offset 1,0
+)gp";
+    // The tie-break adds at most half its scale (ball progress is at most 1/2).
+    char tieBreak[160];
+    std::snprintf(tieBreak, sizeof tieBreak,
+                  "set label 2 \"above 1: a win in every match plus up to %.2f for moving the ball "
+                  "forward (the tie-break)\" at graph 0.01, graph 1.04 font \",9\"\n",
+                  0.5 * tieBreakScale);
+    script += tieBreak;
+    script += R"gp(set xlabel "generation"
 set autoscale y
 plot "log.csv" using 1:2 with lines title "best", \
      "" using 1:3 with lines title "median"
 unset multiplot
 )gp";
+    return script;
 }
 
 }  // namespace evoball

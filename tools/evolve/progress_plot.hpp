@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace evoball {
@@ -8,7 +10,8 @@ namespace evoball {
 // three named relative to the run folder it runs in. Above: the champion's
 // panel score and its worst score against one member, in percent, at every
 // panel row. Below: the best and the median fitness of every generation.
-std::string progressScript();
+// With bestGeneration, both mark the generation that best.txt came from.
+std::string progressScript(std::optional<std::int64_t> bestGeneration = std::nullopt);
 
 // The name of the script beside the data, and of the picture it draws.
 inline constexpr const char* progressScriptName = "progress.gnuplot";
