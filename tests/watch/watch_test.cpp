@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "tests/viewer/viewer_process.hpp"
 #include "tests/viewer/window_image.hpp"
 #include "tests/viewer/x_server.hpp"
+#include "tools/scene/field_layout.hpp"
 #include "tools/scene/scene_colours.hpp"
 #include "tools/scene/trace_reader.hpp"
 
@@ -407,4 +409,121 @@ TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "evoball-watch: t.csv: " + c.error + "\n");
     }
+}
+
+// Without a display, one line names what is missing, status 1, before any
+// window (and after the command line and the match were checked).
+TEST_F(WatchTool, WithoutADisplayOneLineSaysWhy) {
+    const ToolResult unset = runWithoutDisplay({"--red", red, "--blue", blue});
+    EXPECT_EQ(unset.status, 1);
+    EXPECT_EQ(unset.err, "evoball-watch: no DISPLAY set\n");
+    const ToolResult closed = runProgram(
+        "/usr/bin/env", {{"DISPLAY=:7919", watcher, "--red", red, "--blue", blue},
+                         folder.path().string(), std::nullopt, StandardOutput::captured, ""},
+        folder.path().string());
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err, "evoball-watch: cannot open display ':7919'\n");
+}
+
+namespace {
+
+// The control forces of the sides in a drawn row.
+Vec2 redForceOf(const TraceRow& row) { return row.redForce; }
+Vec2 blueForceOf(const TraceRow& row) { return row.blueForce; }
+
+}  // namespace
+
+// --red keys: an arrow key held pushes red that way at the game's force,
+// two keys diagonally, and a released key leaves no force, so red slows
+// down; the other side plays its genotype. --save-trace writes what was
+// played, and the trace replays to the same states.
+TEST_F(WatchTool, KeysSteerTheirSideAndTheSavedTraceReplays) {
+    const std::string saved = (folder.path() / "saved.csv").string();
+    ASSERT_TRUE(start({"--red", "keys", "--blue", blue, "--clock-from", "3", "--save-trace", saved}));
+    const double full = 10.0, diagonal = 10.0 / std::sqrt(2.0);
+    const struct {
+        const char* keys;
+        double fx, fy;
+    } cases[] = {{"Left", -full, 0.0}, {"w", 0.0, full}, {"Up d", diagonal, diagonal}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ASSERT_TRUE(xdotool(server.name(), "keydown --window " + std::to_string(window) + " " + c.keys));
+        ASSERT_TRUE(waitForDrawn([&](const auto& rows) {
+            const Vec2 f = redForceOf(rows.back());
+            return std::abs(f.x - c.fx) < 1e-9 && std::abs(f.y - c.fy) < 1e-9;
+        }));
+        std::this_thread::sleep_for(300ms);
+        const TraceRow held = drawn().back();
+        if (c.fx != 0.0) {
+            EXPECT_EQ(held.redVelocity.x < 0, c.fx < 0) << "red moves the way pushed";
+        }
+        if (c.fy != 0.0) {
+            EXPECT_EQ(held.redVelocity.y < 0, c.fy < 0) << "red moves the way pushed";
+        }
+        ASSERT_TRUE(xdotool(server.name(), "keyup --window " + std::to_string(window) + " " + c.keys));
+        ASSERT_TRUE(waitForDrawn([&](const auto& rows) {
+            const Vec2 f = redForceOf(rows.back());
+            return f.x == 0.0 && f.y == 0.0;
+        }));
+        std::this_thread::sleep_for(300ms);
+        const TraceRow released = drawn().back();
+        EXPECT_EQ(redForceOf(released).x, 0.0);
+        EXPECT_EQ(redForceOf(released).y, 0.0);
+        const auto speed = [](const TraceRow& r) { return std::hypot(r.redVelocity.x, r.redVelocity.y); };
+        EXPECT_LT(speed(released), speed(held)) << "no key, no force: red slows down";
+    }
+    key("q");
+    const auto status = watch->waitForExit(changeTimeout);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << folder.read("stderr.txt");
+    const std::vector<TraceRow> played = drawn();
+
+    auto read = readTrace(saved);
+    ASSERT_TRUE(std::holds_alternative<std::vector<TraceRow>>(read)) << std::get<std::string>(read);
+    const std::vector<TraceRow> trace = std::get<std::vector<TraceRow>>(read);
+    ASSERT_GT(trace.size(), 10u);
+    for (const TraceRow& row : played) {
+        if (row.step >= trace.size()) continue;  // drawn after the last saved step
+        ASSERT_EQ(rowText(row), rowText(trace[row.step])) << "step " << row.step;
+    }
+
+    // The saved trace replays: the replay draws its rows, to the last.
+    fs::remove(drawnPath());
+    ASSERT_TRUE(start({"--trace", saved, "--speed", "0"}));
+    ASSERT_TRUE(waitForDrawn([&](const auto& rows) { return rows.back().step + 1 == trace.size(); }));
+    key("q");
+    ASSERT_TRUE(watch->waitForExit(changeTimeout));
+    for (const TraceRow& row : drawn()) ASSERT_EQ(rowText(row), rowText(trace.at(row.step)));
+}
+
+// --blue mouse: while a button is held the force points from blue towards
+// the pointer; released, no force.
+TEST_F(WatchTool, MouseSteersTowardsThePointerWhileHeld) {
+    ASSERT_TRUE(start({"--red", red, "--blue", "mouse", "--clock-from", "3"}));
+    const auto image = capture();
+    ASSERT_TRUE(image);
+    const FieldLayout layout = layoutField(image->width, image->height, Vec2{100.0, 100.0});
+    // The pointer over field point (95, 90), the top right: to the right of
+    // and above blue's kick-off place near (10, 50).
+    const int x = static_cast<int>(layout.originX + layout.scale * 95.0);
+    const int y = image->height - static_cast<int>(layout.originY + layout.scale * 90.0);
+    const std::string w = " --window " + std::to_string(window);
+    ASSERT_TRUE(xdotool(server.name(), "mousemove" + w + " " + std::to_string(x) + " " + std::to_string(y)));
+    ASSERT_TRUE(xdotool(server.name(), "mousedown" + w + " 1"));
+    ASSERT_TRUE(waitForDrawn([&](const auto& rows) {
+        const Vec2 f = blueForceOf(rows.back());
+        return f.x != 0.0 || f.y != 0.0;
+    }));
+    const TraceRow held = drawn().back();
+    const Vec2 towards{95.0 - held.bluePosition.x, 90.0 - held.bluePosition.y};
+    const double cosine = (held.blueForce.x * towards.x + held.blueForce.y * towards.y) /
+                          (std::hypot(held.blueForce.x, held.blueForce.y) * std::hypot(towards.x, towards.y));
+    EXPECT_GT(cosine, 0.99) << "the force points at the pointer";
+    EXPECT_NEAR(std::hypot(held.blueForce.x, held.blueForce.y), 10.0, 1e-9);
+    ASSERT_TRUE(xdotool(server.name(), "mouseup" + w + " 1"));
+    ASSERT_TRUE(waitForDrawn([&](const auto& rows) {
+        const Vec2 f = blueForceOf(rows.back());
+        return f.x == 0.0 && f.y == 0.0;
+    }));
+    key("q");
+    ASSERT_TRUE(watch->waitForExit(changeTimeout));
 }

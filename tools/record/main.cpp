@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
 
     ChosenPlayback chosen = choosePlayback(options.choice, error);
     if (!chosen.playback) return failWith(program, error);
+    if (const std::string note = tickingClockNote(options.choice, chosen); !note.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, note.c_str());
+    }
     Playback& playback = *chosen.playback;
     const bool replay = playback.length() > 0;
     const std::uint64_t lastStep = replay ? playback.length() - 1 : defaultRecordedSteps;

@@ -16,6 +16,12 @@ std::string sourceName(const std::string& source, std::uint32_t clockSeconds) {
     return std::filesystem::path(source).filename().string();
 }
 
+std::string tickingClockNote(const MatchChoice& choice, const ChosenPlayback& chosen) {
+    if (choice.clockFrom || !chosen.tickingFrom) return "";
+    const std::string second = std::to_string(*chosen.tickingFrom);
+    return "ticking clock from " + second + ": --clock-from " + second + " plays this match again";
+}
+
 ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error) {
     ChosenPlayback chosen;
     if (!choice.tracePath.empty()) {
@@ -29,30 +35,47 @@ ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error) {
         chosen.sides = "replay of " + std::filesystem::path(choice.tracePath).filename().string();
         return chosen;
     }
-    // The second that a random genotype draws from is read once, so the
-    // caption names exactly the genotype that plays.
+    // Without a fixed second the clock ticks from the one given or from the
+    // real clock's second now, read once: the caption and the second printed
+    // name exactly the match that plays.
     const CalendarClock clock =
-        choice.clockSeconds ? CalendarClock::fixed(*choice.clockSeconds) : CalendarClock::real();
+        choice.clockSeconds ? CalendarClock::fixed(*choice.clockSeconds)
+                            : CalendarClock::ticking(choice.clockFrom ? *choice.clockFrom
+                                                                      : CalendarClock::real().seconds());
+    if (!choice.clockSeconds) chosen.tickingFrom = clock.tickingFrom;
     const std::uint32_t drawnAt = clock.seconds();
     const CalendarClock genotypeClock = CalendarClock::fixed(drawnAt);
     auto generator = std::make_unique<Random>();
+    std::unique_ptr<Controller> red, blue;
+    if (choice.personSide) {
+        red = choice.personSide(choice.redSource);
+        blue = choice.personSide(choice.blueSource);
+    }
     // Red is read first, so an unreadable red file is the one reported.
     Genotype redGenotype{}, blueGenotype{};
-    if (!evoball::loadTwoGenotypes(choice.redSource, choice.blueSource, redGenotype, blueGenotype,
-                                   *generator, genotypeClock, error)) {
+    if (!red && !blue) {
+        if (!evoball::loadTwoGenotypes(choice.redSource, choice.blueSource, redGenotype,
+                                       blueGenotype, *generator, genotypeClock, error)) {
+            return chosen;
+        }
+    } else if ((!red && !loadGenotype(choice.redSource, redGenotype, *generator, genotypeClock, error)) ||
+               (!blue && !loadGenotype(choice.blueSource, blueGenotype, *generator, genotypeClock, error))) {
         return chosen;
     }
-    auto red = std::make_unique<GenotypeController>(redGenotype);
-    auto blue = std::make_unique<GenotypeController>(blueGenotype);
-    chosen.playback = std::make_unique<LivePlayback>(std::move(generator), std::move(red),
-                                                     std::move(blue), clock);
     // Two random sides come from one generator, blue's bits after red's.
     const bool bothRandom =
         choice.redSource == randomGenotypeSource && choice.blueSource == randomGenotypeSource;
-    chosen.sides = sourceName(choice.redSource, drawnAt) + " vs " +
-                   (bothRandom ? std::string(randomGenotypeSource) + " (clock " +
-                                     std::to_string(drawnAt) + ", drawn after red)"
-                               : sourceName(choice.blueSource, drawnAt));
+    const std::string redName = red ? "you" : sourceName(choice.redSource, drawnAt);
+    const std::string blueName =
+        blue ? "you"
+        : bothRandom ? std::string(randomGenotypeSource) + " (clock " + std::to_string(drawnAt) +
+                           ", drawn after red)"
+                     : sourceName(choice.blueSource, drawnAt);
+    if (!red) red = std::make_unique<GenotypeController>(redGenotype);
+    if (!blue) blue = std::make_unique<GenotypeController>(blueGenotype);
+    chosen.playback = std::make_unique<LivePlayback>(std::move(generator), std::move(red),
+                                                     std::move(blue), clock);
+    chosen.sides = redName + " vs " + blueName;
     return chosen;
 }
 

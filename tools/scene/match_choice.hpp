@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,20 +18,33 @@ struct MatchChoice {
     // Genotype file or "random"; by default the bundled pair.
     std::string redSource = bundledRedPath();
     std::string blueSource = bundledBluePath();
-    std::optional<std::uint32_t> clockSeconds;  // fixed calendar second; none: the real clock
+    std::optional<std::uint32_t> clockSeconds;  // fixed calendar second; none: a ticking clock
+    // The second a ticking clock starts from; none: the real clock's second
+    // when the match is built. Only without clockSeconds.
+    std::optional<std::uint32_t> clockFrom;
     std::string tracePath;                      // a trace to replay; empty: a live match
+    // The controller of a side that a person steers, for a source that names
+    // one ("keys"), or empty for a genotype source; unset: every source is a
+    // genotype's.
+    std::function<std::unique_ptr<Controller>(const std::string& source)> personSide;
 };
 
 // The playback chosen, with what the caption says it shows.
 struct ChosenPlayback {
     std::unique_ptr<Playback> playback;
-    std::string sides;  // "red.txt vs blue.txt", or "replay of run.csv"
+    std::string sides;  // "red.txt vs blue.txt", "you vs blue.txt", or "replay of run.csv"
+    std::optional<std::uint32_t> tickingFrom;  // a live match's ticking clock's first second
 };
 
 // Builds the live match or reads the trace. On failure (an unreadable
 // genotype file, a trace that is not one) gives no playback and sets error
 // to the one line that says why.
 ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error);
+
+// The line that names the second a live match's clock ticks from when the
+// command line did not ("ticking clock from C: --clock-from C plays this
+// match again"), or empty.
+std::string tickingClockNote(const MatchChoice& choice, const ChosenPlayback& chosen);
 
 // How the caption names a side's genotype: the file's name without its
 // folders, or "random" with the calendar second that drew it.

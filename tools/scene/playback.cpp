@@ -56,6 +56,8 @@ bool LivePlayback::advance() {
 }
 
 void LivePlayback::restart() {
+    // A ticking clock starts again from its first second: the same match.
+    match.clock.framesCounted = 0;
     match.kickOff();
     showKickOff();
 }

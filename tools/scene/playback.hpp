@@ -25,7 +25,7 @@ public:
     // first row.
     virtual bool retreat() = 0;
     // Back to step 0: a live match kicks off anew (the same match again when
-    // its clock is fixed), a replay returns to its first row.
+    // its clock is fixed or ticking), a replay returns to its first row.
     virtual void restart() = 0;
     // Steps there are to show in all, counting step 0; none for a live match.
     virtual std::uint64_t length() const = 0;

@@ -11,6 +11,7 @@ struct WatchOptions {
     MatchChoice choice;
     double speed = 1.0;  // times real time; 0: as fast as possible
     bool paused = false;
+    std::string saveTracePath;  // where to save the trace of what is played; empty: nowhere
 };
 
 // Reads the command line: the options, or the exit status to end with at

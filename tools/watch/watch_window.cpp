@@ -2,8 +2,11 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "tools/scene/field_layout.hpp"
 
 namespace evoball {
 
@@ -27,6 +30,32 @@ constexpr unsigned char escapeKey = 27;
 // Screen pixels between the window and the screen's top-left corner.
 constexpr int windowCorner = 40;
 
+// Counts a step taken and adds it to the saved trace.
+void stepTaken() {
+    ++session->stepsTaken;
+    if (session->savedTrace.active()) session->savedTrace.add(session->playback->frame().state);
+}
+
+// Writes the saved trace as the process ends (q, Escape or the window's
+// close button); a trace that cannot be written ends it with status 1.
+void finishSavedTrace() {
+    std::string error;
+    if (session->savedTrace.finish(error)) return;
+    std::fprintf(stderr, "evoball-watch: %s\n", error.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The field point under the window pixel (x, y), counted from the top left
+// as GLUT gives it.
+Vec2 fieldPointAt(int x, int y) {
+    const FieldLayout layout =
+        layoutField(session->width, session->height, session->playback->frame().fieldSize);
+    const double pixelX = x + 0.5;
+    const double pixelY = session->height - y - 0.5;
+    return Vec2{(pixelX - layout.originX) / layout.scale, (pixelY - layout.originY) / layout.scale};
+}
+
 // Takes up to count steps, but no longer than the budget; a replay that
 // reaches its end pauses there. With count 0, steps as many as the budget
 // allows (as fast as possible).
@@ -37,7 +66,7 @@ void takeSteps(std::uint64_t count, bool asFastAsPossible) {
             session->pace.setPaused(true, Clock::now(), session->stepsTaken);
             return;
         }
-        ++session->stepsTaken;
+        stepTaken();
         if ((i + 1) % stepsBetweenClockReads == 0 && Clock::now() - start > steppingBudget) {
             // Behind: give up the steps not taken rather than catch up later.
             session->pace.rebase(Clock::now(), session->stepsTaken);
@@ -86,7 +115,7 @@ void pause() {
 
 void stepForward() {
     pause();
-    if (session->playback->advance()) ++session->stepsTaken;
+    if (session->playback->advance()) stepTaken();
 }
 
 void stepBack() {
@@ -97,6 +126,7 @@ void stepBack() {
 void keyboard(unsigned char key, int, int) {
     RealTimePace& pace = session->pace;
     const Clock::time_point now = Clock::now();
+    if (session->steeredByKeys && setDirectionKey(session->human, key, false, true)) return;
     switch (key) {
         case ' ':
             pace.setPaused(!pace.paused(), now, session->stepsTaken);
@@ -124,6 +154,7 @@ void keyboard(unsigned char key, int, int) {
         case 'r':
             session->playback->restart();
             pace.rebase(now, session->stepsTaken);
+            if (session->savedTrace.active()) session->savedTrace.begin(session->playback->frame().state);
             break;
         case 't':
             session->caption.showTrail = !session->caption.showTrail;
@@ -137,7 +168,26 @@ void keyboard(unsigned char key, int, int) {
     glutPostRedisplay();
 }
 
+void keyboardUp(unsigned char key, int, int) {
+    if (session->steeredByKeys) setDirectionKey(session->human, key, false, false);
+}
+
+void specialUp(int key, int, int) {
+    if (session->steeredByKeys) setDirectionKey(session->human, key, true, false);
+}
+
+void mouse(int, int state, int x, int y) {
+    if (!session->steeredByMouse) return;
+    session->human.buttonHeld = state == GLUT_DOWN;
+    session->human.pointer = fieldPointAt(x, y);
+}
+
+void motion(int x, int y) {
+    if (session->steeredByMouse) session->human.pointer = fieldPointAt(x, y);
+}
+
 void special(int key, int, int) {
+    if (session->steeredByKeys && setDirectionKey(session->human, key, true, true)) return;
     if (key == GLUT_KEY_RIGHT)
         stepForward();
     else if (key == GLUT_KEY_LEFT)
@@ -168,6 +218,14 @@ void runWatchWindow(WatchSession& shown, const char* programPath, int width, int
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);
     glutSpecialFunc(special);
+    // A held key steers until it is released, without repeats between.
+    glutIgnoreKeyRepeat(1);
+    glutKeyboardUpFunc(keyboardUp);
+    glutSpecialUpFunc(specialUp);
+    glutMouseFunc(mouse);
+    glutMotionFunc(motion);
+    glutPassiveMotionFunc(motion);
+    std::atexit(finishSavedTrace);
     glutIdleFunc(idle);
     session->pace.rebase(Clock::now(), session->stepsTaken);
     glutMainLoop();

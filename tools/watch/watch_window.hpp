@@ -5,7 +5,9 @@
 
 #include "tools/scene/playback.hpp"
 #include "tools/scene/scene_painter.hpp"
+#include "tools/watch/human_side.hpp"
 #include "tools/watch/real_time_pace.hpp"
+#include "tools/watch/saved_trace.hpp"
 
 namespace evoball {
 
@@ -22,6 +24,12 @@ struct WatchSession {
     // variable EVOBALL_WATCH_DRAWN names a file; tests compare it with
     // evoball-run's trace.
     std::FILE* drawnLog = nullptr;
+    // The keys and mouse of a side a person steers (--red keys, --blue
+    // mouse); steering means the arrow keys steer rather than step.
+    HumanCommand human;
+    bool steeredByKeys = false;
+    bool steeredByMouse = false;
+    SavedTrace savedTrace;  // --save-trace, written when the window ends
 };
 
 // Opens the window titled "evoball-watch" of width x height pixels, shows
