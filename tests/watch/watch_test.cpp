@@ -182,12 +182,13 @@ std::vector<std::uint8_t> rgbOf(const WindowImage& image) {
     return rgb;
 }
 
-bool isGrass(Rgb c) {
+bool isColour(Rgb c, SceneColour colour) {
     const auto channel = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
-    return std::abs(c.r - channel(grassColour.r)) <= 1 &&
-           std::abs(c.g - channel(grassColour.g)) <= 1 &&
-           std::abs(c.b - channel(grassColour.b)) <= 1;
+    return std::abs(c.r - channel(colour.r)) <= 1 && std::abs(c.g - channel(colour.g)) <= 1 &&
+           std::abs(c.b - channel(colour.b)) <= 1;
 }
+
+bool isGrass(Rgb c) { return isColour(c, grassColour); }
 
 }  // namespace
 
@@ -502,6 +503,13 @@ TEST_F(WatchTool, MouseSteersTowardsThePointerWhileHeld) {
     const auto image = capture();
     ASSERT_TRUE(image);
     const FieldLayout layout = layoutField(image->width, image->height, Vec2{100.0, 100.0});
+    // Each goal line is marked in the colour of the side that defends it:
+    // blue's at the left edge, red's at the right.
+    const int middle = static_cast<int>(layout.originY + layout.scale * 50.0);
+    const int half = static_cast<int>(layout.scale * 0.5);
+    EXPECT_TRUE(isColour(image->atGl(static_cast<int>(layout.originX) - half, middle), blueColour));
+    EXPECT_TRUE(isColour(image->atGl(static_cast<int>(layout.originX + layout.scale * 100.0) + half, middle),
+                         redColour));
     // The pointer over field point (95, 90), the top right: to the right of
     // and above blue's kick-off place near (10, 50).
     const int x = static_cast<int>(layout.originX + layout.scale * 95.0);

@@ -130,10 +130,11 @@ void drawField(const SceneFrame& frame) {
     glVertex2f(0.0f, h);
     glVertex2f(w, h);
     glEnd();
-    // Red scores over the left edge, blue over the right one.
-    setColour(redColour);
-    fillRectangle(-goalMarkWidth, 0.0f, 0.0f, h);
+    // Each goal line in the colour of the side that defends it: blue kicks
+    // off near the left edge and red scores over it, red near the right.
     setColour(blueColour);
+    fillRectangle(-goalMarkWidth, 0.0f, 0.0f, h);
+    setColour(redColour);
     fillRectangle(w, 0.0f, w + goalMarkWidth, h);
 }
 
