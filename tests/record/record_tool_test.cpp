@@ -55,10 +55,12 @@ protected:
                           scratch.string());
     }
 
-    // evoball-run's trace of the fixture match, and its rows.
-    std::vector<TraceRow> writeTrace(const std::string& name, int steps) {
+    // evoball-run's trace of the fixture match, and its rows; on the fixed
+    // clock or another clock option (--clock-from).
+    std::vector<TraceRow> writeTrace(const std::string& name, int steps,
+                                     const std::string& clockOption = "--clock") {
         const ToolResult run = runProgram(runner,
-                                          {{"--red", red, "--blue", blue, "--clock", fixtureClock,
+                                          {{"--red", red, "--blue", blue, clockOption, fixtureClock,
                                             "--steps", std::to_string(steps), "--trace", name},
                                            folder.string(),
                                            std::nullopt,
@@ -169,6 +171,31 @@ TEST_F(RecordTool, DrawsTheBodiesWhereTheTraceRowOfEachRecordedStepPutsThem) {
         ASSERT_EQ(video.pictures.size(), 3000 / every + 1);
         expectBodiesWhereTheTracePutsThem(video, rows, every, c.tolerance);
     }
+}
+
+// On a ticking clock the live match is evoball-run --clock-from's; without
+// a clock option the clock ticks from the real second, which is printed.
+TEST_F(RecordTool, TickingClockRecordsEvoballRunsMatchAndNamesItsStart) {
+    const std::vector<TraceRow> rows = writeTrace("ticking.csv", 3000, "--clock-from");
+    ASSERT_EQ(rows.size(), 3001u);
+    ASSERT_TRUE(std::any_of(rows.begin(), rows.end(), [](const TraceRow& r) { return r.result; }));
+    ToolResult result = record({"--red", red, "--blue", blue, "--clock-from", fixtureClock,
+                                "--steps", "3000", "--every", "150", "--size", "300x300", "--out",
+                                "ticking.gif"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("ticking clock from"), std::string::npos) << result.err;
+    const DecodedVideo video = decodeVideo((folder / "ticking.gif").string());
+    ASSERT_EQ(video.error, "");
+    ASSERT_EQ(video.pictures.size(), 3000u / 150 + 1);
+    expectBodiesWhereTheTracePutsThem(video, rows, 150, 0.75);
+
+    result = record({"--red", red, "--blue", blue, "--steps", "3", "--size", "64x64", "--out", "now.gif"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::size_t at = result.err.find("evoball-record: ticking clock from ");
+    ASSERT_NE(at, std::string::npos) << result.err;
+    const std::string second = result.err.substr(at + 35, result.err.find(':', at + 35) - at - 35);
+    EXPECT_NE(result.err.find(": --clock-from " + second + " plays this match again\n"), std::string::npos)
+        << result.err;
 }
 
 TEST_F(RecordTool, RecordsTheWholeTraceUnlessToldFewerSteps) {

@@ -149,11 +149,12 @@ protected:
             folder.path().string());
     }
 
-    // evoball-run's trace of the fixture match.
-    std::vector<TraceRow> runTrace(int steps) {
+    // evoball-run's trace of the fixture match, on the fixed clock or
+    // another clock option (--clock-from).
+    std::vector<TraceRow> runTrace(int steps, const std::string& clockOption = "--clock") {
         const std::string path = (folder.path() / "run.csv").string();
         const ToolResult run = runProgram(runner,
-                                          {{"--red", red, "--blue", blue, "--clock", fixtureClock,
+                                          {{"--red", red, "--blue", blue, clockOption, fixtureClock,
                                             "--steps", std::to_string(steps), "--trace", path},
                                            "",
                                            std::nullopt,
@@ -263,27 +264,43 @@ TEST_F(WatchTool, SpaceFreezesDotStepsOnceRRestartsAndQEnds) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
-TEST_F(WatchTool, LiveWithAFixedClockDrawsEvoballRunsTraceStepForStep) {
-    const std::vector<TraceRow> trace = runTrace(6000);
-    ASSERT_EQ(trace.size(), 6001u);
-    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed", "64"}));
-    ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step >= 4000; }, 60s));
-    key("Escape");
-    const auto status = watch->waitForExit(changeTimeout);
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    const std::vector<TraceRow> rows = drawn();
-    ASSERT_GT(rows.size(), 100u);
-    std::uint64_t previous = 0;
-    for (const TraceRow& row : rows) {
-        ASSERT_GE(row.step, previous);
-        previous = row.step;
-        if (row.step >= trace.size()) break;
-        ASSERT_EQ(rowText(row), rowText(trace[row.step])) << "step " << row.step;
+TEST_F(WatchTool, LiveMatchDrawsAndSavesEvoballRunsTraceStepForStep) {
+    // A fixed and a ticking clock alike; on the ticking one the trace that
+    // --save-trace writes is evoball-run's too, row for row.
+    for (const std::string clock : {"--clock", "--clock-from"}) {
+        SCOPED_TRACE(clock);
+        const std::vector<TraceRow> trace = runTrace(6000, clock);
+        ASSERT_EQ(trace.size(), 6001u);
+        const std::string saved = (folder.path() / "saved.csv").string();
+        fs::remove(drawnPath());
+        ASSERT_TRUE(start({"--red", red, "--blue", blue, clock, fixtureClock, "--speed", "64",
+                           "--save-trace", saved}));
+        ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step >= 4000; }, 60s));
+        key("Escape");
+        const auto status = watch->waitForExit(changeTimeout);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        const std::vector<TraceRow> rows = drawn();
+        ASSERT_GT(rows.size(), 100u);
+        std::uint64_t previous = 0;
+        for (const TraceRow& row : rows) {
+            ASSERT_GE(row.step, previous);
+            previous = row.step;
+            if (row.step >= trace.size()) break;
+            ASSERT_EQ(rowText(row), rowText(trace[row.step])) << "step " << row.step;
+        }
+        int goals = 0;
+        for (std::uint64_t s = 0; s <= std::min<std::uint64_t>(previous, 6000); ++s)
+            goals += trace[s].result != 0;
+        EXPECT_GT(goals, 0) << "the compared stretch should hold a goal";
+
+        auto read = readTrace(saved);
+        ASSERT_TRUE(std::holds_alternative<std::vector<TraceRow>>(read));
+        const std::vector<TraceRow> savedRows = std::get<std::vector<TraceRow>>(read);
+        ASSERT_GE(savedRows.size(), 4001u);
+        for (std::size_t i = 0; i < savedRows.size() && i < trace.size(); ++i) {
+            ASSERT_EQ(rowText(savedRows[i]), rowText(trace[i])) << "saved row " << i;
+        }
     }
-    int goals = 0;
-    for (std::uint64_t s = 0; s <= std::min<std::uint64_t>(previous, 6000); ++s)
-        goals += trace[s].result != 0;
-    EXPECT_GT(goals, 0) << "the compared stretch should hold a goal";
 }
 
 TEST_F(WatchTool, ReplayDrawsTheTracesPositionsForwardsAndBack) {
