@@ -30,9 +30,10 @@ struct SteppedMatch {
     // which after a goal is the state before the kick-off that followed.
     std::array<double, traceValueCount> shown{};
 
-    SteppedMatch(const Genotype& red, const Genotype& blue, std::uint32_t clock)
+    SteppedMatch(const Genotype& red, const Genotype& blue, std::uint32_t clock, bool ticking)
         : match(std::make_unique<GenotypeController>(red),
-                std::make_unique<GenotypeController>(blue), random, CalendarClock::fixed(clock)) {
+                std::make_unique<GenotypeController>(blue), random,
+                ticking ? CalendarClock::ticking(clock) : CalendarClock::fixed(clock)) {
         match.kickOff();
         shown = traceValues(match);
     }
@@ -80,14 +81,17 @@ void bindMatch(py::module_& module) {
     py::class_<SteppedMatch>(module, "Match",
                              "One match, stepped one frame at a time: bit for bit the match "
                              "evoball-run plays with the same genotypes and --clock.")
-        .def(py::init([](py::handle red, py::handle blue, py::handle clock) {
+        .def(py::init([](py::handle red, py::handle blue, py::handle clock, bool ticking) {
                  return std::make_unique<SteppedMatch>(genotypeArgument(red, "red"),
                                                        genotypeArgument(blue, "blue"),
-                                                       clockSecondArgument(clock, "clock"));
+                                                       clockSecondArgument(clock, "clock"), ticking);
              }),
-             py::arg("red"), py::arg("blue"), py::arg("clock"),
+             py::arg("red"), py::arg("blue"), py::arg("clock"), py::kw_only(),
+             py::arg("ticking") = false,
              "Red and blue genotypes and the calendar second (0 to 4294967295) that every "
-             "kick-off reads. The match is kicked off once.")
+             "kick-off reads, as evoball-run --clock; with ticking=True a clock ticking from "
+             "that second, as evoball-run --clock-from: a kick-off reads it plus the whole "
+             "simulated seconds played. The match is kicked off once.")
         .def("step", &SteppedMatch::step,
             "Plays one frame of 0.03 s and counts it: returns 0 (play on), 1 (goal at the "
             "right edge, blue's) or 2 (goal at the left edge, red's). After a goal the match "

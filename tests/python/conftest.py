@@ -27,10 +27,10 @@ def run_tool(name, *arguments):
     return done.stdout
 
 
-def run_trace(red, blue, clock, steps, folder):
+def run_trace(red, blue, clock, steps, folder, clock_option="--clock"):
     """evoball-run's trace of a match: (step, result, the 16 doubles) per row."""
     path = folder / "trace.csv"
-    run_tool("run", "--red", red, "--blue", blue, "--clock", clock, "--steps", steps,
+    run_tool("run", "--red", red, "--blue", blue, clock_option, clock, "--steps", steps,
              "--trace", path)
     lines = path.read_text().splitlines()
     rows = []

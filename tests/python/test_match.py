@@ -43,6 +43,17 @@ def test_every_step_equals_the_trace_bit_for_bit(evoball, traced):
     assert match.score == tuple(goals)
 
 
+def test_a_ticking_clock_is_evoball_runs_clock_from(evoball, tmp_path):
+    """Match(..., ticking=True) plays evoball-run --clock-from's match bit for bit."""
+    red, blue = PANEL / "hand-made-red.txt", PANEL / "hand-made-blue.txt"
+    columns, rows = run_trace(red, blue, 1, 2000, tmp_path, "--clock-from")
+    match = evoball.Match(genotype(evoball, red, 1), genotype(evoball, blue, 1), 1, ticking=True)
+    for step, result, values in rows[1:]:
+        assert match.step() == result, f"step {step}"
+        assert hex_of(match.state()) == hex_of(values), f"step {step}"
+    assert sum(match.score) >= 2, "the compared stretch should hold kick-offs after goals"
+
+
 def test_the_golden_match_scores(evoball, golden):
     """The golden match must score, or the goal rows below test nothing."""
     match = evoball.Match(*golden, GOLDEN_CLOCK)
