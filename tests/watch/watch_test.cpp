@@ -517,6 +517,7 @@ TEST_F(WatchTool, KeysSteerTheirSideAndTheSavedTraceReplays) {
 // the pointer; released, no force.
 TEST_F(WatchTool, MouseSteersTowardsThePointerWhileHeld) {
     ASSERT_TRUE(start({"--red", red, "--blue", "mouse", "--clock-from", "3"}));
+    std::this_thread::sleep_for(300ms);  // a drawn frame on the screen
     const auto image = capture();
     ASSERT_TRUE(image);
     const FieldLayout layout = layoutField(image->width, image->height, Vec2{100.0, 100.0});
