@@ -227,6 +227,8 @@ TEST_F(RecordTool, WhatCannotBeReadOrWrittenEndsWithStatusOneAndLeavesFilesAsThe
          "evoball-record: bad.csv: line 1: not the header of an evoball-run trace\n"},
         {{"--trace", "none.csv", "--out", "old.mp4"},
          "evoball-record: cannot read trace file 'none.csv': No such file or directory\n"},
+        {{"--trace", ".", "--out", "new.gif"},
+         "evoball-record: cannot read trace file '.': Is a directory\n"},
         {{"--red", "none.txt", "--out", "old.mp4"},
          "evoball-record: cannot read genotype file 'none.txt': No such file or directory\n"},
         {{"--red", red, "--blue", blue, "--out", "no-such-folder/x.mp4"}, ""},

@@ -87,8 +87,14 @@ TEST(TraceReader, RefusesWhatEvoballRunDoesNotWrite) {
 }
 
 TEST(TraceReader, NamesAFileItCannotRead) {
-    const auto read = readTrace("/nonexistent-folder/run.csv");
-    ASSERT_TRUE(std::holds_alternative<std::string>(read));
-    EXPECT_EQ(std::get<std::string>(read),
-              "cannot read trace file '/nonexistent-folder/run.csv': No such file or directory");
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent-folder/run.csv",
+         "cannot read trace file '/nonexistent-folder/run.csv': No such file or directory"},
+        {"/", "cannot read trace file '/': Is a directory"},
+    };
+    for (const auto& [path, problem] : cases) {
+        const auto read = readTrace(path);
+        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << path;
+        EXPECT_EQ(std::get<std::string>(read), problem);
+    }
 }

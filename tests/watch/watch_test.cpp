@@ -407,4 +407,7 @@ TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "evoball-watch: t.csv: " + c.error + "\n");
     }
+    const ToolResult folderGiven = runWithoutDisplay({"--trace", "/tmp"});
+    EXPECT_EQ(folderGiven.status, 1);
+    EXPECT_EQ(folderGiven.err, "evoball-watch: cannot read trace file '/tmp': Is a directory\n");
 }

@@ -1,10 +1,11 @@
 #include "tools/scene/trace_reader.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "tools/run/trace_row.hpp"
@@ -100,10 +101,25 @@ std::variant<std::vector<TraceRow>, std::string> parseTrace(const std::string& t
 }
 
 std::variant<std::vector<TraceRow>, std::string> readTrace(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read trace file '" + path + "': " + std::strerror(errno);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return "cannot read trace file '" + path + "': " + std::strerror(errno);
+    const auto cannotRead = [&](int reason) {
+        return "cannot read trace file '" + path + "': " + std::strerror(reason);
+    };
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return cannotRead(errno);
+    std::string text;
+    char block[1 << 16];
+    while (true) {
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int reason = errno;  // a folder: EISDIR
+            close(fd);
+            return cannotRead(reason);
+        }
+        if (got == 0) break;
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    close(fd);
     return parseTrace(text, path);
 }
 
