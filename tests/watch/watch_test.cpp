@@ -138,13 +138,14 @@ protected:
 
     // Runs evoball-watch to its end with no display at all: whatever it
     // refuses, it refuses before it would open a window.
-    ToolResult runWithoutDisplay(const std::vector<std::string>& arguments) {
+    ToolResult runWithoutDisplay(const std::vector<std::string>& arguments,
+                                 const ProcessLimits& limits = {}) {
         std::vector<std::string> call{"-u", "DISPLAY", watcher};
         call.insert(call.end(), arguments.begin(), arguments.end());
         return runProgram(
             "/usr/bin/env",
             {call, folder.path().string(), std::nullopt, StandardOutput::captured, ""},
-            folder.path().string());
+            folder.path().string(), limits);
     }
 
     // evoball-run's trace of the fixture match.
@@ -399,6 +400,10 @@ TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
         {traceHeader + row0 + "1,0,1,2\n", "line 3: 4 columns where a trace row has 18"},
         {traceHeader + row0 + "1,0,x" + row1.substr(5), "line 3: column 3, 'x', is not a number"},
         {traceHeader + row0 + "2" + row1.substr(1), "line 3: step 2 where step 1 should follow"},
+        {traceHeader + row0 + std::string(1 << 20, '1') + "\n",
+         "line 3: longer than any trace row (512 characters or more)"},
+        {traceHeader + row0.substr(0, row0.size() - 1) + "\r\n",
+         "line 2: column 18, '0\\r', is not a number"},
     };
     for (const Case& c : cases) {
         std::ofstream(folder.path() / "t.csv") << c.content;
@@ -407,7 +412,15 @@ TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "evoball-watch: t.csv: " + c.error + "\n");
     }
-    const ToolResult folderGiven = runWithoutDisplay({"--trace", "/tmp"});
-    EXPECT_EQ(folderGiven.status, 1);
-    EXPECT_EQ(folderGiven.err, "evoball-watch: cannot read trace file '/tmp': Is a directory\n");
+    // What cannot be read, or never ends, is refused at once, in little memory.
+    const std::pair<std::string, std::string> unreadable[] = {
+        {"/tmp", "cannot read trace file '/tmp': Is a directory"},
+        {"/dev/zero", "/dev/zero: line 1: not the header of an evoball-run trace"},
+    };
+    for (const auto& [trace, error] : unreadable) {
+        const ToolResult result = runWithoutDisplay({"--trace", trace}, {400l << 20, 120s});
+        EXPECT_FALSE(result.overLimit) << trace;
+        EXPECT_EQ(result.status, 1) << trace;
+        EXPECT_EQ(result.err, "evoball-watch: " + error + "\n");
+    }
 }

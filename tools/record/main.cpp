@@ -2,6 +2,7 @@
 // and encodes the pictures as an MP4 or GIF video written whole or not at all.
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,16 +41,16 @@ int main(int argc, char** argv) {
     std::string error;
     if (!out.open(options.outPath, error)) return failWith(program, error);
 
-    ChosenPlayback chosen = choosePlayback(options.choice, error);
+    // A trace is read as it is recorded: no further than --steps, and in
+    // the same memory however long it is.
+    ChosenPlayback chosen = choosePlayback(options.choice, TraceReading::asPlayed, error);
     if (!chosen.playback) return failWith(program, error);
     Playback& playback = *chosen.playback;
-    const bool replay = playback.length() > 0;
-    const std::uint64_t lastStep = replay ? playback.length() - 1 : defaultRecordedSteps;
-    const std::uint64_t steps = options.steps.value_or(lastStep);
-    if (replay && steps > lastStep) {
-        return failWith(program, "--steps " + std::to_string(steps) + ": the trace '" +
-                    options.choice.tracePath + "' holds " + std::to_string(lastStep) + " steps");
-    }
+    const bool replay = !options.choice.tracePath.empty();
+    // Without --steps a replay records up to its last row, wherever that is.
+    const bool toTheEnd = replay && !options.steps;
+    const std::uint64_t steps = options.steps.value_or(
+        toTheEnd ? std::numeric_limits<std::uint64_t>::max() : defaultRecordedSteps);
 
     OffscreenContext context(options.width, options.height);
     if (!context.ready()) return failWith(program, context.error());
@@ -62,17 +63,28 @@ int main(int argc, char** argv) {
     caption.sides = chosen.sides;
     // A picture every K steps at 3/100 s apart plays K times faster than the match.
     caption.speed = static_cast<double>(options.every);
-    const std::uint64_t pictures = steps / options.every + 1;
+    const std::string ofPictures =
+        toTheEnd ? std::string() : " of " + std::to_string(steps / options.every + 1);
     evoball::ProgressLine progress;
-    for (std::uint64_t step = 0, picture = 0; step <= steps && encoder.good(); ++step) {
-        if (step > 0) playback.advance();
+    std::uint64_t pictures = 0;
+    for (std::uint64_t step = 0; step <= steps && encoder.good(); ++step) {
+        if (step > 0 && !playback.advance()) {
+            progress.close();
+            if (!playback.problem().empty()) return failWith(program, playback.problem());
+            if (!toTheEnd) {
+                return failWith(program, "--steps " + std::to_string(steps) + ": the trace '" +
+                                             options.choice.tracePath + "' holds " +
+                                             std::to_string(step - 1) + " steps");
+            }
+            break;
+        }
         if (step % options.every != 0) continue;
         painter.draw(playback.frame(), caption, options.width, options.height);
         encoder.add(context.finishedPixels());
-        ++picture;
-        if (picture % progressEvery == 0 || picture == pictures) {
-            progress.update("picture " + std::to_string(picture) + " of " +
-                            std::to_string(pictures) + ", step " + std::to_string(step));
+        ++pictures;
+        if (pictures % progressEvery == 0 || step == steps) {
+            progress.update("picture " + std::to_string(pictures) + ofPictures + ", step " +
+                            std::to_string(step));
         }
     }
     progress.close();
