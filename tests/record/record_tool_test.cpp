@@ -323,6 +323,60 @@ TEST_F(RecordTool, ReadsATraceOnlyAsFarAsTheStepsItRecords) {
         << "the same video from the file and from the pipe";
 }
 
+TEST_F(RecordTool, TheMemoryOfARecordingDoesNotGrowWithItsPictures) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so it grows there";
+#endif
+    // The peak memory of a short and a long recording: the long one's video
+    // is several megabytes, and had it been held in memory, it would show.
+    long peak[2] = {};
+    const char* steps[2] = {"30", "1200"};
+    for (int i = 0; i < 2; ++i) {
+        const ToolResult result = record({"--red", red, "--blue", blue, "--clock", fixtureClock,
+                                          "--steps", steps[i], "--size", "320x320", "--out",
+                                          std::string("v") + steps[i] + ".gif"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        peak[i] = result.peakResidentKilobytes;
+    }
+    const auto longVideo = static_cast<long>(fs::file_size(folder / "v1200.gif"));
+    ASSERT_GT(longVideo, 3l << 20);
+    EXPECT_LT((peak[1] - peak[0]) * 1024, longVideo / 2)
+        << "peak " << peak[0] << " KB for 31 pictures, " << peak[1] << " KB for 1201 pictures of "
+        << longVideo << " bytes";
+}
+
+TEST_F(RecordTool, AVideoWrittenInPlaceIsTheSameAsAFilesEvenWhereMp4GoesBack) {
+    // Standard output, here a file the program cannot seek in from its start,
+    // reached through a link with the video's extension.
+    fs::create_symlink("/dev/stdout", folder / "out.mp4");
+    const std::vector<std::string> live = {"--red", red, "--blue", blue, "--clock", fixtureClock,
+                                           "--steps", "200", "--size", "96x96"};
+    std::vector<std::string> arguments = live;
+    arguments.insert(arguments.end(), {"--out", "file.mp4"});
+    ASSERT_EQ(record(arguments).status, 0);
+    arguments = live;
+    arguments.insert(arguments.end(), {"--out", "out.mp4"});
+    const ToolResult inPlace = record(arguments);
+    ASSERT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_TRUE(inPlace.out == readWholeFile((folder / "file.mp4").string()))
+        << inPlace.out.size() << " bytes on standard output";
+}
+
+TEST_F(RecordTool, AVideoThatOutgrowsTheFileSizeLimitIsNamedAndLeavesNothing) {
+    const ToolResult result = runProgram(
+        recorder,
+        {{"--red", red, "--blue", blue, "--clock", fixtureClock, "--steps", "300", "--size",
+          "320x320", "--out", "big.gif"},
+         folder.string(),
+         rlim_t{100000},
+         StandardOutput::captured,
+         ""},
+        scratch.string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "evoball-record: cannot write big.gif: File too large\n");
+    EXPECT_TRUE(folderEntries().empty());
+}
+
 TEST_F(RecordTool, AnInterruptedRecordingLeavesNoPartialFile) {
     const pid_t child = fork();
     if (child == 0) {

@@ -1,17 +1,18 @@
 // evoball-record: draws a live match or a trace offscreen, with no display,
 // and encodes the pictures as an MP4 or GIF video written whole or not at all.
 
+#include <csignal>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "tools/common/atomic_file.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/progress_line.hpp"
 #include "tools/record/offscreen_context.hpp"
 #include "tools/record/record_options.hpp"
+#include "tools/record/recording_file.hpp"
 #include "tools/record/video_encoder.hpp"
 #include "tools/scene/scene_painter.hpp"
 
@@ -35,9 +36,13 @@ int main(int argc, char** argv) {
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const RecordOptions& options = std::get<RecordOptions>(parsed);
 
+    // Past a file-size limit a write should fail and be reported, with the
+    // partial video removed, rather than end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // The file is opened first, so a video that could not be written is
     // known before any picture is drawn.
-    evoball::AtomicFile out;
+    evoball::RecordingFile out;
     std::string error;
     if (!out.open(options.outPath, error)) return failWith(program, error);
 
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
     if (!context.ready()) return failWith(program, context.error());
     ScenePainter painter;
     if (!painter.ready()) return failWith(program, painter.error());
-    VideoEncoder encoder(options.kind, options.width, options.height);
+    VideoEncoder encoder(options.kind, options.width, options.height, out);
     if (!encoder.good()) return failWith(program, encoder.error());
 
     SceneCaption caption;
@@ -88,11 +93,10 @@ int main(int argc, char** argv) {
         }
     }
     progress.close();
-    if (!encoder.finish()) return failWith(program, options.outPath + ": " + encoder.error());
-    const std::vector<std::uint8_t>& bytes = encoder.bytes();
-    if (!out.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) ||
-        !out.commit()) {
-        return failWith(program, out.error());
+    // A write that failed is named by the file; anything else by the encoder.
+    if (!encoder.finish() || !out.commit()) {
+        return failWith(program, !out.error().empty() ? out.error()
+                                                      : options.outPath + ": " + encoder.error());
     }
     progress.keep(std::to_string(pictures) + " pictures of " + std::to_string(options.width) +
                   " x " + std::to_string(options.height) + " written to " + options.outPath);
