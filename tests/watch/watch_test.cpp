@@ -261,6 +261,46 @@ TEST_F(WatchTool, SpaceFreezesDotStepsOnceRRestartsAndQEnds) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
+TEST_F(WatchTool, AWindowIsDrawnOnlyWhenItsPictureChanges) {
+    // Every picture drawn is a row in the drawn log, so its rows count frames.
+    const auto framesDrawn = [&] { return drawn().size(); };
+    // Paused: once the window has shown itself, no frame comes at all until
+    // a key asks for one; one step draws, then nothing again. Waiting for a
+    // quiet half second holds on a loaded machine.
+    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--paused"}));
+    const auto quietFor = [&](std::chrono::milliseconds quiet) {
+        const auto deadline = Clock::now() + changeTimeout;
+        std::size_t seen = framesDrawn();
+        auto since = Clock::now();
+        while (Clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+            if (const std::size_t now = framesDrawn(); now != seen) {
+                seen = now;
+                since = Clock::now();
+            } else if (Clock::now() - since >= quiet) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(quietFor(500ms)) << framesDrawn() << " frames drawn while paused";
+    std::size_t before = framesDrawn();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(framesDrawn(), before) << "a paused window was drawn again";
+    ASSERT_TRUE(key("period"));
+    ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step == 1; }));
+    ASSERT_TRUE(quietFor(500ms)) << "drawing went on after one step";
+    watch.reset();
+
+    // At 1/64 of real time a step is due every 1.92 s: a second holds at
+    // most one step's frame, and a frame for nothing else.
+    ASSERT_TRUE(start(
+        {"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed", "0.015625"}));
+    before = framesDrawn();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(framesDrawn() - before, 2u) << "frames drawn between slow steps";
+}
+
 TEST_F(WatchTool, LiveWithAFixedClockDrawsEvoballRunsTraceStepForStep) {
     const std::vector<TraceRow> trace = runTrace(6000);
     ASSERT_EQ(trace.size(), 6001u);
