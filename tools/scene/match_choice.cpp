@@ -22,16 +22,25 @@ std::string tickingClockNote(const MatchChoice& choice, const ChosenPlayback& ch
     return "ticking clock from " + second + ": --clock-from " + second + " plays this match again";
 }
 
-ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error) {
+ChosenPlayback choosePlayback(const MatchChoice& choice, TraceReading reading, std::string& error) {
     ChosenPlayback chosen;
     if (!choice.tracePath.empty()) {
-        auto read = readTrace(choice.tracePath);
-        if (const std::string* problem = std::get_if<std::string>(&read)) {
-            error = *problem;
-            return chosen;
+        if (reading == TraceReading::asPlayed) {
+            chosen.playback = std::make_unique<StreamedReplay>(choice.tracePath);
+            if (!chosen.playback->problem().empty()) {
+                error = chosen.playback->problem();
+                chosen.playback.reset();
+                return chosen;
+            }
+        } else {
+            auto read = readTrace(choice.tracePath);
+            if (const std::string* problem = std::get_if<std::string>(&read)) {
+                error = *problem;
+                return chosen;
+            }
+            chosen.playback =
+                std::make_unique<ReplayPlayback>(std::move(std::get<std::vector<TraceRow>>(read)));
         }
-        chosen.playback =
-            std::make_unique<ReplayPlayback>(std::move(std::get<std::vector<TraceRow>>(read)));
         chosen.sides = "replay of " + std::filesystem::path(choice.tracePath).filename().string();
         return chosen;
     }

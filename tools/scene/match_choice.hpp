@@ -29,6 +29,13 @@ struct MatchChoice {
     std::function<std::unique_ptr<Controller>(const std::string& source)> personSide;
 };
 
+// How a trace is read.
+enum class TraceReading {
+    whole,     // all of it before anything is shown, so a bad row anywhere is refused
+               // first and the replay can go back and restart (ReplayPlayback)
+    asPlayed,  // row by row as the replay goes forwards (StreamedReplay)
+};
+
 // The playback chosen, with what the caption says it shows.
 struct ChosenPlayback {
     std::unique_ptr<Playback> playback;
@@ -36,10 +43,11 @@ struct ChosenPlayback {
     std::optional<std::uint32_t> tickingFrom;  // a live match's ticking clock's first second
 };
 
-// Builds the live match or reads the trace. On failure (an unreadable
-// genotype file, a trace that is not one) gives no playback and sets error
-// to the one line that says why.
-ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error);
+// Builds the live match or reads the trace as reading says. On failure (an
+// unreadable genotype file, a trace that is not one, or with asPlayed one
+// whose first row is not) gives no playback and sets error to the one line
+// that says why.
+ChosenPlayback choosePlayback(const MatchChoice& choice, TraceReading reading, std::string& error);
 
 // The line that names the second a live match's clock ticks from when the
 // command line did not ("ticking clock from C: --clock-from C plays this

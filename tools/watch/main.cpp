@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         (*input == HumanInput::keys ? session.steeredByKeys : session.steeredByMouse) = true;
         return std::make_unique<HumanController>(*input, session.human);
     };
-    ChosenPlayback chosen = choosePlayback(choice, error);
+    ChosenPlayback chosen = choosePlayback(choice, TraceReading::whole, error);
     if (!chosen.playback) return failWith(program, error);
     if (!options.saveTracePath.empty()) {
         if (!session.savedTrace.open(options.saveTracePath, error)) return failWith(program, error);
