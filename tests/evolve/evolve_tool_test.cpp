@@ -109,7 +109,7 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     const std::vector<std::string> expected = {
         "best.txt", "checkpoint", "final-selection.csv", "hall-of-fame/generation-0000.txt",
         "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "latest.txt",
-        "lock", "log.csv", "panel.csv", "progress.gnuplot", "progress.png"};
+        "lock", "log.csv", "panel.csv", "progress.gnuplot", "progress.png", "refine.csv"};
     EXPECT_EQ(names, expected);
     const std::string& latest = files.at("latest.txt");
     ASSERT_EQ(latest.size(), 571u);
@@ -128,23 +128,38 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     EXPECT_EQ(panel.rfind("generation,score,worst,hand-made-blue,hand-made-blue_wdl,", 0), 0u);
     EXPECT_NE(panel.find("\n0,"), std::string::npos);
     EXPECT_NE(panel.find("\n2,"), std::string::npos);
-    const std::string& selection = files.at("final-selection.csv");
+    // The refinement's rounds, one line each, after a header.
+    const std::string& refined = files.at("refine.csv");
+    EXPECT_EQ(refined.substr(0, refined.find('\n')),
+              "round,child,change,player_score,child_score,player_confirmed,child_confirmed,accepted");
+    EXPECT_NE(refined.find("\n0,"), std::string::npos) << refined;
+
+    // Without the refinement, best.txt is the final selection's choice.
+    const ToolRun plain = evolve(small(3) + " --refine-share 0 --out " + folder("plain").string());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const auto plainFiles = filesIn(folder("plain"));
+    EXPECT_EQ(plainFiles.count("refine.csv"), 0u);
+    EXPECT_EQ(plainFiles.at("log.csv"), files.at("log.csv"));
+    const std::string& selection = plainFiles.at("final-selection.csv");
+    EXPECT_EQ(selection, files.at("final-selection.csv"));
     const std::size_t chosen = selection.find(",1\n");
     ASSERT_NE(chosen, std::string::npos) << selection;
     const std::size_t line = selection.rfind('\n', chosen) + 1;
     const std::string name = selection.substr(line, selection.find(',', line) - line);
     if (name.rfind("generation-", 0) == 0) {
-        EXPECT_EQ(files.at("best.txt"), files.at("hall-of-fame/" + name + ".txt"));
+        EXPECT_EQ(plainFiles.at("best.txt"), files.at("hall-of-fame/" + name + ".txt"));
     } else {
         EXPECT_EQ(name, "elite-1") << "elite 0 is the last champion, a candidate already";
     }
 
-    // Not a terminal: one plain line per generation, then the choice of
-    // best.txt.
+    // Not a terminal: one plain line per generation, then the selection's
+    // choice and what the refinement made of it.
     const auto lines = one.errLines();
-    ASSERT_EQ(lines.size(), 4u) << one.err;
+    ASSERT_EQ(lines.size(), 5u) << one.err;
     EXPECT_EQ(lines[2].rfind("generation 3/3: best ", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[3].rfind("best.txt: ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].rfind("refinement starts from: ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("best.txt: refined over ", 0), 0u) << lines[4];
+    EXPECT_EQ(plain.errLines().back().rfind("best.txt: ", 0), 0u) << plain.err;
 }
 
 // The files of a small run, hashed: the same in every build configuration
@@ -154,9 +169,10 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 9889348181787496772ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 8718842481614159385ull);
     EXPECT_EQ(fnv1a(files.at("log.csv")), 4721800723088824900ull);
-    EXPECT_EQ(fnv1a(files.at("best.txt")), 6822850400487144519ull);
+    EXPECT_EQ(fnv1a(files.at("best.txt")), 10696575773009245237ull);
+    EXPECT_EQ(fnv1a(files.at("refine.csv")), 16760209103096148914ull);
     EXPECT_EQ(fnv1a(files.at("panel.csv")), 13251657269574243653ull);
     EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 12804590309607627538ull);
 }
@@ -239,6 +255,39 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     EXPECT_EQ(filesIn(killed), filesIn(folder("whole")));
 }
 
+// Killed while the final local search plays: resuming ends with the files
+// of a run never interrupted, the refinement's rounds included.
+TEST_F(EvolveTool, RunKilledWhileRefiningResumesToTheSameFiles) {
+    const fs::path killed = folder("killed");
+    const std::string options =
+        "--population 8 --matches 2 --steps 3000 --seed 11 --generations 20 --refine-share 100";
+    const pid_t child = startInBackground(options + " --jobs 2 --out '" + killed.string() + "'");
+    ASSERT_GE(child, 0);
+    // Waits up to a minute for a checkpoint with two rounds done.
+    const auto roundsSaved = [&] {
+        const std::string checkpoint = readWholeFile(killed / "checkpoint");
+        const std::size_t at = checkpoint.find("\nrefinement ");
+        return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + checkpoint.find(',', at) + 1);
+    };
+    long long rounds = -1;
+    for (int wait = 0; wait < 60000 && rounds < 2; ++wait) {
+        rounds = roundsSaved();
+        usleep(1000);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    ASSERT_GE(rounds, 2) << "no refinement round saved after a minute";
+
+    const ToolRun resumed = evolve("--resume --jobs 3 --out " + killed.string());
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    ASSERT_EQ(evolve(options + " --out " + folder("whole").string()).exitCode, 0);
+    const auto files = filesIn(killed);
+    EXPECT_EQ(files, filesIn(folder("whole")));
+    EXPECT_GT(std::count(files.at("refine.csv").begin(), files.at("refine.csv").end(), '\n'), 3);
+}
+
 // A second run on a folder in use exits at once, naming the folder, and
 // leaves the first run's files alone.
 TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
@@ -278,8 +327,9 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
 // breeding constants, which mean this program's, and version 3 also the
 // candidates' still and plain wins, so its final selection is played
 // again. Resumed, every file ends as today's run writes it.
+// Older versions had no refinement: their runs resume without one.
 TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
-    ASSERT_EQ(evolve(small(3) + " --out " + folder("whole").string()).exitCode, 0);
+    ASSERT_EQ(evolve(small(3) + " --refine-share 0 --out " + folder("whole").string()).exitCode, 0);
     const auto whole = filesIn(folder("whole"));
     for (const int version : {3, 4}) {
         std::istringstream lines(whole.at("checkpoint"));
@@ -292,6 +342,10 @@ TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
             if (line.rfind("elite-count ", 0) == 0 || line.rfind("tournament-size ", 0) == 0 ||
                 line.rfind("crossover-probability ", 0) == 0) {
                 ++left;
+                continue;
+            }
+            if (line.rfind("refine-share ", 0) == 0 || line.rfind("pool-members ", 0) == 0 ||
+                line.rfind("refinement ", 0) == 0 || line.rfind("refined ", 0) == 0) {
                 continue;
             }
             if (version == 3 && line.rfind("candidate ", 0) == 0) {

@@ -28,6 +28,7 @@
 #include "tools/evolve/panel.hpp"
 #include "tools/evolve/progress.hpp"
 #include "tools/evolve/progress_plot.hpp"
+#include "tools/evolve/refinement.hpp"
 #include "tools/evolve/run_files.hpp"
 #include "tools/evolve/run_folder.hpp"
 #include "tools/evolve/run_options.hpp"
@@ -116,6 +117,13 @@ int main(int argc, char** argv) {
     CLI::Option* panelEvery =
         line.wholeNumber("--panel-every", options.panelEvery, 1, bound(maximumGenerations),
                          "Generations between measurements of the champion against the panel");
+    CLI::Option* refineShare = line.real(
+        "--refine-share", options.refineShare, 0.0, maximumRefineShare,
+        "The final local search's matches as a share of the generations' matches; 0: none", "S");
+    std::string poolFolder;
+    CLI::Option* poolOption = line.text("--pool", poolFolder, "FOLDER",
+                                        "Folder of genotype files (NAME.txt) that the final local search "
+                                        "plays beside its built-in pool (default: none)");
     CLI::Option* panel = line.text("--panel", panelFolder, "FOLDER",
                                    "Folder of the panel's genotype files (default: the built-in "
                                    "panel, genotypes/panel/)");
@@ -136,10 +144,13 @@ int main(int argc, char** argv) {
     given.mutation = mutation->count() > 0;
     given.seed = seed->count() > 0;
     given.panelEvery = panelEvery->count() > 0;
+    given.refineShare = refineShare->count() > 0;
 
     std::vector<PanelMember> panelPlayers = builtInPanel();
     std::string error;
     if (panel->count() > 0 && !loadPanel(panelFolder, panelPlayers, error)) return failWith(program, error);
+    std::vector<PanelMember> poolPlayers;
+    if (poolOption->count() > 0 && !loadPanel(poolFolder, poolPlayers, error)) return failWith(program, error);
 
     try {
         EvolutionState state;
@@ -159,6 +170,10 @@ int main(int argc, char** argv) {
             if (panel->count() > 0 && !samePanel(state.panel, panelPlayers)) {
                 return failWith(program, "cannot resume: --panel " + panelFolder +
                             " holds other players than the run's panel");
+            }
+            if (poolOption->count() > 0 && !samePanel(state.pool, poolPlayers)) {
+                return failWith(program, "cannot resume: --pool " + poolFolder +
+                            " holds other players than the run's pool");
             }
             if (generationsOption->count() == 0) generations = state.generationsTotal;
             if (state.generationsDone() > generations) {
@@ -183,6 +198,7 @@ int main(int argc, char** argv) {
             state.options = options;
             state.generationsTotal = generations;
             state.panel = panelPlayers;
+            state.pool = poolPlayers;
             state.population = randomPopulation(options.population, options.seed);
             state.sparring = sparringPartners(options.seed);
             if (!writeCheckpoint(out, state, error)) return failWith(program, error);
@@ -292,9 +308,25 @@ int main(int argc, char** argv) {
             }
             state.selection = concludeSelection(
                 selection, play(selection.players, selection.jobs, generations - 1), generations);
+            state.refinement = Refinement{};
+            state.refinement.player = chosenGenotype(state);
+            state.refinement.rounds = refineRoundsFor(state, refinePool(state));
         }
         progress.close();
-        progress.selected(state.selection);
+        progress.selected(state.selection, state.refinement.rounds > 0);
+        if (static_cast<std::int64_t>(state.refinement.records.size()) < state.refinement.rounds) {
+            refine(
+                state,
+                [&](const std::vector<Genotype>& players, const std::vector<evoball::MatchJob>& jobsToPlay) {
+                    return play(players, jobsToPlay, generations - 1);
+                },
+                [&](const RefineRecord& record) {
+                    progress.refining(record, state.refinement.rounds);
+                    savePending = true;
+                });
+            progress.close();
+        }
+        progress.refined(state.refinement);
         // Waits for gnuplot before the final files replace the ones it reads.
         const bool drawn = drawing.valid() ? reportDrawing(drawing.get(), out) : drawProgress(out, drawingError);
         if (savePending && !save()) return failWith(program, error);
