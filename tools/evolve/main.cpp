@@ -308,7 +308,10 @@ int main(int argc, char** argv) {
             }
             state.selection = concludeSelection(
                 selection, play(selection.players, selection.jobs, generations - 1), generations);
-            state.refinement = Refinement{};
+        }
+        // Planned once the selection is made (a run resumed from a checkpoint
+        // of an older version has a selection and no refinement).
+        if (state.refinement.rounds == 0) {
             state.refinement.player = chosenGenotype(state);
             state.refinement.rounds = refineRoundsFor(state, refinePool(state));
         }
