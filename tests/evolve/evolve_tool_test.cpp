@@ -169,7 +169,7 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 8718842481614159385ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 10513044835683525509ull);
     EXPECT_EQ(fnv1a(files.at("log.csv")), 4721800723088824900ull);
     EXPECT_EQ(fnv1a(files.at("best.txt")), 10696575773009245237ull);
     EXPECT_EQ(fnv1a(files.at("refine.csv")), 16760209103096148914ull);

@@ -30,7 +30,7 @@ struct RunOptions {
     // The refinement's matches as a share of the matches of the run's
     // generations, 0 to maximumRefineShare; 0 skips the refinement and
     // best.txt is the final selection's choice. Changing it changes best.txt.
-    double refineShare = 0.5;
+    double refineShare = 1.0;
 };
 
 // Bounds on the options, chosen so that every count the run derives from
