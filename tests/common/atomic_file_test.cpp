@@ -263,3 +263,17 @@ TEST(AtomicFile, NextWriterRemovesOnlyCertainStaleTemporaries) {
     EXPECT_EQ(readWholeFile(folder / "log.csv"), "whole");
     EXPECT_EQ(readWholeFile(folder / "my-copy"), "half of linked.csv");
 }
+
+// A hard link does not stay one: the name written gets a new file, and the
+// other names keep the old content.
+TEST(AtomicFile, HardLinkedNameGetsANewFile) {
+    ScratchFolder folder;
+    const std::string path = folder.write("ratings.csv", "old");
+    fs::create_hard_link(path, folder / "other-name.csv");
+    std::string error;
+    ASSERT_TRUE(writeWholeFile(path, "new", error)) << error;
+    EXPECT_EQ(readWholeFile(path), "new");
+    EXPECT_EQ(readWholeFile(folder / "other-name.csv"), "old");
+    EXPECT_EQ(fs::hard_link_count(path), 1u);
+    EXPECT_FALSE(fs::equivalent(path, folder / "other-name.csv"));
+}

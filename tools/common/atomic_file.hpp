@@ -14,7 +14,8 @@
 // the name), and renamed over the name only once everything is written: a
 // reader sees the old file or the whole new one. A symbolic link stays a
 // link: the file it leads to (created if the link dangles) is the one
-// written. A file that exists keeps its
+// written. A hard link does not: the name gets a new file and the file's
+// other names keep the old content. A file that exists keeps its
 // permission bits; a new file gets 0666 less the umask.
 //
 // What is not a regular file is written in place, from its start: a
