@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/folder_files.hpp"
 #include "tests/scratch_folder.hpp"
 #include "tests/stale_temporary.hpp"
+#include "tests/tool_process.hpp"
 #include "tools/common/atomic_file.hpp"
 
 namespace fs = std::filesystem;
@@ -23,24 +25,8 @@ using namespace evoball;
 
 namespace {
 
-// Names in the folder, sorted.
-std::vector<std::string> namesIn(const ScratchFolder& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool isLink(const std::string& path) { return fs::is_symlink(fs::symlink_status(path)); }
 
-// The status a forked child ends with: its exit status, or 128 + signal.
-int childStatus(pid_t child) {
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 }  // namespace
 
@@ -74,7 +60,7 @@ TEST(AtomicFile, WritesThroughLinksToTheFileTheyLeadTo) {
     for (const char* link : {"link.csv", "link-to-link.csv", "dangling.csv", "sub/up.csv"}) {
         EXPECT_TRUE(isLink(folder / link)) << link << " is still a link";
     }
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"dangling.csv", "link-to-link.csv", "link.csv",
+    EXPECT_EQ(sortedEntries(folder.path()), (std::vector<std::string>{"dangling.csv", "link-to-link.csv", "link.csv",
                                                          "missing.csv", "new.csv", "sub", "target.csv"}));
 }
 
@@ -140,12 +126,12 @@ TEST(AtomicFile, OldFileStaysUntilCommitAndAfterFailure) {
         std::string error;
         ASSERT_TRUE(file.open(path, error)) << error;
         ASSERT_TRUE(file.write("new"));
-        const std::vector<std::string> names = namesIn(folder);
+        const std::vector<std::string> names = sortedEntries(folder.path());
         ASSERT_EQ(names.size(), 2u);
         EXPECT_EQ(names[1].rfind("best.txt.partial-" + std::to_string(getpid()) + "-", 0), 0u) << names[1];
         EXPECT_EQ(readWholeFile(path), "old");
     }  // abandoned
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"best.txt"});
+    EXPECT_EQ(sortedEntries(folder.path()), std::vector<std::string>{"best.txt"});
     EXPECT_EQ(readWholeFile(path), "old");
 
     struct Case {
@@ -163,7 +149,7 @@ TEST(AtomicFile, OldFileStaysUntilCommitAndAfterFailure) {
         EXPECT_FALSE(writeWholeFile(c.path, "text", error)) << c.path;
         EXPECT_EQ(error, c.error);
     }
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"best.txt"});
+    EXPECT_EQ(sortedEntries(folder.path()), std::vector<std::string>{"best.txt"});
 }
 
 // With descriptors 0-2 closed, the temporary file still lands above them.
@@ -199,7 +185,7 @@ TEST(AtomicFile, AnEndingSignalRemovesTheTemporaryFileUnlessIgnored) {
         _exit(2);
     }
     EXPECT_EQ(childStatus(stopped), 128 + SIGTERM);
-    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(sortedEntries(folder.path()).empty());
 
     const pid_t ignoring = fork();
     if (ignoring == 0) {
@@ -211,7 +197,7 @@ TEST(AtomicFile, AnEndingSignalRemovesTheTemporaryFileUnlessIgnored) {
         _exit(file.commit() ? 0 : 3);
     }
     EXPECT_EQ(childStatus(ignoring), 0);
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"trace.csv"});
+    EXPECT_EQ(sortedEntries(folder.path()), std::vector<std::string>{"trace.csv"});
     EXPECT_EQ(readWholeFile(folder / "trace.csv"), "whole");
 }
 
