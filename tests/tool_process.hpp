@@ -66,6 +66,15 @@ inline std::vector<std::string> splitArguments(const std::string& line) {
     return words;
 }
 
+// Waits for a forked child and returns the status it ended with: its exit
+// status, or 128 + the signal number if a signal ended it; -1 if it cannot
+// be waited for.
+inline int childStatus(pid_t child) {
+    int waitStatus = 0;
+    if (child < 0 || waitpid(child, &waitStatus, 0) != child) return -1;
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
 // Runs program to its end with no input, its standard error (and standard
 // output, unless the call sends it elsewhere) captured in files inside
 // scratch (a folder that exists), and returns what it left.
@@ -111,9 +120,8 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
         _exit(127);
     }
     ToolResult result;
-    int waitStatus = 0;
-    if (child < 0 || waitpid(child, &waitStatus, 0) != child) return result;
-    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.status = childStatus(child);
+    if (result.status < 0) return result;
     result.out = readWholeFile(outPath);
     result.err = readWholeFile(errPath);
     unlink(outPath.c_str());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/scratch_folder.hpp"
+#include "tests/stale_temporary.hpp"
 #include "tests/tool_process.hpp"
 #include "tools/common/match_play.hpp"
 #include "tools/league/bradley_terry.hpp"
@@ -288,14 +289,9 @@ TEST_F(LeagueTool, LeftoversOfAnEarlierLeagueGo) {
 // A picture is drawn under a temporary name and renamed: none is left
 // behind, and one that a killed league left goes with the next league.
 TEST_F(LeagueTool, PicturesAppearWhole) {
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     fs::create_directories(out("whole"));
-    const std::string leftover =
-        out("whole/ratings.png.partial-" + std::to_string(gone) + "-a1b2c3");
-    std::ofstream(leftover) << "half a picture";
+    const std::string leftover = leaveStaleTemporary(out("whole/ratings.png"), "half a picture");
+    ASSERT_TRUE(fs::exists(leftover)) << leftover;
 
     const ToolResult run = league({genotypes + "/red.txt", genotypes + "/blue.txt", "--matches",
                                    "2", "--ciao", "--out", out("whole")});
