@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -386,6 +387,30 @@ TEST_F(LeagueTool, AnchorJoinsThePlayers) {
     ASSERT_NE(zero, rows.end());
     EXPECT_EQ((*zero)[2], "0.0");
     EXPECT_EQ(csvRows(out("j/matches.csv")).size(), 6u);
+}
+
+// The command line of a user who names files like the league names its
+// random players: every player keeps a name of its own in every file, and
+// two files with one genotype are two players that the table points out.
+TEST_F(LeagueTool, NamesStayUniqueAndSameBitsAreNoted) {
+    const std::string red = readWholeFile(genotypes + "/red.txt");
+    std::ofstream(out("random-1.txt")) << red;
+    std::ofstream(out("random")) << red;
+    ToolInvocation call = withArguments(
+        {"random-1.txt", "random", "./random", "--matches", "1", "--steps", "10", "--out", "n"});
+    call.directory = scratch.string();
+    const ToolResult run = runProgram(EVOBALL_LEAGUE, call, scratch.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const auto& row : csvRows(out("n/matches.csv"))) pairs.emplace(row[0], row[1]);
+    EXPECT_EQ(pairs.size(), 6u);
+    std::map<std::string, std::string> sameBits;
+    for (const auto& row : csvRows(out("n/ratings.csv")))
+        sameBits[row[1]] = row.size() > 11 ? row[11] : "";
+    EXPECT_EQ(sameBits, (std::map<std::string, std::string>{
+                            {"random-1.txt", "random-1.txt"}, {"random-1", ""}, {"random", "random-1.txt"}}));
+    EXPECT_NE(run.out.find("\nnote: random-1.txt and random have the same bits"), std::string::npos)
+        << run.out;
 }
 
 // Bad command lines end with status 2, things that cannot be done with 1;

@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
 
     std::vector<Genotype> table;
     if (!loadPlayers(players, options.clockSeed, table, error)) return line.failure(error);
+    markSameBits(players, table);
     std::error_code failed;
     std::filesystem::create_directories(options.out, failed);
     if (failed || !std::filesystem::is_directory(options.out))
