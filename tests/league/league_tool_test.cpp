@@ -413,6 +413,45 @@ TEST_F(LeagueTool, NamesStayUniqueAndSameBitsAreNoted) {
         << run.out;
 }
 
+// Memory that runs out after the matches (the tables and files of a league
+// of many players and short matches take more than its matches did) ends
+// the league with one line and status 1, not an abort. The largest
+// address-space limit that the league does not finish under, found by
+// halving, is one it only exceeds with its last allocations.
+TEST_F(LeagueTool, OutOfMemoryAfterTheMatchesIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves, and "
+                    "ends the program itself when memory runs out";
+#endif
+    fs::create_directories(scratch / "empty-bin");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (scratch / "empty-bin").c_str(), 1);
+    ToolInvocation call = withArguments({"--matches", "1", "--steps", "1", "--jobs", "1", "--out", out("oom")});
+    call.arguments.insert(call.arguments.begin(), 60, "random");
+    rlim_t fails = 1 << 20, finishes = rlim_t{1} << 30;
+    call.addressSpaceLimit = finishes;
+    ASSERT_EQ(runProgram(EVOBALL_LEAGUE, call, scratch.string()).status, 0);
+    ToolResult failed;
+    while (finishes - fails > 32 * 1024) {
+        call.addressSpaceLimit = fails + (finishes - fails) / 2;
+        const ToolResult run = runProgram(EVOBALL_LEAGUE, call, scratch.string());
+        if (run.status == 0) {
+            finishes = *call.addressSpaceLimit;
+        } else {
+            fails = *call.addressSpaceLimit;
+            failed = run;
+        }
+    }
+    setenv("PATH", path.c_str(), 1);
+    SCOPED_TRACE("failing at " + std::to_string(fails) + " bytes, finishing at " +
+                 std::to_string(finishes));
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    const std::size_t lastLine = failed.err.rfind('\n', failed.err.size() - 2);
+    EXPECT_EQ(failed.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1),
+              "evoball-league: out of memory\n")
+        << failed.err;
+}
+
 // Bad command lines end with status 2, things that cannot be done with 1;
 // either way one line names the problem (and a usage error adds the hint),
 // and a refused command line writes nothing.

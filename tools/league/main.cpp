@@ -16,6 +16,7 @@
 #include "tools/common/cores.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/genotype_source.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/common/match_ranks.hpp"
 #include "tools/common/progress_line.hpp"
 #include "tools/league/league_clocks.hpp"
@@ -165,7 +166,7 @@ bool removeLeftovers(const std::string& folder, bool dominance, bool ciao, bool 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int leagueMain(int argc, char** argv) {
     // Under mpirun, every rank but 0 only plays matches.
     MatchRanks ranks(argc, argv);
     if (!ranks.leads()) return ranks.serve();
@@ -247,12 +248,12 @@ int main(int argc, char** argv) {
         leagueJobs(players.size(), options.matches, options.clockSeed, options.steps);
     std::vector<MatchOutcome> outcomes;
     LeagueProgress progress(jobs.size());
-    try {
+    {
+        // Its threads end before the ratings take the memory. What it
+        // throws (a thread that cannot start) is reported by guardedMain.
         RankedMatchPool pool(ranks, static_cast<int>(options.jobs), jobsOption->count() > 0);
         pool.start(table, jobs);
         outcomes = pool.finish([&](std::size_t done) { progress.played(done); }, progressInterval);
-    } catch (const std::exception& problem) {
-        return line.failure(problem.what());
     }
     progress.finished();
 
@@ -288,3 +289,5 @@ int main(int argc, char** argv) {
     printOut(ratingsText(players, standingsTable));
     return finishStandardOutput(program, exitDone);
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(program, leagueMain, argc, argv); }
