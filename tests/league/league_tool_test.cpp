@@ -19,6 +19,7 @@
 #include "tests/scratch_folder.hpp"
 #include "tests/tool_process.hpp"
 #include "tools/common/match_play.hpp"
+#include "tools/common/picture_drawing.hpp"
 #include "tools/league/bradley_terry.hpp"
 #include "tools/league/league_clocks.hpp"
 #include "tools/league/league_pictures.hpp"
@@ -240,6 +241,103 @@ TEST_F(LeagueTool, PicturesArePngFilesOfTheirSize) {
         EXPECT_EQ(size->height, c.size.height) << c.file;
     }
     EXPECT_FALSE(fs::exists(out("pictures/dominance.csv")));
+}
+
+// A league of more players than a picture shows: every player in the
+// tables, the best ones in ratings.png and scores.png, the first ones in
+// ciao.png, each picture saying so in its title and of the size stated.
+TEST_F(LeagueTool, LargeLeagueDrawsItsBest) {
+    const std::size_t players = mostPicturedPlayers + 1;
+    std::vector<std::string> arguments(players, "random");
+    arguments.insert(arguments.end(), {"--matches", "1", "--steps", "1", "--ciao", "--out", out("large")});
+    const ToolResult run = league(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(csvRows(out("large/ratings.csv")).size(), players);
+    EXPECT_EQ(csvRows(out("large/matches.csv")).size(), players * (players - 1));
+    const std::string of = std::to_string(mostPicturedPlayers) + " of " + std::to_string(players);
+    const struct {
+        const char* name;
+        PictureSize size;
+        std::string note;
+    } cases[] = {{"ratings", ratingsPictureSize(mostPicturedPlayers), "the best " + of},
+                 {"scores", matrixPictureSize(mostPicturedPlayers), "the best " + of},
+                 {"ciao", matrixPictureSize(mostPicturedPlayers), "the first " + of}};
+    for (const auto& c : cases) {
+        const std::optional<PictureSize> size = pngSize(out("large/" + std::string(c.name) + ".png"));
+        ASSERT_TRUE(size) << c.name;
+        EXPECT_EQ(size->width, c.size.width) << c.name;
+        EXPECT_EQ(size->height, c.size.height) << c.name;
+        EXPECT_NE(readWholeFile(out("large/" + std::string(c.name) + ".gp")).find(c.note),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
+// A league of more players than cairo has pixels for at 22 a player (1483
+// and more) gets its ratings.png all the same.
+TEST_F(LeagueTool, RatingsOfThousandsCanBeDrawn) {
+    const std::size_t players = 4472;  // the most a league of one match per pair can have
+    std::vector<PlayerSource> sources(players);
+    std::vector<Standing> table(players);
+    for (std::size_t i = 0; i < players; ++i) {
+        sources[i].name = "player-" + std::to_string(i);
+        const double elo = 1000.0 - static_cast<double>(i);
+        table[i].player = i;
+        table[i].rating = {elo, 20.0, elo - 40.0, elo + 40.0};
+    }
+    fs::create_directories(out("thousands"));
+    std::string error;
+    ASSERT_EQ(drawPictureWhole(out("thousands"), "ratings.png", "ratings.gp",
+                               ratingsScript(sources, table), error),
+              PlotResult::drawn)
+        << error;
+    const std::optional<PictureSize> size = pngSize(out("thousands/ratings.png"));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->height, ratingsPictureSize(players).height);
+    EXPECT_LE(size->height, largestPictureSide);
+}
+
+// The path of a program that a shell would run, or "" if none is on PATH.
+std::string onPath(const std::string& program) {
+    std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return folder + "/" + program;
+    return "";
+}
+
+// A picture that gnuplot cannot draw costs neither the tables nor the other
+// pictures: the table is printed, the earlier league's picture of that name
+// is gone, its script stays, and one line names it, with status 1.
+TEST_F(LeagueTool, PictureThatFailsLeavesTheTables) {
+    const std::string gnuplot = onPath("gnuplot");
+    ASSERT_FALSE(gnuplot.empty());
+    fs::create_directories(scratch / "bin");
+    std::ofstream(scratch / "bin" / "gnuplot")
+        << "#!/bin/sh\ncase \"$1\" in ratings*) echo 'cannot draw this' >&2; exit 1;; esac\nexec "
+        << gnuplot << " \"$@\"\n";
+    fs::permissions(scratch / "bin" / "gnuplot", fs::perms::owner_all);
+    const std::vector<std::string> arguments = {genotypes + "/red.txt", genotypes + "/blue.txt",
+                                                "--matches", "2", "--out", out("failing")};
+    ASSERT_EQ(league(arguments).status, 0);
+    ASSERT_TRUE(fs::exists(out("failing/ratings.png")));
+
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", ((scratch / "bin").string() + ":" + path).c_str(), 1);
+    const ToolResult run = league(arguments);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("95 % interval"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
+    for (const char* name : {"matches.csv", "ratings.csv", "ratings.gp", "scores.gp"})
+        EXPECT_TRUE(fs::exists(out(std::string("failing/") + name))) << name;
+    EXPECT_TRUE(pngSize(out("failing/scores.png")));
+    EXPECT_FALSE(fs::exists(out("failing/ratings.png")));
+    const std::size_t lastLine = run.err.rfind('\n', run.err.size() - 2);
+    const std::string last = run.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+    EXPECT_EQ(last.rfind("evoball-league: cannot draw " + out("failing/ratings.png") + ": ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(last.find("scores"), std::string::npos) << last;
 }
 
 // Without gnuplot on the path the CSV files and scripts are still written,
