@@ -33,13 +33,15 @@ enum class StandardOutput {
 
 // How to start a program: its arguments after the program path, the folder
 // to run it in, if given a limit in bytes on the size of any file it
-// writes, and where its standard output goes.
+// writes and one on its address space (what it may map and allocate in
+// all, libraries included), and where its standard output goes.
 struct ToolInvocation {
     std::vector<std::string> arguments;
     std::string directory;
     std::optional<rlim_t> fileSizeLimit;
     StandardOutput output = StandardOutput::captured;
     std::string appendTo;  // for StandardOutput::appended
+    std::optional<rlim_t> addressSpaceLimit = std::nullopt;
 };
 
 // The words of a command line as a test writes it: separated by blanks, a
@@ -109,6 +111,10 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
         if (call.fileSizeLimit) {
             const rlimit limit{*call.fileSizeLimit, *call.fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (call.addressSpaceLimit) {
+            const rlimit limit{*call.addressSpaceLimit, *call.addressSpaceLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
