@@ -3,12 +3,15 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/whole_file.hpp"
@@ -21,6 +24,8 @@ struct ToolResult {
     int status = -1;
     std::string out;
     std::string err;
+    long peakResidentKilobytes = 0;  // the most memory it held at once (getrusage's ru_maxrss)
+    bool overLimit = false;          // killed for going over ToolInvocation's limits
 };
 
 // Where a program's standard output goes.
@@ -43,6 +48,46 @@ struct ToolInvocation {
     std::string appendTo;  // for StandardOutput::appended
     std::optional<rlim_t> addressSpaceLimit = std::nullopt;
 };
+
+// Limits beyond which a program under test is killed (ToolResult::overLimit).
+struct ProcessLimits {
+    // Resident memory in bytes, looked at every few milliseconds: a test of
+    // a fault that grows without bound fails instead of taking the machine's
+    // memory.
+    std::optional<long> residentBytes;
+    // Time it may run: a test of a fault that blocks for ever fails instead
+    // of hanging.
+    std::optional<std::chrono::seconds> time;
+};
+
+// Resident bytes of a running process; 0 if it cannot be read.
+inline long residentBytesOf(pid_t process) {
+    std::ifstream statm("/proc/" + std::to_string(process) + "/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Waits for child to end, killing it if it goes over the limits.
+inline void awaitChild(pid_t child, const ProcessLimits& limits, ToolResult& result) {
+    int waitStatus = 0;
+    rusage usage{};
+    const auto start = std::chrono::steady_clock::now();
+    const bool watched = limits.residentBytes || limits.time;
+    while (true) {
+        const pid_t ended = wait4(child, &waitStatus, watched ? WNOHANG : 0, &usage);
+        if (ended == child) break;
+        if (ended < 0) return;
+        const bool tooLong = limits.time && std::chrono::steady_clock::now() - start > *limits.time;
+        if ((limits.residentBytes && residentBytesOf(child) > *limits.residentBytes) || tooLong) {
+            kill(child, SIGKILL);
+            result.overLimit = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.peakResidentKilobytes = usage.ru_maxrss;
+}
 
 // The words of a command line as a test writes it: separated by blanks, a
 // word in single quotes taken as it stands (blanks included). No other
@@ -81,7 +126,7 @@ inline int childStatus(pid_t child) {
 // output, unless the call sends it elsewhere) captured in files inside
 // scratch (a folder that exists), and returns what it left.
 inline ToolResult runProgram(const std::string& program, const ToolInvocation& call,
-                             const std::string& scratch) {
+                             const std::string& scratch, const ProcessLimits& limits = {}) {
     const std::string outPath = scratch + "/captured-stdout";
     const std::string errPath = scratch + "/captured-stderr";
     const pid_t child = fork();
@@ -126,8 +171,8 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
         _exit(127);
     }
     ToolResult result;
-    result.status = childStatus(child);
-    if (result.status < 0) return result;
+    if (child < 0) return result;
+    awaitChild(child, limits, result);
     result.out = readWholeFile(outPath);
     result.err = readWholeFile(errPath);
     unlink(outPath.c_str());

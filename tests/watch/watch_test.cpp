@@ -138,13 +138,14 @@ protected:
 
     // Runs evoball-watch to its end with no display at all: whatever it
     // refuses, it refuses before it would open a window.
-    ToolResult runWithoutDisplay(const std::vector<std::string>& arguments) {
+    ToolResult runWithoutDisplay(const std::vector<std::string>& arguments,
+                                 const ProcessLimits& limits = {}) {
         std::vector<std::string> call{"-u", "DISPLAY", watcher};
         call.insert(call.end(), arguments.begin(), arguments.end());
         return runProgram(
             "/usr/bin/env",
             {call, folder.path().string(), std::nullopt, StandardOutput::captured, ""},
-            folder.path().string());
+            folder.path().string(), limits);
     }
 
     // evoball-run's trace of the fixture match.
@@ -258,6 +259,46 @@ TEST_F(WatchTool, SpaceFreezesDotStepsOnceRRestartsAndQEnds) {
     const auto status = watch->waitForExit(changeTimeout);
     ASSERT_TRUE(status.has_value()) << "q did not end the program";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+TEST_F(WatchTool, AWindowIsDrawnOnlyWhenItsPictureChanges) {
+    // Every picture drawn is a row in the drawn log, so its rows count frames.
+    const auto framesDrawn = [&] { return drawn().size(); };
+    // Paused: once the window has shown itself, no frame comes at all until
+    // a key asks for one; one step draws, then nothing again. Waiting for a
+    // quiet half second holds on a loaded machine.
+    ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--paused"}));
+    const auto quietFor = [&](std::chrono::milliseconds quiet) {
+        const auto deadline = Clock::now() + changeTimeout;
+        std::size_t seen = framesDrawn();
+        auto since = Clock::now();
+        while (Clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+            if (const std::size_t now = framesDrawn(); now != seen) {
+                seen = now;
+                since = Clock::now();
+            } else if (Clock::now() - since >= quiet) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(quietFor(500ms)) << framesDrawn() << " frames drawn while paused";
+    std::size_t before = framesDrawn();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(framesDrawn(), before) << "a paused window was drawn again";
+    ASSERT_TRUE(key("period"));
+    ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step == 1; }));
+    ASSERT_TRUE(quietFor(500ms)) << "drawing went on after one step";
+    watch.reset();
+
+    // At 1/64 of real time a step is due every 1.92 s: a second holds at
+    // most one step's frame, and a frame for nothing else.
+    ASSERT_TRUE(start(
+        {"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed", "0.015625"}));
+    before = framesDrawn();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(framesDrawn() - before, 2u) << "frames drawn between slow steps";
 }
 
 TEST_F(WatchTool, LiveWithAFixedClockDrawsEvoballRunsTraceStepForStep) {
@@ -399,6 +440,10 @@ TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
         {traceHeader + row0 + "1,0,1,2\n", "line 3: 4 columns where a trace row has 18"},
         {traceHeader + row0 + "1,0,x" + row1.substr(5), "line 3: column 3, 'x', is not a number"},
         {traceHeader + row0 + "2" + row1.substr(1), "line 3: step 2 where step 1 should follow"},
+        {traceHeader + row0 + std::string(1 << 20, '1') + "\n",
+         "line 3: longer than any trace row (512 characters or more)"},
+        {traceHeader + row0.substr(0, row0.size() - 1) + "\r\n",
+         "line 2: column 18, '0\\r', is not a number"},
     };
     for (const Case& c : cases) {
         std::ofstream(folder.path() / "t.csv") << c.content;
@@ -406,5 +451,16 @@ TEST_F(WatchTool, ABadTraceIsRefusedBeforeAWindowOpens) {
         const ToolResult result = runWithoutDisplay({"--trace", "t.csv"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "evoball-watch: t.csv: " + c.error + "\n");
+    }
+    // What cannot be read, or never ends, is refused at once, in little memory.
+    const std::pair<std::string, std::string> unreadable[] = {
+        {"/tmp", "cannot read trace file '/tmp': Is a directory"},
+        {"/dev/zero", "/dev/zero: line 1: not the header of an evoball-run trace"},
+    };
+    for (const auto& [trace, error] : unreadable) {
+        const ToolResult result = runWithoutDisplay({"--trace", trace}, {400l << 20, 120s});
+        EXPECT_FALSE(result.overLimit) << trace;
+        EXPECT_EQ(result.status, 1) << trace;
+        EXPECT_EQ(result.err, "evoball-watch: " + error + "\n");
     }
 }

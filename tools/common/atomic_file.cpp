@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -323,6 +324,14 @@ bool AtomicFile::write(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
+}
+
+bool AtomicFile::seek(std::uint64_t offset) {
+    if (!problem.empty()) return false;
+    if (descriptor < 0 || inPlace()) return fail(ESPIPE);
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return fail(EINVAL);
+    if (lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) return fail(errno);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,13 @@ public:
 
     // Appends bytes; false once any write failed (error() says why).
     bool write(std::string_view bytes);
+
+    // Moves the place that write() writes next to offset bytes from the
+    // start, for a format that goes back to fill in sizes; writing beyond
+    // the end leaves zeros between. Only for a file written through a
+    // temporary file (not inPlace()); false with error() set otherwise or if
+    // the move failed.
+    bool seek(std::uint64_t offset);
 
     // Puts the file under its name (renames the temporary file; for a file
     // written in place, only checks its writes). False with error() set if

@@ -155,11 +155,17 @@ void ScenePainter::makeFonts(int captionHeight) {
     fontsForBand = captionHeight;
     // The score takes two fifths of the band and the status line a quarter.
     scoreFace = std::make_unique<TextFace>(sceneFontFile(), captionHeight * 2 / 5);
-    statusFace = std::make_unique<TextFace>(sceneFontFile(), captionHeight / 4);
+    const TextFace& status = statusFace(captionHeight / 4);
     if (!scoreFace->loaded())
         error_ = scoreFace->error();
-    else if (!statusFace->loaded())
-        error_ = statusFace->error();
+    else if (!status.loaded())
+        error_ = status.error();
+}
+
+const TextFace& ScenePainter::statusFace(int pixelSize) {
+    std::unique_ptr<TextFace>& face = statusFaces[pixelSize];
+    if (!face) face = std::make_unique<TextFace>(sceneFontFile(), pixelSize);
+    return *face;
 }
 
 void ScenePainter::drawCaption(const SceneFrame& frame, const SceneCaption& caption, int width,
@@ -184,10 +190,13 @@ void ScenePainter::drawCaption(const SceneFrame& frame, const SceneCaption& capt
     setColour(blueColour);
     scoreFace->draw(x, scoreBaseline, blue);
 
-    const std::string status = statusText(frame, caption);
+    const StatusLayout status =
+        layoutStatus(frame, caption, width, captionHeight / 4,
+                     [this](std::string_view text, int size) { return statusFace(size).width(text); });
+    const TextFace& face = statusFace(status.pixelSize);
     setColour(textColour);
-    statusFace->draw(std::max(0, (width - statusFace->width(status)) / 2),
-                     height - captionHeight + captionHeight / 6, status);
+    face.draw(std::max(0, (width - face.width(status.text)) / 2),
+              height - captionHeight + captionHeight / 6, status.text);
 }
 
 void ScenePainter::draw(const SceneFrame& frame, const SceneCaption& caption, int width,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -30,10 +31,13 @@ public:
 private:
     int fontsForBand = -1;  // caption band height the fonts were made for
     std::unique_ptr<TextFace> scoreFace;
-    std::unique_ptr<TextFace> statusFace;
+    // The status line's font at each pixel size it was set in: it shrinks
+    // to fit a narrow window.
+    std::map<int, std::unique_ptr<TextFace>> statusFaces;
     std::string error_;
 
     void makeFonts(int captionHeight);
+    const TextFace& statusFace(int pixelSize);
     void drawCaption(const SceneFrame& frame, const SceneCaption& caption, int width, int height,
                      int captionHeight);
 };

@@ -34,7 +34,7 @@ static int watchMain(int argc, char** argv) {
 
     // Everything that can fail is done before the window opens.
     std::string error;
-    ChosenPlayback chosen = choosePlayback(options.choice, error);
+    ChosenPlayback chosen = choosePlayback(options.choice, TraceReading::whole, error);
     if (!chosen.playback) return failWith(program, error);
     static WatchSession session;
     if (!session.painter.ready()) return failWith(program, session.painter.error());
