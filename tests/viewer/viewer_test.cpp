@@ -51,26 +51,6 @@ bool isRed(Rgb c) { return c == Rgb{255, 0, 0}; }
 bool isBlue(Rgb c) { return c == Rgb{0, 0, 255}; }
 bool isYellow(Rgb c) { return c.r >= 229 && c.r <= 230 && c.g == c.r && c.b == 0; }
 
-// Bounding box, in window pixels from the lower-left corner, of the pixels of
-// one colour; empty when there are none.
-struct Box {
-    int left = 1 << 30, bottom = 1 << 30, right = -1, top = -1;
-    bool empty() const { return right < 0; }
-};
-Box boxOf(const WindowImage& image, bool (*colour)(Rgb)) {
-    Box box;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            if (!colour(image.atGl(x, y))) continue;
-            box.left = std::min(box.left, x);
-            box.right = std::max(box.right, x);
-            box.bottom = std::min(box.bottom, y);
-            box.top = std::max(box.top, y);
-        }
-    }
-    return box;
-}
-
 // Whether the status text (lower-left strip) differs between two pictures.
 bool textDiffers(const WindowImage& a, const WindowImage& b) {
     for (int y = 0; y < 50; ++y) {

@@ -202,27 +202,6 @@ bool isGrass(Rgb c) {
            std::abs(c.b - channel(grassColour.b)) <= 1;
 }
 
-// The smallest box around the grass-coloured pixels; left > right when none.
-struct GrassBox {
-    int left, right, top, bottom;
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-};
-
-GrassBox grassOf(const WindowImage& image) {
-    GrassBox box{image.width, -1, image.height, -1};
-    for (int row = 0; row < image.height; ++row) {
-        for (int col = 0; col < image.width; ++col) {
-            if (!isGrass(image.at(col, row))) continue;
-            box.left = std::min(box.left, col);
-            box.right = std::max(box.right, col);
-            box.top = std::min(box.top, row);
-            box.bottom = std::max(box.bottom, row);
-        }
-    }
-    return box;
-}
-
 }  // namespace
 
 // The pace is timed by the step changes this test saw soonest: a step due
@@ -398,7 +377,7 @@ TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
     for (const auto& [w, h] : {std::pair{900, 500}, {400, 800}, {600, 600}}) {
         ASSERT_TRUE(xdotool(server.name(), "windowsize " + std::to_string(window) + " " +
                                                std::to_string(w) + " " + std::to_string(h)));
-        const auto square = [w, h](const GrassBox& box) {
+        const auto square = [w, h](const Box& box) {
             return std::abs(box.width() - box.height()) <= 2 &&
                    std::abs(box.left - (w - 1 - box.right)) <= 2 &&
                    std::min(box.width(), box.height()) > 0.7 * std::min(w, h);
@@ -406,10 +385,10 @@ TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
         // The window takes its new size first and is drawn at it a moment
         // later.
         const auto image = captureWhen([&](const WindowImage& shown) {
-            return shown.width == w && shown.height == h && square(grassOf(shown));
+            return shown.width == w && shown.height == h && square(boxOf(shown, isGrass));
         });
         ASSERT_TRUE(image && image->width == w && image->height == h);
-        const GrassBox box = grassOf(*image);
+        const Box box = boxOf(*image, isGrass);
         EXPECT_NEAR(box.width(), box.height(), 2) << w << " x " << h;
         EXPECT_GT(std::min(box.width(), box.height()), 0.7 * std::min(w, h)) << "the field fills the window";
         EXPECT_NEAR(box.left, w - 1 - box.right, 2) << "centred across";
