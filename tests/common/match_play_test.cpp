@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
+#include "tests/common/sleeping_player.hpp"
 #include "tests/genotype_builder.hpp"
 #include "tests/test_support.hpp"
 #include "tools/common/match_play.hpp"
@@ -192,16 +192,16 @@ TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
 
 // Destroying a pool in the middle of a batch (as when an error ends a run)
 // abandons the matches nobody has started: it does not play the batch out.
-TEST(MatchPool, DestroyedMidBatchStopsSoon) {
+// Each match lasts a second, so the pool is destroyed while the first two
+// play.
+TEST(MatchPool, DestroyedMidBatchPlaysOnlyTheMatchesBegun) {
     const std::vector<Genotype> players = randomPlayers(2, 12);
-    const std::vector<MatchJob> jobs(4000, MatchJob{0, 1, 7, 3000});
-    const auto begin = std::chrono::steady_clock::now();
+    const std::vector<MatchJob> jobs(8, MatchJob{0, 1, 7, 300});
+    SleepingPlayer sleeper(std::chrono::seconds(1));
     {
-        MatchPool pool(2);
+        MatchPool pool(2, sleeper.player());
         pool.start(players, jobs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both workers are playing
+        sleeper.waitForBegun(2);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 1.0) << "the whole batch takes several seconds";
+    EXPECT_EQ(sleeper.begun(), 2u) << "matches begun after the pool was destroyed";
 }

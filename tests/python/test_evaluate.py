@@ -83,8 +83,11 @@ def test_tally_clocks_and_evaluate_count_what_evoball_tally_counts(evoball, play
     assert printed.splitlines() == tally_lines(evoball, a, b, matches, 3000, seed)
 
 
+# The batch plays for about a second: the main thread, asleep for a
+# twentieth of that, runs again before it ends unless the matches hold the
+# interpreter's lock, in which case it can run only after.
 def test_the_interpreter_runs_while_matches_play(evoball, panel):
-    pairs = [(panel[0], panel[1])] * 400
+    pairs = [(panel[0], panel[1])] * 2000
     span = {}
 
     def play_long():
@@ -99,7 +102,7 @@ def test_the_interpreter_runs_while_matches_play(evoball, panel):
     time.sleep(0.05)
     ran_at = time.perf_counter()
     worker.join()
-    assert span["end"] - ran_at > 0.1, "the matches held the interpreter's lock"
+    assert ran_at < span["end"], "the matches held the interpreter's lock"
 
 
 # Run in a process of its own: it lets the process start only two more

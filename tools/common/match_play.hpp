@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "controller/genotype.hpp"
 #include "sim/frame.hpp"
@@ -42,5 +43,11 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
 // longer than its first rally.
 FrameCounters scoreMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
                          std::uint64_t steps);
+
+// What plays one match for MatchPool and MatchStream: playMatch, unless a
+// test gives a stand-in whose matches last as long as it decides, so that
+// how the workers stop can be counted rather than timed.
+using MatchPlayer = std::function<MatchOutcome(const Genotype& red, const Genotype& blue,
+                                               std::uint32_t clockSecond, std::int64_t steps)>;
 
 }  // namespace evoball

@@ -5,12 +5,14 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "tools/common/thread_waiting.hpp"
 
 namespace evoball {
 
-MatchPool::MatchPool(int threads) : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)) {}
+MatchPool::MatchPool(int threads, MatchPlayer player)
+    : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)), play(std::move(player)) {}
 
 MatchPool::~MatchPool() {
     {
@@ -123,7 +125,7 @@ void MatchPool::work(std::size_t seen) {
                 break;
             }
             const MatchJob& job = jobs[i];
-            outcomes[i] = playMatch(table[job.red], table[job.blue], job.clockSecond, job.steps);
+            outcomes[i] = play(table[job.red], table[job.blue], job.clockSecond, job.steps);
             done.fetch_add(1);
         }
         const std::unique_lock<std::mutex> lock = take(mutex);

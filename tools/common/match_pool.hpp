@@ -44,8 +44,8 @@ struct MatchJob {
 // a match's time, and short batches would lose that on every thread.
 class MatchPool {
 public:
-    // At most `threads` workers (at least one).
-    explicit MatchPool(int threads);
+    // At most `threads` workers (at least one), each match played by `play`.
+    explicit MatchPool(int threads, MatchPlayer play = playMatch);
     // Stops the workers; a batch still in play is abandoned after the
     // matches being played end.
     ~MatchPool();
@@ -71,6 +71,7 @@ public:
 
 private:
     std::size_t threadLimit;
+    MatchPlayer play;
     std::vector<std::thread> workers;
     std::mutex mutex;
     std::condition_variable batchReady;  // workers wait here for a batch or the end
