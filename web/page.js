@@ -238,7 +238,9 @@
 
   // ---- replay and download ----
   function replay(name, content) {
-    const path = traceFolder + '/' + plainName(name, 'trace.csv');
+    // Named as the file was, so that a refusal names it so.
+    core.FS.chdir(traceFolder);
+    const path = plainName(name, 'trace.csv');
     core.FS.writeFile(path, content);
     const started = module.startReplay(path);
     core.FS.unlink(path);
@@ -408,14 +410,21 @@
     }
     state.pointer = { side, ...point, id: event.pointerId };
     canvas.setPointerCapture(event.pointerId);
+    sendPeople();
     event.preventDefault();
   });
   canvas.addEventListener('pointermove', (event) => {
-    if (state.pointer && state.pointer.id === event.pointerId) Object.assign(state.pointer, fieldPoint(event));
+    if (state.pointer && state.pointer.id === event.pointerId) {
+      Object.assign(state.pointer, fieldPoint(event));
+      sendPeople();
+    }
   });
   for (const type of ['pointerup', 'pointercancel']) {
     canvas.addEventListener(type, (event) => {
-      if (state.pointer && state.pointer.id === event.pointerId) state.pointer = null;
+      if (state.pointer && state.pointer.id === event.pointerId) {
+        state.pointer = null;
+        sendPeople();
+      }
     });
   }
 
@@ -427,14 +436,16 @@
     return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT';
   }
   function watchKey(key) {
+    sendPeople();
     core._evoball_key(key.charCodeAt(0));
     if (key === 'r' || key === '.' || key === ',' || key === ' ') updateLink();
   }
   document.addEventListener('keydown', (event) => {
     if (typing(event) || event.ctrlKey || event.metaKey || event.altKey) return;
-    const key = event.key.length === 1 ? event.key.toLowerCase() === event.key ? event.key : event.key : event.key;
+    const key = event.key;
     if (steersAPerson(key) || steersAPerson(key.toLowerCase())) {
       state.keys.add(key.length === 1 ? key.toLowerCase() : key);
+      sendPeople();
       event.preventDefault();
       return;
     }
@@ -445,6 +456,7 @@
   });
   document.addEventListener('keyup', (event) => {
     state.keys.delete(event.key.length === 1 ? event.key.toLowerCase() : event.key);
+    sendPeople();
   });
   window.addEventListener('blur', () => { state.keys.clear(); state.pointer = null; });
 

@@ -26,7 +26,8 @@ PageSession& session() {
 }
 
 std::string given;               // the latest string given back
-std::vector<float> pictureData;  // the latest picture, as picturePush lays it out
+std::vector<float> pictureData;  // the latest picture, as evoball_picture lays it out
+std::string pictureTexts;        // the latest picture's caption pieces, one a line
 
 const char* give(std::string text) {
     given = std::move(text);
@@ -119,10 +120,10 @@ EMSCRIPTEN_KEEPALIVE const float* evoball_picture(int width, int height) {
     std::string texts;
     push(picture.score, texts);
     push(picture.status, texts);
-    given = texts;
+    pictureTexts = texts;
     return pictureData.data();
 }
-EMSCRIPTEN_KEEPALIVE const char* evoball_picture_texts() { return given.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* evoball_picture_texts() { return pictureTexts.c_str(); }
 
 // The shown state: step, result, then the trace row's sixteen doubles, the
 // goals of red and of blue, the paused flag and the speed; as a trace row's
