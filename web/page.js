@@ -547,6 +547,7 @@
     const shown = module.shown();
     if (shown && shown.paused !== lastPaused) {
       lastPaused = shown.paused;
+      document.querySelector('button[data-key=" "]').textContent = shown.paused ? 'resume' : 'pause';
       if (shown.paused) updateLink();
     }
     $('clock-now').textContent = state.clock === null ? 'now ' + Math.floor(Date.now() / 1000) : '';

@@ -32,48 +32,41 @@ const char* const personName = "you";
 
 bool PageSession::startMatch(const Side& red, const Side& blue,
                              std::optional<std::uint32_t> clockSeconds) {
-    std::unique_ptr<Playback> chosen;
-    std::string sides;
+    // As choosePlayback builds evoball-watch's match for --red, --blue and
+    // --clock, with a person's side in place of a genotype's: red read first,
+    // a random genotype drawn from the second read once.
+    const CalendarClock clock =
+        clockSeconds ? CalendarClock::fixed(*clockSeconds) : CalendarClock::real();
+    const std::uint32_t drawnAt = clock.seconds();
+    auto generator = std::make_unique<Random>();
     Genotype bits[2]{};
     PersonController* persons[2] = {nullptr, nullptr};
-    {
-        // As choosePlayback builds evoball-watch's match for --red, --blue
-        // and --clock, with a person's side in place of a genotype's: red
-        // read first, a random genotype drawn from the second read once.
-        const CalendarClock clock =
-            clockSeconds ? CalendarClock::fixed(*clockSeconds) : CalendarClock::real();
-        const std::uint32_t drawnAt = clock.seconds();
-        auto generator = std::make_unique<Random>();
-        std::unique_ptr<Controller> controllers[2];
-        std::string sideNames[2];
-        const Side* choices[2] = {&red, &blue};
-        for (int side = 0; side < 2; ++side) {
-            if (choices[side]->person) {
-                auto person = std::make_unique<PersonController>();
-                persons[side] = person.get();
-                controllers[side] = std::move(person);
-                sideNames[side] = personName;
-                continue;
-            }
-            if (!loadGenotype(choices[side]->source, bits[side], *generator,
-                              CalendarClock::fixed(drawnAt), error_)) {
-                return false;
-            }
-            controllers[side] = std::make_unique<GenotypeController>(bits[side]);
-            sideNames[side] = sourceName(choices[side]->source, drawnAt);
+    std::unique_ptr<Controller> controllers[2];
+    std::string sideNames[2];
+    const Side* choices[2] = {&red, &blue};
+    for (int side = 0; side < 2; ++side) {
+        if (choices[side]->person) {
+            auto person = std::make_unique<PersonController>();
+            persons[side] = person.get();
+            controllers[side] = std::move(person);
+            sideNames[side] = personName;
+            continue;
         }
-        chosen = std::make_unique<LivePlayback>(std::move(generator), std::move(controllers[0]),
-                                                std::move(controllers[1]), clock);
-        sides = sideNames[0] + " vs " + sideNames[1];
+        if (!loadGenotype(choices[side]->source, bits[side], *generator,
+                          CalendarClock::fixed(drawnAt), error_)) {
+            return false;
+        }
+        controllers[side] = std::make_unique<GenotypeController>(bits[side]);
+        sideNames[side] = sourceName(choices[side]->source, drawnAt);
     }
-    playback = std::move(chosen);
-    caption_.sides = sides;
+    playback = std::make_unique<LivePlayback>(std::move(generator), std::move(controllers[0]),
+                                              std::move(controllers[1]), clock);
+    caption_.sides = sideNames[0] + " vs " + sideNames[1];
     isLive = true;
     for (int side = 0; side < 2; ++side) {
         people[side] = persons[side];
         genotypes[side] = bits[side];
-        const Side& choice = side == 0 ? red : blue;
-        names[side] = choice.person ? personName : choice.source;
+        names[side] = sideNames[side];
     }
     rows.clear();
     rowsCut = false;

@@ -80,7 +80,8 @@ public:
     bool trace(std::string& text);
 
     // The genotype that plays a side of the live match (all zeros for a
-    // person), and how the caption names it.
+    // person), and how the caption names it: the file's name, "random
+    // (clock N)" or "you".
     const Genotype& genotype(int side) const { return genotypes[side]; }
     const std::string& name(int side) const { return names[side]; }
 
