@@ -48,6 +48,7 @@
         redGoals: v[18], blueGoals: v[19], paused: v[20] === 1, speed: v[21] };
     },
     row() { return text(core._evoball_shown_row()); },
+    live() { return core._evoball_live() === 1; },
     trace() { return text(core._evoball_trace()); },
     sideBits(side) { return text(core._evoball_side_bits(side)); },
     explainSide(side) { return text(core._evoball_explain_side(side)); },

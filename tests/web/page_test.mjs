@@ -278,6 +278,19 @@ test('bad input: odd genotype files read as the programs read them, bad traces a
   await page.waitForFunction(() => document.getElementById('message').textContent !== '');
   assert.equal(await message(page), "bad.csv: line 3: column 18, 'oops', is not a number");
 
+  // A good trace replays, and steps both ways.
+  await (await page.$('#trace-file')).uploadFile(tracePath);
+  await page.waitForFunction(() => window.evoballPage.module.live() === false);
+  await frames(page);
+  assert.equal(await message(page), '');
+  assert.equal(await row(page), good[1] + '\n');
+  await pressKey(page, '.');
+  await pressKey(page, '.');
+  await pressKey(page, ',');
+  assert.equal(await row(page), good[2] + '\n');
+  await pressKey(page, 'r');
+  assert.equal(await row(page), good[1] + '\n');
+
   // A 100 MB trace is refused from its size, and the page goes on.
   const huge = path.join(scratch, 'huge.csv');
   fs.writeFileSync(huge, good[0] + '\n');
