@@ -11,7 +11,11 @@ evoball_packages=(
   libosmesa6-dev libfreetype-dev fonts-dejavu-core libavcodec-dev libavformat-dev libswscale-dev libavutil-dev pkg-config
   libopenmpi-dev openmpi-bin
   pybind11-dev python3-dev python3-numpy python3-pytest python3-deap
+  emscripten chromium faketime
 )
+# The page's tests install their node packages with npm, which some builds of
+# nodejs bring along and Debian's ships apart.
+command -v npm >/dev/null 2>&1 || evoball_packages+=(npm)
 
 ensure_packages() {
   local missing=()
