@@ -290,7 +290,7 @@ TEST_F(WatchTool, AWindowIsDrawnOnlyWhenItsPictureChanges) {
     // quiet half second holds on a loaded machine.
     ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--paused"}));
     const auto quietFor = [&](std::chrono::milliseconds quiet) {
-        const auto deadline = Clock::now() + changeTimeout;
+        const auto deadline = Clock::now() + patience;
         std::size_t seen = framesDrawn();
         auto since = Clock::now();
         while (Clock::now() < deadline) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/scene/caption_text.hpp"
 #include "tools/scene/field_layout.hpp"
 #include "tools/scene/scene_colours.hpp"
 #include "tools/scene/scene_frame.hpp"
