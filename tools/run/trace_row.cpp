@@ -1,6 +1,6 @@
 #include "tools/run/trace_row.hpp"
 
-#include <cstdio>
+#include <charconv>
 
 namespace evoball {
 
@@ -42,15 +42,24 @@ TraceRow traceRowOf(const MatchState& match, std::uint64_t step, StepResult resu
 }
 
 std::size_t formatTraceRow(char* out, const TraceRow& row) {
-    const auto v = traceRowValues(row);
-    const int length = std::snprintf(
-        out, traceRowCapacity,
-        "%llu,%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,"
-        "%.17g,%.17g,%.17g,%.17g\n",
-        static_cast<unsigned long long>(row.step), row.result, *v[0], *v[1], *v[2], *v[3], *v[4],
-        *v[5], *v[6], *v[7], *v[8], *v[9], *v[10], *v[11], *v[12], *v[13], *v[14], *v[15]);
+    // std::to_chars in the general format with 17 significant digits writes
+    // the very text of "%.17g" (exponent of at least two digits, no trailing
+    // zeros, "inf", "-inf", "nan", "-nan"), at a fraction of snprintf's cost.
+    char* const last = out + traceRowCapacity;
+    char* at = std::to_chars(out, last, row.step).ptr;
+    *at++ = ',';
+    at = std::to_chars(at, last, row.result).ptr;
+    for (const double* value : traceRowValues(row)) {
+        *at++ = ',';
+        at = formatTraceDouble(at, last, *value);
+    }
+    *at++ = '\n';
     // The capacity covers the longest row, so the text is never cut short.
-    return static_cast<std::size_t>(length);
+    return static_cast<std::size_t>(at - out);
+}
+
+char* formatTraceDouble(char* first, char* last, double value) {
+    return std::to_chars(first, last, value, std::chars_format::general, 17).ptr;
 }
 
 std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,
