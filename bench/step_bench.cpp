@@ -36,10 +36,11 @@ void playFrames(benchmark::State& state, MatchState& match) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-template <class SideController>
-MatchState matchOf(const Genotype& red, const Genotype& blue, Random& random) {
-    MatchState match(std::make_unique<SideController>(red), std::make_unique<SideController>(blue),
-                     random, CalendarClock::fixed(777));
+template <class SideController, class... Engine>
+MatchState matchOf(const Genotype& red, const Genotype& blue, Random& random, Engine... engine) {
+    MatchState match(std::make_unique<SideController>(red, engine...),
+                     std::make_unique<SideController>(blue, engine...), random,
+                     CalendarClock::fixed(777));
     match.kickOff();
     return match;
 }
@@ -75,33 +76,46 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The genotype controller against the plain one (all 128 features, every
-// rule from the bits) on the same pair and clock, in alternating blocks.
+// Processor seconds of blockFrames frames of the match.
+double blockSeconds(MatchState& match, FrameCounters& counters) {
+    const double start = threadSeconds();
+    for (int frame = 0; frame < blockFrames; ++frame) {
+        benchmark::DoNotOptimize(advanceFrame(match, counters));
+    }
+    return threadSeconds() - start;
+}
+
+// The genotype controller, with compiled decisions and with its plan
+// interpreted, against the plain one (all 128 features, every rule from the
+// bits) on the same pair and clock, in alternating blocks.
 void StepPlannedAgainstPlain(benchmark::State& state, const char* redPath, const char* bluePath) {
     const Genotype red = loadGenotype(redPath), blue = loadGenotype(bluePath);
-    Random plannedRandom, plainRandom;
-    MatchState planned = matchOf<GenotypeController>(red, blue, plannedRandom);
+    Random compiledRandom, plannedRandom, plainRandom;
+    MatchState compiled =
+        matchOf<GenotypeController>(red, blue, compiledRandom, DecisionEngine::compiled);
+    MatchState planned =
+        matchOf<GenotypeController>(red, blue, plannedRandom, DecisionEngine::interpreted);
     MatchState plain = matchOf<PlainController>(red, blue, plainRandom);
+    if (!static_cast<GenotypeController&>(*compiled.redController).decidesCompiled()) {
+        state.SkipWithError("decisions cannot be compiled in this build");
+        return;
+    }
     FrameCounters counters;
-    double plannedTime = 0.0, plainTime = 0.0;
+    double compiledTime = 0.0, plannedTime = 0.0, plainTime = 0.0;
     for (auto _ : state) {
-        const double start = threadSeconds();
-        for (int frame = 0; frame < blockFrames; ++frame) {
-            benchmark::DoNotOptimize(advanceFrame(planned, counters));
-        }
-        const double middle = threadSeconds();
-        for (int frame = 0; frame < blockFrames; ++frame) {
-            benchmark::DoNotOptimize(advanceFrame(plain, counters));
-        }
-        plannedTime += middle - start;
-        plainTime += threadSeconds() - middle;
+        compiledTime += blockSeconds(compiled, counters);
+        plannedTime += blockSeconds(planned, counters);
+        plainTime += blockSeconds(plain, counters);
     }
     const double frames = static_cast<double>(state.iterations()) * blockFrames;
+    const double compiledRate = frames / compiledTime;
     const double plannedRate = frames / plannedTime;
     const double plainRate = frames / plainTime;
-    state.counters["planned steps/s"] = plannedRate;
+    state.counters["compiled steps/s"] = compiledRate;
+    state.counters["interpreted steps/s"] = plannedRate;
     state.counters["plain steps/s"] = plainRate;
-    state.counters["speed-up"] = plannedRate / plainRate;
+    state.counters["compiled/plain"] = compiledRate / plainRate;
+    state.counters["interpreted/plain"] = plannedRate / plainRate;
 }
 // The bundled pair; two champions of a default evoball-evolve run (seed 1),
 // the hall of fame's generations 1000 and 1999; two random genotypes.

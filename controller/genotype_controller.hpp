@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
+#include "controller/compiled_decision.hpp"
 #include "controller/decision_plan.hpp"
 #include "controller/decoded_rule.hpp"
 #include "controller/genotype.hpp"
@@ -17,6 +19,17 @@ namespace evoball {
 // relative paths below a folder named "C:" in the working directory.
 inline constexpr const char* redGenotypePath = "C:/Morvalden/RedGenotype.txt";
 inline constexpr const char* blueGenotypePath = "C:/Morvalden/BlueGenotype.txt";
+
+// How a genotype controller carries out its plan: as machine code compiled
+// from it when the controller is made, or by interpreting the plan (the
+// reference the compiled code is tested against). Both give the same force,
+// bit for bit. Compiled falls back to interpreted where decisions cannot be
+// compiled.
+enum class DecisionEngine { compiled, interpreted };
+
+// compiled, unless the environment variable EVOBALL_DECISIONS is
+// "interpreted" (read once, when first asked).
+DecisionEngine defaultDecisionEngine();
 
 // A controller whose every decision follows the six rules of its genotype.
 //
@@ -39,11 +52,13 @@ public:
 
     // From a source: the keyword "random" or a genotype file path (see
     // genotypeFromSource). Always gives a usable controller.
-    GenotypeController(const char* source, Random& random, const CalendarClock& clock);
-    explicit GenotypeController(const Genotype& bits);
+    GenotypeController(const char* source, Random& random, const CalendarClock& clock,
+                       DecisionEngine engine = defaultDecisionEngine());
+    explicit GenotypeController(const Genotype& bits,
+                                DecisionEngine engine = defaultDecisionEngine());
 
-    void decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
-                bool isRed) override;
+    void decide(Vec2& force, const Body& self, const Body& ball, const Body& opponent,
+                Vec2 fieldSize, bool isRed) override;
 
     // Fills directionTable and all 128 entries of featureVector.
     void computeFeatures(Body self, Body ball, Body opponent, Vec2 fieldSize, bool isRed);
@@ -67,6 +82,8 @@ public:
     const Genotype& genotype() const { return bits; }
     const std::array<DecodedRule, ruleCount>& rules() const { return decodedRules; }
     const DecisionPlan& plan() const { return decisionPlan; }
+    // Whether decide runs compiled code (false: it interprets the plan).
+    bool decidesCompiled() const { return compiledRed != nullptr; }
 
 private:
     Genotype bits;
@@ -77,7 +94,14 @@ private:
     Vec2 fieldOfFeatures;
     FieldFeatures featuresOfField;
 
-    void decode();
+    // The compiled decision, shared with every controller of the genotype;
+    // both sides empty when the plan is interpreted.
+    std::shared_ptr<const CompiledDecision> compiled;
+    CompiledDecide compiledRed = nullptr;
+    CompiledDecide compiledBlue = nullptr;
+    alignas(16) std::array<double, compiledScratchCount> scratch;
+
+    void decode(DecisionEngine engine);
     DecodedCondition decodeCondition(int c) const;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -180,27 +181,107 @@ TEST(DecisionPlan, ReadsOnlyWhatTheRulesThatCanFireRead) {
     EXPECT_EQ(rule.actions[1].entry, entryValue(12));
 }
 
+namespace {
+
+// The engines a planned decision is tested with: compiled where this build
+// and processor can compile (else the controller falls back to the
+// interpreter, which the test then checks twice), and interpreted.
+const DecisionEngine engines[] = {DecisionEngine::compiled, DecisionEngine::interpreted};
+
+}  // namespace
+
+TEST(PlannedDecision, CompiledWhereverDecisionsCanBeCompiled) {
+    Draws draws(5);
+    const Genotype bits = randomGenotype(draws);
+    EXPECT_EQ(GenotypeController(bits, DecisionEngine::compiled).decidesCompiled(),
+              canCompileDecisions());
+    EXPECT_FALSE(GenotypeController(bits, DecisionEngine::interpreted).decidesCompiled());
+    // EVOBALL_DECISIONS=interpreted makes the interpreter the default.
+    const char* chosen = std::getenv("EVOBALL_DECISIONS");
+    const bool interpreted = chosen && std::string(chosen) == "interpreted";
+    EXPECT_EQ(GenotypeController(bits).decidesCompiled(), canCompileDecisions() && !interpreted);
+#if defined(__x86_64__) && defined(EVOBALL_EXPECT_COMPILED_DECISIONS)
+    EXPECT_TRUE(canCompileDecisions()) << "this build should compile decisions";
+#endif
+}
+
+// A genotype is compiled once: every controller of it shares the code.
+TEST(PlannedDecision, ControllersOfOneGenotypeShareTheirCompiledDecision) {
+    if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
+    Draws draws(6);
+    const Genotype bits = randomGenotype(draws);
+    const Genotype other = randomGenotype(draws);
+    const DecisionPlan plan = GenotypeController(bits).plan();
+    const auto first = compiledDecision(bits, plan);
+    const auto second = compiledDecision(bits, plan);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_NE(compiledDecision(other, GenotypeController(other).plan()).get(), first.get());
+}
+
 TEST(PlannedDecision, MatchesThePlainControllerForRandomGenotypesAndSituations) {
-    Draws draws(2);
-    int fired = 0;
-    for (int genotype = 0; genotype < 1500; ++genotype) {
-        const Genotype bits = randomGenotype(draws);
-        GenotypeController planned(bits);
+    for (const DecisionEngine engine : engines) {
+        Draws draws(2);
+        int fired = 0;
+        for (int genotype = 0; genotype < 1500; ++genotype) {
+            const Genotype bits = randomGenotype(draws);
+            GenotypeController planned(bits, engine);
+            PlainController plain(bits);
+            for (int trial = 0; trial < 40; ++trial) {
+                const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+                const Vec2 field = fields[trial % std::size(fields)];
+                const bool isRed = trial % 2 == 0;
+                Vec2 expected{1, 2};
+                Vec2 got{3, 4};
+                plain.decide(expected, self, ball, opponent, field, isRed);
+                planned.decide(got, self, ball, opponent, field, isRed);
+                ASSERT_TRUE(sameValue(got.x, expected.x))
+                    << "genotype " << genotype << ", " << trial << ", compiled "
+                    << planned.decidesCompiled();
+                ASSERT_TRUE(sameValue(got.y, expected.y))
+                    << "genotype " << genotype << ", " << trial << ", compiled "
+                    << planned.decidesCompiled();
+                if (expected.x != 0.0 || expected.y != 0.0) ++fired;
+            }
+        }
+        EXPECT_GT(fired, 1500 * 40 / 4) << "most decisions should push somewhere";
+    }
+}
+
+// Genotypes whose six rules all fire and read many different features, and
+// B conditions evaluated for one value of A: the most values a compiled
+// decision keeps at once.
+TEST(PlannedDecision, CompiledDecisionsOfCrowdedPlansMatchThePlainController) {
+    Draws draws(7);
+    int crowded = 0;
+    for (int genotype = 0; genotype < 3000; ++genotype) {
+        Genotype bits = randomGenotype(draws);
+        for (int r = 0; r < ruleCount; ++r) {  // outcome A and not B, or B and not A
+            const int o = ruleBits * r + outcomeOffset;
+            const bool aOnly = draws.next() & 1;
+            bits[o] = 0;
+            bits[o + 1] = aOnly;
+            bits[o + 2] = !aOnly;
+            bits[o + 3] = draws.next() & 1;
+        }
+        GenotypeController compiled(bits, DecisionEngine::compiled);
         PlainController plain(bits);
-        for (int trial = 0; trial < 40; ++trial) {
+        const DecisionPlan& plan = compiled.plan();
+        int late = 0;
+        for (int r = 0; r < plan.liveRules; ++r) late += plan.rules[r].late.size();
+        if (plan.early.size() + late >= 14 && late >= 2) ++crowded;
+        for (int trial = 0; trial < 20; ++trial) {
             const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
             const Vec2 field = fields[trial % std::size(fields)];
-            const bool isRed = trial % 2 == 0;
-            Vec2 expected{1, 2};
-            Vec2 got{3, 4};
+            const bool isRed = trial % 2 == 1;
+            Vec2 expected, got;
             plain.decide(expected, self, ball, opponent, field, isRed);
-            planned.decide(got, self, ball, opponent, field, isRed);
+            compiled.decide(got, self, ball, opponent, field, isRed);
             ASSERT_TRUE(sameValue(got.x, expected.x)) << "genotype " << genotype << ", " << trial;
             ASSERT_TRUE(sameValue(got.y, expected.y)) << "genotype " << genotype << ", " << trial;
-            if (expected.x != 0.0 || expected.y != 0.0) ++fired;
         }
     }
-    EXPECT_GT(fired, 1500 * 40 / 4) << "most decisions should push somewhere";
+    EXPECT_GT(crowded, 300) << "the genotypes should crowd the registers";
 }
 
 // Whole matches: the planned controllers and the plain ones leave every
@@ -217,10 +298,12 @@ TEST(PlannedDecision, WholeMatchesEqualThoseOfThePlainController) {
         {randomGenotype(draws), randomGenotype(draws)},
         {randomGenotype(draws), red.genotype()},
     };
-    for (const auto& [redBits, blueBits] : pairs) {
+    for (const auto& [engine, pair] : {std::pair{engines[0], 0}, {engines[0], 1}, {engines[0], 2},
+                                       {engines[1], 0}, {engines[1], 1}, {engines[1], 2}}) {
+        const auto& [redBits, blueBits] = pairs[pair];
         Random plannedRandom, plainRandom;
-        MatchState planned(std::make_unique<GenotypeController>(redBits),
-                           std::make_unique<GenotypeController>(blueBits), plannedRandom,
+        MatchState planned(std::make_unique<GenotypeController>(redBits, engine),
+                           std::make_unique<GenotypeController>(blueBits, engine), plannedRandom,
                            CalendarClock::fixed(4242));
         MatchState plain(std::make_unique<PlainController>(redBits),
                          std::make_unique<PlainController>(blueBits), plainRandom,

@@ -15,7 +15,8 @@ namespace {
 class ChaserController : public Controller {
 public:
     explicit ChaserController(double bias) : bias(bias) {}
-    void decide(Vec2& force, Body self, Body ball, Body, Vec2, bool) override {
+    void decide(Vec2& force, const Body& self, const Body& ball, const Body&, Vec2,
+                bool) override {
         force = difference(ball.position, self.position);
         force.y = force.y + bias;
     }
@@ -64,16 +65,52 @@ TEST(Golden, ChasersWithContactsAndGoals) {
     EXPECT_EQ(result.hash, 13976503645311229713ull);
 }
 
-TEST(Golden, TwoGenotypeControllersThroughTheFrameFunction) {
+// The same hash whether the decisions run compiled or interpreted.
+class GoldenGenotypes : public ::testing::TestWithParam<DecisionEngine> {};
+
+TEST_P(GoldenGenotypes, TwoGenotypeControllersThroughTheFrameFunction) {
     Random random;
     const std::string data = EVOBALL_TEST_DATA;
     auto red = std::make_unique<GenotypeController>((data + "/golden-red.txt").c_str(), random,
-                                                    CalendarClock::fixed(777));
+                                                    CalendarClock::fixed(777), GetParam());
     auto blue = std::make_unique<GenotypeController>((data + "/golden-blue.txt").c_str(), random,
-                                                     CalendarClock::fixed(777));
+                                                     CalendarClock::fixed(777), GetParam());
+    EXPECT_EQ(red->decidesCompiled(), GetParam() == DecisionEngine::compiled && canCompileDecisions());
     const GoldenRun result = run(std::move(red), std::move(blue), 5000, 777);
     EXPECT_EQ(result.steps, 5000);
     EXPECT_EQ(result.right, 6);
     EXPECT_EQ(result.left, 0);
     EXPECT_EQ(result.hash, 3017819198918368499ull);
 }
+
+// Evolved pairs and a random one, for 20000 frames each: the hashes were
+// taken with the interpreted plan.
+TEST_P(GoldenGenotypes, EvolvedAndRandomPairsForTwentyThousandFrames) {
+    const std::string source = EVOBALL_SOURCE_DIR;
+    const struct {
+        const char* red;
+        const char* blue;
+        std::uint64_t hash;
+    } pairs[] = {
+        {"genotypes/red.txt", "genotypes/blue.txt", 355775199251704091ull},
+        {"bench/genotypes/default-run-1000.txt", "bench/genotypes/default-run-1999.txt",
+         7763037267331631650ull},
+        {"genotypes/panel/random-1000001.txt", "genotypes/panel/random-1000002.txt",
+         2121416595965729362ull},
+    };
+    for (const auto& pair : pairs) {
+        Random random;
+        auto red = std::make_unique<GenotypeController>((source + "/" + pair.red).c_str(), random,
+                                                        CalendarClock::fixed(1), GetParam());
+        auto blue = std::make_unique<GenotypeController>((source + "/" + pair.blue).c_str(),
+                                                         random, CalendarClock::fixed(1), GetParam());
+        EXPECT_EQ(run(std::move(red), std::move(blue), 20000, 4321).hash, pair.hash) << pair.red;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GoldenGenotypes,
+                         ::testing::Values(DecisionEngine::compiled, DecisionEngine::interpreted),
+                         [](const auto& info) {
+                             return info.param == DecisionEngine::compiled ? "Compiled"
+                                                                           : "Interpreted";
+                         });
