@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/plain_controller.hpp"
 #include "controller/genotype_controller.hpp"
@@ -140,3 +141,43 @@ void DecideGenotype(benchmark::State& state) {
 BENCHMARK(DecideGenotype);
 
 }  // namespace
+
+// Compiling one genotype's decision (both sides), without the cache, over
+// a cycle of random genotypes; and a look-up of a cached one.
+std::vector<Genotype> randomGenotypes(int count) {
+    Random random;
+    random.seed(12345);
+    std::vector<Genotype> genotypes(static_cast<std::size_t>(count));
+    for (Genotype& bits : genotypes) {
+        for (auto& bit : bits) bit = random.uniform() < 0.5 ? 1 : 0;
+    }
+    return genotypes;
+}
+
+void CompileDecision(benchmark::State& state) {
+    std::vector<DecisionPlan> plans;
+    for (const Genotype& bits : randomGenotypes(256)) {
+        plans.push_back(GenotypeController(bits, DecisionEngine::interpreted).plan());
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compileDecision(plans[i++ % plans.size()]));
+    }
+    state.counters["compilations/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(CompileDecision);
+
+// A controller made from a genotype as a match makes it: decoded, planned
+// and its compiled decision found in the cache (or interpreted).
+void MakeController(benchmark::State& state, DecisionEngine engine) {
+    const std::vector<Genotype> genotypes = randomGenotypes(256);
+    for (const Genotype& bits : genotypes) GenotypeController warm(bits, engine);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        GenotypeController controller(genotypes[i++ % genotypes.size()], engine);
+        benchmark::DoNotOptimize(controller);
+    }
+}
+BENCHMARK_CAPTURE(MakeController, compiled, DecisionEngine::compiled);
+BENCHMARK_CAPTURE(MakeController, interpreted, DecisionEngine::interpreted);

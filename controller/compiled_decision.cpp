@@ -1,10 +1,12 @@
 #include "controller/compiled_decision.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -96,22 +98,21 @@ struct RegisterState {
 };
 
 using ReadBack = std::array<bool, valueCount>;
+struct TooManyConstants {};
 
 class DecisionCompiler : public Xbyak::CodeGenerator {
 public:
-    explicit DecisionCompiler(std::uint8_t* buffer, std::size_t size)
-        : Xbyak::CodeGenerator(size, buffer) {
-        setDefaultJmpNEAR(true);
+    DecisionCompiler(std::uint8_t* buffer, std::size_t size, double* constantTable)
+        : Xbyak::CodeGenerator(size, buffer), constants(constantTable) {
+        constants[0] = std::bit_cast<double>(std::uint64_t{1} << 63);
+        constants[1] = 0.0;
     }
 
     // Appends the decision of one side; returns its offset in the code.
-    // stores: the values to store in scratch, which a first compilation
-    // found read back (readBackOf); none for the first compilation, whose
-    // code is not run.
+    // stores: the values to store in scratch, which a dry pass found read
+    // back (readBackOf); none for the dry pass itself, which emits nothing.
     std::size_t emitSide(const DecisionPlan& plan, bool isRed, const ReadBack* stores);
     const ReadBack& readBackOf() const { return readBack; }
-    // Appends the constants every side read.
-    void emitConstants();
 
 private:
     enum class Kind { input, constant, scratch };
@@ -131,8 +132,12 @@ private:
     RegisterState state;
     std::uint32_t clock = 0;
     bool red = true;
-    std::vector<std::pair<std::uint64_t, Xbyak::Label>> constants;
-    Xbyak::Label signMask;
+    // The constants the code reads, through constantsArg: the sign mask
+    // (two doubles, for xorpd), then each other value once.
+    double* constants;
+    int constantCount = 2;
+    // A pass that only finds the values read back: it emits nothing.
+    bool dry = false;
 
     const Xbyak::Reg64& selfArg = rdi;
     const Xbyak::Reg64& ballArg = rsi;
@@ -140,18 +145,59 @@ private:
     const Xbyak::Reg64& fieldArg = rcx;
     const Xbyak::Reg64& forceArg = r8;
     const Xbyak::Reg64& scratchArg = r9;
+    const Xbyak::Reg64& constantsArg = rax;
 
     static Xbyak::Xmm cacheRegister(int i) { return Xbyak::Xmm(firstCacheRegister + i); }
 
-    Xbyak::Label& constantLabel(double value) {
+    // Where each constant lies, by its bits, in an open-addressed table.
+    std::array<std::uint64_t, 512> constantBits{};
+    std::array<std::int16_t, 512> constantIndex{};
+
+    int constantSlot(double value) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-        for (auto& [known, label] : constants) {
-            if (known == bits) return label;
+        std::size_t h = static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15ull) >> 55);
+        while (constantIndex[h] != 0 && constantBits[h] != bits) h = (h + 1) % constantBits.size();
+        if (constantIndex[h] == 0) {
+            if (constantCount == compiledConstantCount) throw TooManyConstants();
+            constantBits[h] = bits;
+            constantIndex[h] = static_cast<std::int16_t>(constantCount);
+            constants[constantCount++] = value;
         }
-        constants.emplace_back(bits, Xbyak::Label());
-        return constants.back().second;
+        return constantIndex[h];
     }
-    Xbyak::Address constantAt(double value) { return ptr[rip + constantLabel(value)]; }
+    Xbyak::Address constantAt(double value) { return ptr[constantsArg + 8 * constantSlot(value)]; }
+    Xbyak::Address signMask() { return ptr[constantsArg]; }
+
+    // The instructions used, emitting nothing in a dry pass.
+#define EVOBALL_EMIT(name)                                   \
+    template <class... Operand>                              \
+    void name(const Operand&... operand) {                   \
+        if (!dry) Xbyak::CodeGenerator::name(operand...);    \
+    }
+    EVOBALL_EMIT(movsd)
+    EVOBALL_EMIT(movapd)
+    EVOBALL_EMIT(subsd)
+    EVOBALL_EMIT(mulsd)
+    EVOBALL_EMIT(addsd)
+    EVOBALL_EMIT(divsd)
+    EVOBALL_EMIT(sqrtsd)
+    EVOBALL_EMIT(xorpd)
+    EVOBALL_EMIT(ucomisd)
+    EVOBALL_EMIT(ret)
+    EVOBALL_EMIT(mov)
+#undef EVOBALL_EMIT
+    void ja(Xbyak::Label& label) {
+        if (!dry) Xbyak::CodeGenerator::ja(label, T_NEAR);
+    }
+    void jb(Xbyak::Label& label) {
+        if (!dry) Xbyak::CodeGenerator::jb(label, T_NEAR);
+    }
+    void jmp(Xbyak::Label& label) {
+        if (!dry) Xbyak::CodeGenerator::jmp(label, T_NEAR);
+    }
+    void L(Xbyak::Label& label) {
+        if (!dry) Xbyak::CodeGenerator::L(label);
+    }
 
     // Entries 10 to 12 are the view's velocities themselves.
     static int resolve(int v) {
@@ -193,12 +239,19 @@ private:
         return cacheRegister(pick);
     }
 
+    // In a dry pass: notes that v is read from its place.
+    void readFromHome(int v) {
+        if (values[v].kind == Kind::scratch) readBack[v] = true;
+    }
+
     // Copies value v into register r.
     void load(const Xbyak::Xmm& r, int v) {
         const int i = registerOf(v);
         if (i >= 0) {
             state.lastUse[i] = ++clock;
             if (cacheRegister(i).getIdx() != r.getIdx()) movapd(r, cacheRegister(i));
+        } else if (dry) {
+            readFromHome(v);
         } else {
             movsd(r, home(v));
         }
@@ -211,6 +264,8 @@ private:
         if (i >= 0) {
             state.lastUse[i] = ++clock;
             op(cacheRegister(i));
+        } else if (dry) {
+            readFromHome(v);
         } else {
             op(home(v));
         }
@@ -329,7 +384,7 @@ void DecisionCompiler::ensure(int v) {
         const Xbyak::Reg64* bodies[3] = {&selfArg, &opponentArg, &ballArg};
         const Xbyak::Xmm r = fresh(v);
         movsd(r, ptr[*bodies[(v - velocityValue) / 2] + 16]);
-        xorpd(r, ptr[rip + signMask]);
+        xorpd(r, signMask());
         finish(v, r);
         return;
     }
@@ -500,10 +555,12 @@ void DecisionCompiler::rule(const PlannedRule& rule) {
 
 std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
                                        const ReadBack* stores) {
-    align(16);
+    dry = stores == nullptr;
+    if (!dry) align(16);
     const std::size_t start = getSize();
     red = isRed;
     stored = stores;
+    mov(constantsArg, reinterpret_cast<std::uint64_t>(constants));
     readBack.fill(false);
     setUpValues();
     // Everything any part of the decision reads is computed first, so that
@@ -529,51 +586,36 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
     xorpd(xmm0, xmm0);
     xorpd(xmm1, xmm1);
     for (int r = 0; r < plan.liveRules; ++r) rule(plan.rules[r]);
-    if (!isRed) xorpd(xmm0, ptr[rip + signMask]);
+    if (!isRed) xorpd(xmm0, signMask());
     movsd(ptr[forceArg], xmm0);
     movsd(ptr[forceArg + 8], xmm1);
     ret();
     return start;
 }
 
-void DecisionCompiler::emitConstants() {
-    align(16);
-    L(signMask);
-    dq(std::uint64_t{1} << 63);
-    dq(0);
-    for (auto& [bits, label] : constants) {
-        L(label);
-        dq(bits);
-    }
-}
-
 std::shared_ptr<const CompiledDecision> compileInto(const DecisionPlan& plan) {
     constexpr std::size_t bufferBytes = 64 * 1024;
     thread_local std::vector<std::uint8_t> buffer(bufferBytes);
     try {
-        ReadBack redStores, blueStores;
-        {
-            DecisionCompiler first(buffer.data(), buffer.size());
-            first.emitSide(plan, true, nullptr);
-            redStores = first.readBackOf();
-            first.emitSide(plan, false, nullptr);
-            blueStores = first.readBackOf();
-            first.emitConstants();
-        }
-        DecisionCompiler compiler(buffer.data(), buffer.size());
+        auto decision = std::make_shared<CompiledDecision>();
+        DecisionCompiler compiler(buffer.data(), buffer.size(), decision->constants.data());
+        compiler.emitSide(plan, true, nullptr);
+        const ReadBack redStores = compiler.readBackOf();
+        compiler.emitSide(plan, false, nullptr);
+        const ReadBack blueStores = compiler.readBackOf();
         const std::size_t redStart = compiler.emitSide(plan, true, &redStores);
         const std::size_t blueStart = compiler.emitSide(plan, false, &blueStores);
-        compiler.emitConstants();
         const std::uint8_t* at = nullptr;
         std::shared_ptr<const void> code =
             codeMemory().place(compiler.getCode(), compiler.getSize(), at);
         if (!code) return nullptr;
-        auto decision = std::make_shared<CompiledDecision>();
         decision->red = reinterpret_cast<CompiledDecide>(const_cast<std::uint8_t*>(at + redStart));
         decision->blue = reinterpret_cast<CompiledDecide>(const_cast<std::uint8_t*>(at + blueStart));
         decision->code = std::move(code);
         return decision;
     } catch (const Xbyak::Error&) {
+        return nullptr;
+    } catch (const TooManyConstants&) {
         return nullptr;
     }
 }
@@ -606,44 +648,35 @@ std::shared_ptr<const CompiledDecision> compileDecision(const DecisionPlan& plan
 
 namespace {
 
-// Recently compiled genotypes, in shards that each have their own lock. A
-// shard keeps up to shardCapacity genotypes; beyond it, those that no
-// controller holds are let go, least recently used first.
+// Recently compiled plans, in shards that each have their own lock. A shard
+// keeps up to shardCapacity plans; beyond it, those that no controller holds
+// are let go, least recently used first.
 constexpr int shardCount = 16;
-constexpr std::size_t shardCapacity = 256;
+constexpr std::size_t shardCapacity = 512;
 
 struct CacheEntry {
-    Genotype bits;
-    std::shared_ptr<const CompiledDecision> decision;
+    std::shared_ptr<const CompiledDecision> decision;  // empty until compiled
+    int requests = 0;
     std::uint64_t lastUse = 0;
 };
 
 struct CacheShard {
     std::mutex mutex;
-    std::unordered_multimap<std::uint64_t, CacheEntry> entries;
+    std::unordered_map<std::string, CacheEntry> entries;
     std::uint64_t clock = 0;
 };
 
-std::uint64_t hashOf(const Genotype& bits) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bits.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bits.data() + i, 8);
-        h = (h ^ word) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    for (; i < bits.size(); ++i) h = (h ^ bits[i]) * 0x100000001b3ull;
-    return h ^ (h >> 29);
-}
+std::atomic<std::uint64_t> compilations{0};
+
 
 void letGoOfUnused(CacheShard& shard) {
     std::vector<std::uint64_t> uses;
-    for (const auto& [hash, entry] : shard.entries) uses.push_back(entry.lastUse);
+    for (const auto& [key, entry] : shard.entries) uses.push_back(entry.lastUse);
     std::sort(uses.begin(), uses.end());
     const std::uint64_t keepFrom = uses[uses.size() / 2];
     for (auto it = shard.entries.begin(); it != shard.entries.end();) {
-        if (it->second.lastUse < keepFrom && it->second.decision.use_count() == 1) {
+        const CacheEntry& entry = it->second;
+        if (entry.lastUse < keepFrom && (!entry.decision || entry.decision.use_count() == 1)) {
             it = shard.entries.erase(it);
         } else {
             ++it;
@@ -651,36 +684,75 @@ void letGoOfUnused(CacheShard& shard) {
     }
 }
 
+template <class T>
+void append(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <int capacity>
+void appendOps(std::string& out, const FeatureOps<capacity>& ops) {
+    for (int i = 0; i < ops.size(); ++i) {
+        append(out, ops.ops[i].a);
+        append(out, ops.ops[i].b);
+        append(out, ops.ops[i].slot);
+    }
+    for (const std::uint8_t end : ops.ends) append(out, end);
+}
+
 }  // namespace
 
-std::shared_ptr<const CompiledDecision> compiledDecision(const Genotype& bits,
-                                                          const DecisionPlan& plan) {
+std::string planSignature(const DecisionPlan& plan) {
+    std::string out;
+    out.reserve(640);
+    append(out, static_cast<std::uint8_t>(plan.liveRules));
+    appendOps(out, plan.early);
+    append(out, plan.readsFieldFeatures);
+    for (int r = 0; r < plan.liveRules; ++r) {
+        const PlannedRule& rule = plan.rules[r];
+        for (const PlannedCondition* c : {&rule.a, &rule.b}) {
+            append(out, c->weightA);
+            append(out, c->weightB);
+            append(out, c->valueA);
+            append(out, c->valueB);
+            append(out, c->lessThan);
+        }
+        append(out, rule.weight);
+        for (const PlannedAction& action : rule.actions) {
+            append(out, action.weight);
+            append(out, action.entry);
+        }
+        for (const bool o : rule.outcome) append(out, o);
+        append(out, rule.readsA);
+        for (const bool b : rule.needsB) append(out, b);
+        appendOps(out, rule.late);
+    }
+    return out;
+}
+
+std::uint64_t decisionCompilations() { return compilations.load(std::memory_order_relaxed); }
+
+std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan, bool now) {
     if (!canCompileDecisions()) return nullptr;
     static CacheShard shards[shardCount];
-    const std::uint64_t hash = hashOf(bits);
-    CacheShard& shard = shards[hash % shardCount];
+    std::string key = planSignature(plan);
+    CacheShard& shard = shards[std::hash<std::string>{}(key) % shardCount];
     {
         const std::lock_guard lock(shard.mutex);
-        const auto [first, last] = shard.entries.equal_range(hash);
-        for (auto it = first; it != last; ++it) {
-            if (it->second.bits == bits) {
-                it->second.lastUse = ++shard.clock;
-                return it->second.decision;
-            }
-        }
+        if (shard.entries.size() >= shardCapacity) letGoOfUnused(shard);
+        CacheEntry& entry = shard.entries[key];
+        entry.lastUse = ++shard.clock;
+        if (entry.decision) return entry.decision;
+        if (++entry.requests < compileAtRequest && !now) return nullptr;
     }
-    // Compiled outside the lock; two threads meeting a new genotype at once
-    // may both compile it, and the first to finish is kept.
+    // Compiled outside the lock; two threads meeting a new plan at once may
+    // both compile it, and the first to finish is kept.
     std::shared_ptr<const CompiledDecision> decision = compileDecision(plan);
     if (!decision) return nullptr;
+    compilations.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard lock(shard.mutex);
-    const auto [first, last] = shard.entries.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        if (it->second.bits == bits) return it->second.decision;
-    }
-    if (shard.entries.size() >= shardCapacity) letGoOfUnused(shard);
-    shard.entries.emplace(hash, CacheEntry{bits, decision, ++shard.clock});
-    return decision;
+    CacheEntry& entry = shard.entries[key];
+    if (!entry.decision) entry.decision = decision;
+    return entry.decision;
 }
 
 }  // namespace evoball

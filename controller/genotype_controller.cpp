@@ -21,8 +21,9 @@ bool sameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 DecisionEngine defaultDecisionEngine() {
     static const DecisionEngine engine = [] {
         const char* chosen = std::getenv("EVOBALL_DECISIONS");
-        return chosen && std::strcmp(chosen, "interpreted") == 0 ? DecisionEngine::interpreted
-                                                                 : DecisionEngine::compiled;
+        if (chosen && std::strcmp(chosen, "interpreted") == 0) return DecisionEngine::interpreted;
+        if (chosen && std::strcmp(chosen, "compiled") == 0) return DecisionEngine::compiled;
+        return DecisionEngine::automatic;
     }();
     return engine;
 }
@@ -87,7 +88,15 @@ void GenotypeController::decode(DecisionEngine engine) {
     decisionPlan = planDecision(decodedRules);
     fieldOfFeatures = Vec2{100.0, 100.0};
     featuresOfField = fieldFeatures(fieldOfFeatures);
-    if (engine == DecisionEngine::compiled) compiled = compiledDecision(bits, decisionPlan);
+    if (engine == DecisionEngine::interpreted) return;
+    adoptCompiled(engine == DecisionEngine::compiled);
+    if (!compiledRed && engine == DecisionEngine::automatic && canCompileDecisions()) {
+        decisionsBeforeCompiling = compileAfterDecisions;
+    }
+}
+
+void GenotypeController::adoptCompiled(bool now) {
+    compiled = compiledDecision(decisionPlan, now);
     if (compiled) {
         compiledRed = compiled->red;
         compiledBlue = compiled->blue;
@@ -132,6 +141,7 @@ void GenotypeController::decide(Vec2& force, const Body& self, const Body& ball,
                                              scratch.data());
         return;
     }
+    if (decisionsBeforeCompiling != 0 && --decisionsBeforeCompiling == 0) adoptCompiled(true);
     const DecisionPlan& plan = decisionPlan;
     // Not initialised: a decision reads only values it has written.
     PlannedValues values;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "controller/compiled_decision.hpp"
@@ -21,14 +22,24 @@ inline constexpr const char* redGenotypePath = "C:/Morvalden/RedGenotype.txt";
 inline constexpr const char* blueGenotypePath = "C:/Morvalden/BlueGenotype.txt";
 
 // How a genotype controller carries out its plan: as machine code compiled
-// from it when the controller is made, or by interpreting the plan (the
-// reference the compiled code is tested against). Both give the same force,
-// bit for bit. Compiled falls back to interpreted where decisions cannot be
-// compiled.
-enum class DecisionEngine { compiled, interpreted };
+// from it, or by interpreting the plan (the reference the compiled code is
+// tested against). Both give the same force, bit for bit, so a controller
+// may change from one to the other between two decisions.
+//   compiled: compiled when the controller is made;
+//   interpreted: always interpreted;
+//   automatic: compiled when the controller is made if its plan has been
+//     compiled already or is often requested (compiledDecision), else
+//     interpreted until it has made compileAfterDecisions decisions.
+// Compiled and automatic interpret where decisions cannot be compiled.
+enum class DecisionEngine { compiled, interpreted, automatic };
 
-// compiled, unless the environment variable EVOBALL_DECISIONS is
-// "interpreted" (read once, when first asked).
+// Decisions an automatic controller interprets before it compiles its plan:
+// more than a match of evoball-evolve has, so that evolution compiles only
+// the plans that many matches play.
+inline constexpr std::uint32_t compileAfterDecisions = 8192;
+
+// automatic, or what the environment variable EVOBALL_DECISIONS names:
+// "interpreted", "compiled" or "automatic" (read once, when first asked).
 DecisionEngine defaultDecisionEngine();
 
 // A controller whose every decision follows the six rules of its genotype.
@@ -100,6 +111,11 @@ private:
     CompiledDecide compiledRed = nullptr;
     CompiledDecide compiledBlue = nullptr;
     alignas(16) std::array<double, compiledScratchCount> scratch;
+    // Interpreted decisions of an automatic controller still to come before
+    // it compiles its plan; 0 for the other engines.
+    std::uint32_t decisionsBeforeCompiling = 0;
+
+    void adoptCompiled(bool now);
 
     void decode(DecisionEngine engine);
     DecodedCondition decodeCondition(int c) const;

@@ -196,27 +196,72 @@ TEST(PlannedDecision, CompiledWhereverDecisionsCanBeCompiled) {
     EXPECT_EQ(GenotypeController(bits, DecisionEngine::compiled).decidesCompiled(),
               canCompileDecisions());
     EXPECT_FALSE(GenotypeController(bits, DecisionEngine::interpreted).decidesCompiled());
-    // EVOBALL_DECISIONS=interpreted makes the interpreter the default.
+    // The default is automatic, which compiles a new plan only later, unless
+    // EVOBALL_DECISIONS names another engine.
     const char* chosen = std::getenv("EVOBALL_DECISIONS");
-    const bool interpreted = chosen && std::string(chosen) == "interpreted";
-    EXPECT_EQ(GenotypeController(bits).decidesCompiled(), canCompileDecisions() && !interpreted);
+    const std::string named = chosen ? chosen : "";
+    EXPECT_EQ(defaultDecisionEngine(), named == "interpreted" ? DecisionEngine::interpreted
+                                       : named == "compiled"  ? DecisionEngine::compiled
+                                                              : DecisionEngine::automatic);
+    EXPECT_EQ(GenotypeController(randomGenotype(draws)).decidesCompiled(),
+              canCompileDecisions() && named == "compiled");
 #if defined(__x86_64__) && defined(EVOBALL_EXPECT_COMPILED_DECISIONS)
     EXPECT_TRUE(canCompileDecisions()) << "this build should compile decisions";
 #endif
 }
 
-// A genotype is compiled once: every controller of it shares the code.
-TEST(PlannedDecision, ControllersOfOneGenotypeShareTheirCompiledDecision) {
+// A plan is compiled once: every controller of it shares the code, also
+// those of genotypes that differ only in bits the plan does not read.
+TEST(PlannedDecision, ControllersOfOnePlanShareTheirCompiledDecision) {
     if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
     Draws draws(6);
-    const Genotype bits = randomGenotype(draws);
-    const Genotype other = randomGenotype(draws);
-    const DecisionPlan plan = GenotypeController(bits).plan();
-    const auto first = compiledDecision(bits, plan);
-    const auto second = compiledDecision(bits, plan);
+    Genotype bits = randomGenotype(draws);
+    for (int o = 0; o < 4; ++o) bits[outcomeOffset + o] = 0;  // rule 0 never fires
+    Genotype sameRules = bits;
+    sameRules[conditionAOffset] ^= 1;  // a bit of rule 0, which is left out
+    Genotype otherRules = bits;
+    otherRules[ruleBits + ruleWeightOffset + 1] ^= 1;  // rule 1's weight
+    const auto plan = [](const Genotype& g) {
+        return GenotypeController(g, DecisionEngine::interpreted).plan();
+    };
+    EXPECT_EQ(planSignature(plan(bits)), planSignature(plan(sameRules)));
+    EXPECT_NE(planSignature(plan(bits)), planSignature(plan(otherRules)));
+    const std::shared_ptr<const CompiledDecision> first = compiledDecision(plan(bits), true);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first.get(), second.get());
-    EXPECT_NE(compiledDecision(other, GenotypeController(other).plan()).get(), first.get());
+    const std::uint64_t compiled = decisionCompilations();
+    EXPECT_EQ(compiledDecision(plan(sameRules), false).get(), first.get());
+    EXPECT_EQ(decisionCompilations(), compiled);
+    // A new plan is compiled unasked at its compileAtRequest-th request.
+    for (int request = 1; request < compileAtRequest; ++request) {
+        EXPECT_FALSE(compiledDecision(plan(otherRules), false)) << request;
+    }
+    const auto other = compiledDecision(plan(otherRules), false);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other.get(), first.get());
+    EXPECT_EQ(decisionCompilations(), compiled + 1);
+}
+
+// An automatic controller of a new plan interprets its first
+// compileAfterDecisions decisions and then runs compiled code, with the
+// interpreter's forces all along.
+TEST(PlannedDecision, AutomaticControllersCompileAfterTheirFirstDecisions) {
+    if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
+    Draws draws(8);
+    const Genotype bits = randomGenotype(draws);
+    GenotypeController automatic(bits, DecisionEngine::automatic);
+    GenotypeController interpreted(bits, DecisionEngine::interpreted);
+    for (std::uint32_t decision = 0; decision < compileAfterDecisions + 100; ++decision) {
+        EXPECT_EQ(automatic.decidesCompiled(), decision >= compileAfterDecisions) << decision;
+        const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+        const Vec2 field = fields[decision % std::size(fields)];
+        Vec2 expected, got;
+        interpreted.decide(expected, self, ball, opponent, field, decision % 3 == 0);
+        automatic.decide(got, self, ball, opponent, field, decision % 3 == 0);
+        ASSERT_TRUE(sameValue(got.x, expected.x)) << decision;
+        ASSERT_TRUE(sameValue(got.y, expected.y)) << decision;
+    }
+    // Another controller of the plan now runs compiled from the start.
+    EXPECT_TRUE(GenotypeController(bits, DecisionEngine::automatic).decidesCompiled());
 }
 
 TEST(PlannedDecision, MatchesThePlainControllerForRandomGenotypesAndSituations) {

@@ -65,7 +65,8 @@ TEST(Golden, ChasersWithContactsAndGoals) {
     EXPECT_EQ(result.hash, 13976503645311229713ull);
 }
 
-// The same hash whether the decisions run compiled or interpreted.
+// The same hash whether the decisions run compiled or interpreted, or
+// interpreted and then compiled (automatic, over 8192 decisions).
 class GoldenGenotypes : public ::testing::TestWithParam<DecisionEngine> {};
 
 TEST_P(GoldenGenotypes, TwoGenotypeControllersThroughTheFrameFunction) {
@@ -75,7 +76,10 @@ TEST_P(GoldenGenotypes, TwoGenotypeControllersThroughTheFrameFunction) {
                                                     CalendarClock::fixed(777), GetParam());
     auto blue = std::make_unique<GenotypeController>((data + "/golden-blue.txt").c_str(), random,
                                                      CalendarClock::fixed(777), GetParam());
-    EXPECT_EQ(red->decidesCompiled(), GetParam() == DecisionEngine::compiled && canCompileDecisions());
+    if (GetParam() != DecisionEngine::automatic) {
+        EXPECT_EQ(red->decidesCompiled(),
+                  GetParam() == DecisionEngine::compiled && canCompileDecisions());
+    }
     const GoldenRun result = run(std::move(red), std::move(blue), 5000, 777);
     EXPECT_EQ(result.steps, 5000);
     EXPECT_EQ(result.right, 6);
@@ -109,8 +113,10 @@ TEST_P(GoldenGenotypes, EvolvedAndRandomPairsForTwentyThousandFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GoldenGenotypes,
-                         ::testing::Values(DecisionEngine::compiled, DecisionEngine::interpreted),
+                         ::testing::Values(DecisionEngine::compiled, DecisionEngine::interpreted,
+                                           DecisionEngine::automatic),
                          [](const auto& info) {
-                             return info.param == DecisionEngine::compiled ? "Compiled"
-                                                                           : "Interpreted";
+                             return info.param == DecisionEngine::compiled      ? "Compiled"
+                                    : info.param == DecisionEngine::interpreted ? "Interpreted"
+                                                                                : "Automatic";
                          });
