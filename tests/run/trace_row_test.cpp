@@ -102,3 +102,30 @@ TEST(TraceRow, RowIsTheTextOfPrintf) {
     EXPECT_EQ(std::string(text, length), expected);
     EXPECT_LE(length, traceRowCapacity);
 }
+
+// The magnitudes a trace holds, drawn evenly in their logarithm, and values
+// that sit exactly halfway between two 17-digit numbers or next to them.
+TEST(TraceRow, TraceMagnitudesAndHalfwayValuesReadAsPercentSeventeenG) {
+    std::mt19937_64 bits(77);
+    std::uniform_real_distribution<double> exponent(-20.0, 20.0);
+    int differ = 0;
+    const auto check = [&](double value) {
+        for (const double v : {value, -value, std::nextafter(value, 0.0),
+                               std::nextafter(value, 1e308)}) {
+            if (formatted(v) != printed(v) && ++differ <= 10) {
+                ADD_FAILURE() << printed(v) << " written as " << formatted(v);
+            }
+        }
+    };
+    for (int i = 0; i < 1000000; ++i) check(std::pow(10.0, exponent(bits)));
+    // j × 2^-n has an exact decimal expansion ending in 5: with 18
+    // significant digits it lies halfway between two 17-digit numbers.
+    for (int n = 1; n <= 80; ++n) {
+        for (int i = 0; i < 5000; ++i) {
+            const std::uint64_t j = (bits() >> (11 + bits() % 50)) | 1;
+            check(std::ldexp(static_cast<double>(j), -n));
+        }
+    }
+    for (std::int64_t j = 1; j <= 100000; ++j) check(static_cast<double>(j) * 0.03);
+    EXPECT_EQ(differ, 0);
+}
