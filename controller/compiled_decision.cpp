@@ -124,9 +124,9 @@ private:
         bool ready = false;
     };
     std::array<Value, valueCount> values{};
-    // Values read back from their scratch place (recorded by every pass);
-    // only those that a first pass found read back are stored there (all,
-    // in the first pass, which needs no stores).
+    // Values read back from their scratch place, as this pass finds them.
+    // The real pass stores in scratch only the values that the dry pass
+    // (which makes the same choices of registers) found read back.
     ReadBack readBack{};
     const ReadBack* stored = nullptr;
     RegisterState state;
@@ -269,18 +269,6 @@ private:
         } else {
             op(home(v));
         }
-    }
-
-    // v in a register, loaded into the cache if it is not there.
-    Xbyak::Xmm cached(int v) {
-        const int i = registerOf(v);
-        if (i >= 0) {
-            state.lastUse[i] = ++clock;
-            return cacheRegister(i);
-        }
-        const Xbyak::Xmm r = fresh(v);
-        movsd(r, home(v));
-        return r;
     }
 
     void finish(int v, const Xbyak::Xmm& r) {
