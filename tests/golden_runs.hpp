@@ -21,7 +21,7 @@ namespace evoball {
 class ChaserController : public Controller {
 public:
     explicit ChaserController(double bias) : bias(bias) {}
-    void decide(Vec2& force, Body self, Body ball, Body, Vec2, bool) override {
+    void decide(Vec2& force, const Body& self, const Body& ball, const Body&, Vec2, bool) override {
         force = difference(ball.position, self.position);
         force.y = force.y + bias;
     }

@@ -22,7 +22,7 @@ public:
     Vec2 push;                   // from the keys: x, y in {-1, 0, 1}
     std::optional<Vec2> target;  // the pressed pointer's place, field units; wins over push
 
-    void decide(Vec2& force, Body self, Body, Body, Vec2, bool) override {
+    void decide(Vec2& force, const Body& self, const Body&, const Body&, Vec2, bool) override {
         force = target ? difference(*target, self.position) : push;
     }
 };
