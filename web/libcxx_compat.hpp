@@ -41,6 +41,16 @@ inline to_chars_result to_chars(char* first, char* last, double value) {
     return {first + length, errc{}};
 }
 
+// The text of printf's "%.*g" with that precision, which the standard's
+// general format with a precision is.
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format, int precision) {
+    char text[48];
+    const int length = std::snprintf(text, sizeof text, "%.*g", precision, value);
+    if (length > last - first) return {last, errc::value_too_large};
+    std::memcpy(first, text, static_cast<std::size_t>(length));
+    return {first + length, errc{}};
+}
+
 // A decimal double as the standard's from_chars reads one in the general
 // format: an optional '-', then digits with an optional point and exponent,
 // or inf, infinity or nan; no blank, no '+', no hexadecimal. Out of range
