@@ -1,6 +1,6 @@
 #include <cstdint>
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -35,8 +35,8 @@ constexpr double signalCheckInterval = 0.1;
 constexpr int redColumn = 0;
 constexpr int blueColumn = 1;
 
-// The genotypes of the pairs, each distinct Python object copied once, and
-// the index pairs into them.
+// The genotypes of the pairs, each distinct genotype copied once, and the
+// index pairs into them.
 struct PairTable {
     std::vector<Genotype> genotypes;
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
@@ -44,10 +44,14 @@ struct PairTable {
 
 PairTable pairTable(py::handle pairs) {
     PairTable table;
-    std::unordered_map<PyObject*, std::size_t> seen;
+    // Keyed by the bits, not by the Python object: the pairs may come from
+    // a generator whose genotypes are freed once read, and a later genotype
+    // can then sit at a freed one's address.
+    std::map<Genotype, std::size_t> seen;
     const auto indexOf = [&](py::handle genotype, const char* name) {
-        const auto [place, added] = seen.try_emplace(genotype.ptr(), table.genotypes.size());
-        if (added) table.genotypes.push_back(genotypeArgument(genotype, name));
+        const Genotype& bits = genotypeArgument(genotype, name);
+        const auto [place, added] = seen.try_emplace(bits, table.genotypes.size());
+        if (added) table.genotypes.push_back(bits);
         return place->second;
     };
     for (const py::handle pair : py::iter(pairs)) {

@@ -11,7 +11,7 @@ import time
 import numpy as np
 import pytest
 
-from conftest import PANEL, run_tool
+from conftest import PANEL, SOURCE, run_tool
 
 
 @pytest.fixture
@@ -54,6 +54,17 @@ def test_a_genotype_may_appear_in_many_pairs_and_on_both_sides(evoball, panel):
     assert np.array_equal(goals[0], goals[1])
     assert tuple(goals[2, 0]) == evoball.play(b, a, 3000, 777)
     assert tuple(goals[3, 0]) == evoball.play(a, a, 3000, 777)
+
+
+def test_pairs_from_a_generator_that_makes_their_genotypes_as_it_goes(evoball):
+    # Each genotype is freed once its pair is read, so the next one is often
+    # made at the same address.
+    red = evoball.Genotype.from_file(SOURCE / "genotypes" / "red.txt")
+    texts = [str(evoball.Genotype.random(seed)) for seed in range(50)]
+    made = evoball.evaluate(((evoball.Genotype(t), red) for t in texts), 3000, [1])
+    kept = evoball.evaluate([(evoball.Genotype(t), red) for t in texts], 3000, [1])
+    assert len(np.unique(kept[:, 0, 1])) > 1, "the genotypes must score differently"
+    assert np.array_equal(made, kept)
 
 
 def tally_lines(evoball, player, opponent, matches, steps, seed):
