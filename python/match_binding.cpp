@@ -9,6 +9,7 @@
 #include "controller/genotype_controller.hpp"
 #include "python/bindings.hpp"
 #include "python/genotype_value.hpp"
+#include "python/initialised_caster.hpp"
 #include "python/whole_number_argument.hpp"
 #include "sim/frame.hpp"
 #include "tools/run/trace_row.hpp"
@@ -44,6 +45,18 @@ struct SteppedMatch {
             }));
     }
 };
+
+}  // namespace
+
+}  // namespace evoball::python
+
+template <>
+class pybind11::detail::type_caster<evoball::python::SteppedMatch>
+    : public evoball::python::InitialisedCaster<evoball::python::SteppedMatch> {};
+
+namespace evoball::python {
+
+namespace {
 
 py::array_t<double> asArray(const std::array<double, traceValueCount>& values) {
     py::array_t<double> out(traceValueCount);
@@ -113,7 +126,15 @@ void bindMatch(py::module_& module) {
             "(red's goals, blue's goals). Red scores over the left edge, blue over the right; "
             "evoball-run's line 'score R : L' shows them the other way round.")
         .def_property_readonly(
-            "steps", [](const SteppedMatch& m) { return m.counters.steps; }, "Frames played.");
+            "steps", [](const SteppedMatch& m) { return m.counters.steps; }, "Frames played.")
+        // A match holds controllers and counters that no pickle restores:
+        // refused under every protocol (without this, protocols 0 and 1
+        // abort the interpreter inside pybind11).
+        .def("__reduce__", [](const py::object& self) -> py::object {
+            throw py::type_error("cannot pickle '" +
+                                 py::str(py::type::of(self).attr("__name__")).cast<std::string>() +
+                                 "' object");
+        });
 }
 
 }  // namespace evoball::python

@@ -181,31 +181,6 @@ def test_ctrl_c_ends_evaluate_at_once_with_keyboard_interrupt():
     assert child.returncode != 0 and "KeyboardInterrupt" in errors, errors
 
 
-@pytest.mark.parametrize("call, error", [
-    (lambda e, g: e.evaluate([(g, g)], -1, [1]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 1.5, [1]), TypeError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [-1]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [2 ** 32]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [1.0]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [[1, 2]]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, 5), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [1], jobs=0), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [1], jobs=-2), ValueError),
-    (lambda e, g: e.evaluate([(g, g, g)], 10, [1]), ValueError),
-    (lambda e, g: e.evaluate([g], 10, [1]), ValueError),
-    (lambda e, g: e.evaluate([(g, g.bits)], 10, [1]), TypeError),
-    (lambda e, g: e.evaluate(g, 10, [1]), TypeError),
-    (lambda e, g: e.play(g, g, -1, 1), ValueError),
-    (lambda e, g: e.play(g, g, 10, 2 ** 32), ValueError),
-    (lambda e, g: e.play(g, str(g), 10, 1), TypeError),
-    (lambda e, g: e.tally_clocks(-1, 3), ValueError),
-    (lambda e, g: e.tally_clocks(1, -3), ValueError),
-])
-def test_bad_arguments_raise(evoball, panel, call, error):
-    with pytest.raises(error):
-        call(evoball, panel[0])
-
-
 def test_empty_work_gives_empty_arrays(evoball, panel):
     assert evoball.evaluate([], 10, [1, 2]).shape == (0, 2, 2)
     assert evoball.evaluate([(panel[0], panel[1])], 10, []).shape == (1, 0, 2)

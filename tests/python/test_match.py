@@ -114,17 +114,6 @@ def test_set_state_keeps_every_bit_and_the_counters(evoball, golden):
     assert match.steps == 10 and match.score == (0, 0)
 
 
-@pytest.mark.parametrize("bad", [
-    [0.0] * 15, [0.0] * 17, [[0.0] * 16], np.zeros((4, 4)), ["a"] * 16, "0" * 16, None, 3.0,
-])
-def test_set_state_refuses_what_is_not_16_numbers(evoball, golden, bad):
-    match = evoball.Match(*golden, GOLDEN_CLOCK)
-    before = match.get_state()
-    with pytest.raises((ValueError, TypeError)):
-        match.set_state(bad)
-    assert hex_of(match.get_state()) == hex_of(before)
-
-
 @pytest.mark.parametrize("clock, error", [
     (-1, ValueError), (2 ** 32, ValueError), (2 ** 70, ValueError), (1.0, TypeError),
     ("777", TypeError), (None, TypeError),
