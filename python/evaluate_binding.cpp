@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,8 @@ py::array_t<std::int32_t> evaluate(py::handle pairs, py::handle steps, py::handl
         MatchPool pool(threads);
         pool.start(table.genotypes, std::move(matches));
         // A signal's exception (Ctrl-C's KeyboardInterrupt) ends the wait;
-        // the pool then stops once the matches in play end.
+        // the pool's end then stops the matches in play within a tenth of
+        // a second of their play.
         outcomes = pool.finish(
             [](std::size_t) {
                 py::gil_scoped_acquire held;
@@ -129,18 +131,25 @@ py::array_t<std::int32_t> evaluate(py::handle pairs, py::handle steps, py::handl
     return goals;
 }
 
-// One match, the interpreter free while it plays.
+// One match, the interpreter free while it plays. About every tenth of a
+// second of play the match looks for a signal the interpreter has received:
+// Ctrl-C's KeyboardInterrupt ends it.
 py::tuple play(py::handle red, py::handle blue, py::handle steps, py::handle clock) {
     const Genotype& redBits = genotypeArgument(red, "red");
     const Genotype& blueBits = genotypeArgument(blue, "blue");
     const auto frames = static_cast<std::int64_t>(wholeNumberArgument(steps, "steps", mostSteps));
     const std::uint32_t second = clockSecondArgument(clock, "clock");
-    MatchOutcome outcome;
+    std::optional<MatchOutcome> outcome;
     {
         py::gil_scoped_release free;
-        outcome = playMatch(redBits, blueBits, second, frames);
+        outcome = playMatchUnlessStopped(redBits, blueBits, second, frames, [] {
+            py::gil_scoped_acquire held;
+            return PyErr_CheckSignals() != 0;
+        });
     }
-    return py::make_tuple(outcome.redGoals, outcome.blueGoals);
+    // Stopped: the signal handler's exception is set.
+    if (!outcome) throw py::error_already_set();
+    return py::make_tuple(outcome->redGoals, outcome->blueGoals);
 }
 
 // The clock seconds of evoball-tally's matches for --clock-seed seed.

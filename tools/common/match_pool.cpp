@@ -111,6 +111,9 @@ void MatchPool::work(std::size_t seen) {
             ++active;
         }
         const std::size_t total = jobs.size();
+        // The destructor's request: a match in play ends within a tenth of
+        // a second of it, and its outcome is dropped.
+        const std::function<bool()> shuttingDown = [this] { return closing.load(); };
         for (;;) {
             const std::size_t i = nextJob.fetch_add(1);
             if (i >= total) {
@@ -123,7 +126,10 @@ void MatchPool::work(std::size_t seen) {
                 break;
             }
             const MatchJob& job = jobs[i];
-            outcomes[i] = playMatch(table[job.red], table[job.blue], job.clockSecond, job.steps);
+            const std::optional<MatchOutcome> outcome = playMatchUnlessStopped(
+                table[job.red], table[job.blue], job.clockSecond, job.steps, shuttingDown);
+            if (!outcome) break;
+            outcomes[i] = *outcome;
             done.fetch_add(1);
         }
         const std::unique_lock<std::mutex> lock = take(mutex);

@@ -46,8 +46,9 @@ class MatchPool {
 public:
     // At most `threads` workers (at least one).
     explicit MatchPool(int threads);
-    // Stops the workers; a batch still in play is abandoned after the
-    // matches being played end.
+    // Stops the workers; a batch still in play is abandoned, and the
+    // matches in play stop within a tenth of a second of their play (see
+    // playMatchUnlessStopped).
     ~MatchPool();
     MatchPool(const MatchPool&) = delete;
     MatchPool& operator=(const MatchPool&) = delete;
