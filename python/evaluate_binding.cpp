@@ -82,9 +82,7 @@ std::vector<std::uint32_t> clockSeconds(py::handle clocks) {
 
 int jobCount(py::handle jobs) {
     if (jobs.is_none()) return evoball::coresAvailable();
-    const std::uint64_t count = wholeNumberArgument(jobs, "jobs", mostJobs);
-    if (count < 1) throw py::value_error("jobs must be a whole number from 1 to 1024, not 0");
-    return static_cast<int>(count);
+    return static_cast<int>(wholeNumberArgument(jobs, "jobs", 1, mostJobs));
 }
 
 // Every pair at every clock, on `jobs` threads with the interpreter free:
