@@ -5,6 +5,7 @@ import pickle
 import struct
 from types import SimpleNamespace
 
+import numpy as np
 import pytest
 
 from conftest import GOLDEN_CLOCK
@@ -33,6 +34,11 @@ def snapshot(world):
             m.score)
 
 
+def with_value(state, k, value):
+    state[k] = value
+    return state
+
+
 # (call on the module and the world, exception, a part of its message or None)
 CASES = {
     "evaluate steps -1": (lambda e, w: e.evaluate([(w.red, w.blue)], -1, [1]), ValueError, None),
@@ -45,9 +51,9 @@ CASES = {
     "evaluate clocks 2-d": (lambda e, w: e.evaluate([(w.red, w.blue)], 10, [[1, 2]]),
                             ValueError, None),
     "evaluate clocks 5": (lambda e, w: e.evaluate([(w.red, w.blue)], 10, 5), ValueError, None),
-    **{f"evaluate jobs {jobs}": (lambda e, w, jobs=jobs: e.evaluate([(w.red, w.blue)], 10, [1],
-                                                                    jobs=jobs),
-                                 ValueError, f"jobs must be a whole number from 1 to 1024, not {jobs}")
+    **{f"evaluate jobs {jobs}": (
+           lambda e, w, jobs=jobs: e.evaluate([(w.red, w.blue)], 10, [1], jobs=jobs),
+           ValueError, f"jobs must be a whole number from 1 to 1024, not {jobs}")
        for jobs in (0, -1, -2, 1025, 2 ** 64)},
     "evaluate triple": (lambda e, w: e.evaluate([(w.red, w.blue, w.red)], 10, [1]),
                         ValueError, None),
@@ -71,6 +77,12 @@ CASES = {
     "set_state text": (lambda e, w: w.match.set_state("0" * 16), ValueError, None),
     "set_state None": (lambda e, w: w.match.set_state(None), ValueError, None),
     "set_state 3.0": (lambda e, w: w.match.set_state(3.0), ValueError, None),
+    **{f"set_state {name} {value}": (lambda e, w, k=k, value=value: w.match.set_state(
+           with_value(w.match.get_state(), k, value)), ValueError,
+           f"a match state is 16 finite numbers, and {name} is {float(value)!r}")
+       for k, name, value in [(0, "ball_x", float("nan")), (5, "red_y", float("inf")),
+                              (11, "blue_vy", float("-inf")), (15, "blue_fy", -float("nan")),
+                              (2, "ball_vx", np.float64("nan"))]},
 
     "bare genotype evaluate": (lambda e, w: e.evaluate([(w.bare_genotype, w.red)], 10, [1]),
                                TypeError, BARE),
