@@ -21,14 +21,14 @@ public:
 
     MatchPlayer player() {
         return [this](const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
-                      std::int64_t steps) {
+                      std::int64_t steps, const std::function<bool()>& stopRequested) {
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 ++begun_;
             }
             changed.notify_all();
             std::this_thread::sleep_for(length);
-            return playMatch(red, blue, clockSecond, steps);
+            return playMatchUnlessStopped(red, blue, clockSecond, steps, stopRequested);
         };
     }
 

@@ -45,9 +45,10 @@ struct MatchJob {
 class MatchPool {
 public:
     // At most `threads` workers (at least one), each match played by `play`.
-    explicit MatchPool(int threads, MatchPlayer play = playMatch);
-    // Stops the workers; a batch still in play is abandoned after the
-    // matches being played end.
+    explicit MatchPool(int threads, MatchPlayer play = playMatchUnlessStopped);
+    // Stops the workers; a batch still in play is abandoned, and the
+    // matches in play stop within a tenth of a second of their play (see
+    // playMatchUnlessStopped).
     ~MatchPool();
     MatchPool(const MatchPool&) = delete;
     MatchPool& operator=(const MatchPool&) = delete;

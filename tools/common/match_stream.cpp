@@ -10,6 +10,10 @@
 
 namespace evoball {
 
+namespace {
+const std::function<bool()> neverStop = [] { return false; };
+}  // namespace
+
 // How the threads hand each other work without a lost wake-up: a thread
 // about to sleep sets its flag (or count) and then looks once more at what
 // it waits for; the thread that makes it true first writes it and then
@@ -120,7 +124,8 @@ void MatchStream::work() {
         Cell& cell = cells[k % slots];
         const Job job = cell.job;
         cell.freeFor.store(k + slots);
-        const MatchOutcome outcome = play(*job.red, *job.blue, job.clockSecond, job.steps);
+        // A match begun is played to its end: stop() drops only what waits.
+        const MatchOutcome outcome = *play(*job.red, *job.blue, job.clockSecond, job.steps, neverStop);
         const std::size_t e = endedCount.fetch_add(1);
         Entry& entry = entries[e % slots];
         entry.played = Played{job.tag, outcome};

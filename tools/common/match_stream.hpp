@@ -54,7 +54,7 @@ public:
     // added and not yet taken back, each played by `play`. Throws std::runtime_error ("cannot start
     // worker thread 5 of 64: Resource temporarily unavailable") if the
     // system refuses a thread.
-    MatchStream(int threads, std::size_t capacity, MatchPlayer play = playMatch);
+    MatchStream(int threads, std::size_t capacity, MatchPlayer play = playMatchUnlessStopped);
     // Stops the workers once the matches they are playing end; matches not
     // yet begun are dropped.
     ~MatchStream();
