@@ -3,12 +3,15 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/whole_file.hpp"
@@ -21,6 +24,8 @@ struct ToolResult {
     int status = -1;
     std::string out;
     std::string err;
+    long peakResidentKilobytes = 0;  // the most memory it held at once (getrusage's ru_maxrss)
+    bool overLimit = false;          // killed for going over ToolInvocation's limits
 };
 
 // Where a program's standard output goes.
@@ -33,14 +38,56 @@ enum class StandardOutput {
 
 // How to start a program: its arguments after the program path, the folder
 // to run it in, if given a limit in bytes on the size of any file it
-// writes, and where its standard output goes.
+// writes and one on its address space (what it may map and allocate in
+// all, libraries included), and where its standard output goes.
 struct ToolInvocation {
     std::vector<std::string> arguments;
     std::string directory;
     std::optional<rlim_t> fileSizeLimit;
     StandardOutput output = StandardOutput::captured;
     std::string appendTo;  // for StandardOutput::appended
+    std::optional<rlim_t> addressSpaceLimit = std::nullopt;
 };
+
+// Limits beyond which a program under test is killed (ToolResult::overLimit).
+struct ProcessLimits {
+    // Resident memory in bytes, looked at every few milliseconds: a test of
+    // a fault that grows without bound fails instead of taking the machine's
+    // memory.
+    std::optional<long> residentBytes;
+    // Time it may run: a test of a fault that blocks for ever fails instead
+    // of hanging.
+    std::optional<std::chrono::seconds> time;
+};
+
+// Resident bytes of a running process; 0 if it cannot be read.
+inline long residentBytesOf(pid_t process) {
+    std::ifstream statm("/proc/" + std::to_string(process) + "/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Waits for child to end, killing it if it goes over the limits.
+inline void awaitChild(pid_t child, const ProcessLimits& limits, ToolResult& result) {
+    int waitStatus = 0;
+    rusage usage{};
+    const auto start = std::chrono::steady_clock::now();
+    const bool watched = limits.residentBytes || limits.time;
+    while (true) {
+        const pid_t ended = wait4(child, &waitStatus, watched ? WNOHANG : 0, &usage);
+        if (ended == child) break;
+        if (ended < 0) return;
+        const bool tooLong = limits.time && std::chrono::steady_clock::now() - start > *limits.time;
+        if ((limits.residentBytes && residentBytesOf(child) > *limits.residentBytes) || tooLong) {
+            kill(child, SIGKILL);
+            result.overLimit = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.peakResidentKilobytes = usage.ru_maxrss;
+}
 
 // The words of a command line as a test writes it: separated by blanks, a
 // word in single quotes taken as it stands (blanks included). No other
@@ -66,11 +113,20 @@ inline std::vector<std::string> splitArguments(const std::string& line) {
     return words;
 }
 
+// Waits for a forked child and returns the status it ended with: its exit
+// status, or 128 + the signal number if a signal ended it; -1 if it cannot
+// be waited for.
+inline int childStatus(pid_t child) {
+    int waitStatus = 0;
+    if (child < 0 || waitpid(child, &waitStatus, 0) != child) return -1;
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
 // Runs program to its end with no input, its standard error (and standard
 // output, unless the call sends it elsewhere) captured in files inside
 // scratch (a folder that exists), and returns what it left.
 inline ToolResult runProgram(const std::string& program, const ToolInvocation& call,
-                             const std::string& scratch) {
+                             const std::string& scratch, const ProcessLimits& limits = {}) {
     const std::string outPath = scratch + "/captured-stdout";
     const std::string errPath = scratch + "/captured-stderr";
     const pid_t child = fork();
@@ -101,6 +157,10 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
             const rlimit limit{*call.fileSizeLimit, *call.fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
+        if (call.addressSpaceLimit) {
+            const rlimit limit{*call.addressSpaceLimit, *call.addressSpaceLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& argument : call.arguments) {
@@ -111,9 +171,8 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
         _exit(127);
     }
     ToolResult result;
-    int waitStatus = 0;
-    if (child < 0 || waitpid(child, &waitStatus, 0) != child) return result;
-    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    if (child < 0) return result;
+    awaitChild(child, limits, result);
     result.out = readWholeFile(outPath);
     result.err = readWholeFile(errPath);
     unlink(outPath.c_str());

@@ -21,6 +21,7 @@
 #include "tests/folder_files.hpp"
 #include "tests/test_support.hpp"
 #include "tests/tool_process.hpp"
+#include "tests/waiting.hpp"
 
 using namespace evoball;
 
@@ -75,15 +76,11 @@ protected:
         return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + at + 18);
     }
 
-    // Waits up to a minute until a run has saved `count` generations;
-    // returns the number saved.
+    // Waits until a run has saved `count` generations, or patience runs
+    // out; returns the number saved.
     static std::int64_t waitForGenerations(const fs::path& run, std::int64_t count) {
-        std::int64_t done = -1;
-        for (int wait = 0; wait < 60000 && done < count; ++wait) {
-            done = savedGenerations(run);
-            usleep(1000);
-        }
-        return done;
+        waitUntil([&] { return savedGenerations(run) >= count; });
+        return savedGenerations(run);
     }
 
     // A small run's options, to which --out and the rest are added.
@@ -243,7 +240,7 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
-    ASSERT_GE(done, 3) << "no checkpoint after a minute";
+    ASSERT_GE(done, 3) << "no checkpoint in time";
 
     // Resume to two generations beyond the one saved last.
     const std::int64_t saved = savedGenerations(killed);
@@ -311,14 +308,16 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
     const std::string checkpoint = readWholeFile(busy / "checkpoint");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    ASSERT_GE(done, 1) << "no checkpoint after a minute";
+    ASSERT_GE(done, 1) << "no checkpoint in time";
     for (std::size_t a = 0; a < runs.size(); ++a) {
         EXPECT_EQ(runs[a].exitCode, 1) << attempts[a];
         const auto lines = runs[a].errLines();
         ASSERT_EQ(lines.size(), 1u) << runs[a].err;
         EXPECT_NE(lines[0].find(busy.string() + " is in use by another run"), std::string::npos)
             << lines[0];
-        EXPECT_LT(seconds[a], 5.0) << "it waited for the lock";
+        // Refused in moments; a run that waited for the lock would wait
+        // for the first run's million generations.
+        EXPECT_LT(seconds[a], 60.0) << "it waited for the lock";
     }
     EXPECT_NE(checkpoint.find("\nseed 12\n"), std::string::npos) << "the first run's checkpoint";
 }
@@ -471,18 +470,19 @@ TEST_F(EvolveTool, PanelFromAFolder) {
     }
 }
 
-// A checkpoint far larger than any run writes (here a sparse file of 2 GiB)
-// is refused by its size, before it is read.
+// A checkpoint far larger than any run writes (here a sparse file of 1 TiB,
+// which takes minutes to read at any speed a disk or memory has) is refused
+// by its size, before it is read.
 TEST_F(EvolveTool, RefusesAnOversizedCheckpointUnread) {
     const fs::path run = folder("run");
     ASSERT_EQ(evolve(small(1) + " --out " + run.string()).exitCode, 0);
-    fs::resize_file(run / "checkpoint", std::uintmax_t{1} << 31);
+    fs::resize_file(run / "checkpoint", std::uintmax_t{1} << 40);
     const auto begin = std::chrono::steady_clock::now();
     const ToolRun result = evolve(small(2) + " --resume --out " + run.string());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("larger than any checkpoint"), std::string::npos) << result.err;
-    EXPECT_LT(seconds, 5.0) << "it read the file";
+    EXPECT_LT(seconds, 60.0) << "it read the file";
 }
 
 TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {

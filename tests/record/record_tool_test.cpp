@@ -1,15 +1,16 @@
 // evoball-record as a user runs it: its videos decoded again with FFmpeg's
 // libraries, their frames counted and measured, and the bodies found in
 // them where evoball-run's trace puts them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <variant>
 
 #include "tests/folder_files.hpp"
@@ -17,6 +18,7 @@
 #include "tests/scene/drawn_bodies.hpp"
 #include "tests/scratch_folder.hpp"
 #include "tests/tool_process.hpp"
+#include "tests/waiting.hpp"
 #include "tools/scene/trace_reader.hpp"
 
 using namespace evoball;
@@ -53,6 +55,14 @@ protected:
         return runProgram(recorder,
                           {arguments, folder.string(), std::nullopt, StandardOutput::captured, ""},
                           scratch.string());
+    }
+
+    // The same, killed if it holds more memory than a recording of small
+    // pictures needs, or if it runs far longer than one of a few steps takes.
+    ToolResult recordWithinLimits(const std::vector<std::string>& arguments) {
+        return runProgram(recorder,
+                          {arguments, folder.string(), std::nullopt, StandardOutput::captured, ""},
+                          scratch.string(), {400l << 20, std::chrono::seconds(120)});
     }
 
     // evoball-run's trace of the fixture match, and its rows.
@@ -218,6 +228,12 @@ TEST_F(RecordTool, BadCommandLinesAreRefusedWithStatusTwoAndNoFile) {
 TEST_F(RecordTool, WhatCannotBeReadOrWrittenEndsWithStatusOneAndLeavesFilesAsTheyWere) {
     std::ofstream(folder / "old.mp4") << "an older video";
     std::ofstream(folder / "bad.csv") << "step,result\n0,0\n";
+    // A NUL and a terminal's escape sequence inside a row: the one line of the
+    // message shows them written out.
+    std::string zeros;
+    for (int column = 1; column < 18; ++column) zeros += ",0";
+    std::ofstream(folder / "nul.csv") << traceHeader << std::string("0\0\x1b[2J", 6) << zeros
+                                      << "\n";
     struct Case {
         std::vector<std::string> arguments;
         std::string error;
@@ -227,6 +243,13 @@ TEST_F(RecordTool, WhatCannotBeReadOrWrittenEndsWithStatusOneAndLeavesFilesAsThe
          "evoball-record: bad.csv: line 1: not the header of an evoball-run trace\n"},
         {{"--trace", "none.csv", "--out", "old.mp4"},
          "evoball-record: cannot read trace file 'none.csv': No such file or directory\n"},
+        {{"--trace", ".", "--out", "new.gif"},
+         "evoball-record: cannot read trace file '.': Is a directory\n"},
+        {{"--trace", "nul.csv", "--out", "old.mp4"},
+         "evoball-record: nul.csv: line 2: the step '0\\x00\\x1b[2J' is not a whole number\n"},
+        {{"--trace", "no\x1b[2J\nsuch.csv", "--out", "old.mp4"},
+         "evoball-record: cannot read trace file 'no\\x1b[2J\\nsuch.csv': No such file or "
+         "directory\n"},
         {{"--red", "none.txt", "--out", "old.mp4"},
          "evoball-record: cannot read genotype file 'none.txt': No such file or directory\n"},
         {{"--red", red, "--blue", blue, "--out", "no-such-folder/x.mp4"}, ""},
@@ -242,7 +265,116 @@ TEST_F(RecordTool, WhatCannotBeReadOrWrittenEndsWithStatusOneAndLeavesFilesAsThe
         }
     }
     EXPECT_EQ(readWholeFile((folder / "old.mp4").string()), "an older video");
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"bad.csv", "old.mp4"}));
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"bad.csv", "nul.csv", "old.mp4"}));
+}
+
+TEST_F(RecordTool, AnEndlessOrOverlongTraceIsRefusedAtItsFirstLinesInLittleMemory) {
+    writeTrace("good.csv", 3);
+    const std::string good = readWholeFile((folder / "good.csv").string());
+    std::ofstream(folder / "long-line.csv") << good << "4," << std::string(1 << 20, '0') << "\n";
+    // A gigabyte of zeros after the header, taking no room on the disk.
+    std::ofstream(folder / "zeros.csv") << traceHeader;
+    fs::resize_file(folder / "zeros.csv", std::uintmax_t{1} << 30);
+    struct Case {
+        std::string trace, error;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "/dev/zero: line 1: not the header of an evoball-run trace"},
+        {"/dev/urandom", "/dev/urandom: line 1: not the header of an evoball-run trace"},
+        {"zeros.csv", "zeros.csv: line 2: longer than any trace row (512 characters or more)"},
+        {"long-line.csv",
+         "long-line.csv: line 6: longer than any trace row (512 characters or more)"},
+    };
+    for (const Case& c : cases) {
+        const ToolResult result =
+            recordWithinLimits({"--trace", c.trace, "--size", "64x64", "--out", "x.gif"});
+        EXPECT_FALSE(result.overLimit) << c.trace << ": " << result.peakResidentKilobytes << " KB";
+        EXPECT_EQ(result.status, 1) << c.trace;
+        EXPECT_EQ(result.err, "evoball-record: " + c.error + "\n");
+    }
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"good.csv", "long-line.csv", "zeros.csv"}));
+}
+
+TEST_F(RecordTool, ReadsATraceOnlyAsFarAsTheStepsItRecords) {
+    writeTrace("long.csv", 200);
+    ToolResult result =
+        record({"--trace", "long.csv", "--steps", "10", "--size", "64x64", "--out", "file.gif"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The header and the first 20 rows through a pipe of the same name (the
+    // caption shows it) whose writer stays open: a reader that wanted more
+    // than it records would wait for ever.
+    const std::string text = readWholeFile((folder / "long.csv").string());
+    std::size_t end = 0;
+    for (int line = 0; line < 21; ++line) end = text.find('\n', end) + 1;
+    fs::create_directory(folder / "pipe");
+    const fs::path pipe = folder / "pipe" / "long.csv";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = open(pipe.c_str(), O_RDWR);  // opens without waiting for a reader
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, text.data(), end), static_cast<ssize_t>(end));
+    result = recordWithinLimits(
+        {"--trace", "pipe/long.csv", "--steps", "10", "--size", "64x64", "--out", "pipe.gif"});
+    close(writer);
+    EXPECT_FALSE(result.overLimit) << "still reading the pipe";
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(decodeVideo((folder / "pipe.gif").string()).pictures.size(), 11u);
+    EXPECT_TRUE(readWholeFile((folder / "pipe.gif").string()) ==
+                readWholeFile((folder / "file.gif").string()))
+        << "the same video from the file and from the pipe";
+}
+
+TEST_F(RecordTool, TheMemoryOfARecordingDoesNotGrowWithItsPictures) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so it grows there";
+#endif
+    // The peak memory of a short and a long recording: the long one's video
+    // is several megabytes, and had it been held in memory, it would show.
+    long peak[2] = {};
+    const char* steps[2] = {"30", "1200"};
+    for (int i = 0; i < 2; ++i) {
+        const ToolResult result = record({"--red", red, "--blue", blue, "--clock", fixtureClock,
+                                          "--steps", steps[i], "--size", "320x320", "--out",
+                                          std::string("v") + steps[i] + ".gif"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        peak[i] = result.peakResidentKilobytes;
+    }
+    const auto longVideo = static_cast<long>(fs::file_size(folder / "v1200.gif"));
+    ASSERT_GT(longVideo, 3l << 20);
+    EXPECT_LT((peak[1] - peak[0]) * 1024, longVideo / 2)
+        << "peak " << peak[0] << " KB for 31 pictures, " << peak[1] << " KB for 1201 pictures of "
+        << longVideo << " bytes";
+}
+
+TEST_F(RecordTool, AVideoWrittenInPlaceIsTheSameAsAFilesEvenWhereMp4GoesBack) {
+    // Standard output, here a file the program cannot seek in from its start,
+    // reached through a link with the video's extension.
+    fs::create_symlink("/dev/stdout", folder / "out.mp4");
+    const std::vector<std::string> live = {"--red", red, "--blue", blue, "--clock", fixtureClock,
+                                           "--steps", "200", "--size", "96x96"};
+    std::vector<std::string> arguments = live;
+    arguments.insert(arguments.end(), {"--out", "file.mp4"});
+    ASSERT_EQ(record(arguments).status, 0);
+    arguments = live;
+    arguments.insert(arguments.end(), {"--out", "out.mp4"});
+    const ToolResult inPlace = record(arguments);
+    ASSERT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_TRUE(inPlace.out == readWholeFile((folder / "file.mp4").string()))
+        << inPlace.out.size() << " bytes on standard output";
+}
+
+TEST_F(RecordTool, AVideoThatOutgrowsTheFileSizeLimitIsNamedAndLeavesNothing) {
+    const ToolResult result = runProgram(
+        recorder,
+        {{"--red", red, "--blue", blue, "--clock", fixtureClock, "--steps", "300", "--size",
+          "320x320", "--out", "big.gif"},
+         folder.string(),
+         rlim_t{100000},
+         StandardOutput::captured,
+         ""},
+        scratch.string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "evoball-record: cannot write big.gif: File too large\n");
+    EXPECT_TRUE(folderEntries().empty());
 }
 
 TEST_F(RecordTool, AnInterruptedRecordingLeavesNoPartialFile) {
@@ -255,8 +387,7 @@ TEST_F(RecordTool, AnInterruptedRecordingLeavesNoPartialFile) {
         _exit(127);
     }
     ASSERT_GT(child, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_FALSE(folderEntries().empty()) << "the recording should be under way";
+    EXPECT_TRUE(waitUntil([&] { return !folderEntries().empty(); })) << "the recording should be under way";
     kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

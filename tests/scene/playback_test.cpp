@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tests/scene/played_match.hpp"
+#include "tests/scratch_folder.hpp"
 #include "tests/test_support.hpp"
 
 using namespace evoball;
@@ -41,6 +42,9 @@ TEST(Playback, LiveAndReplayShowTheFrameFunctionsStatesWithScoreAndTrail) {
     const std::vector<TraceRow> reference = playedRows(frames);
     auto live = livePlayback();
     ReplayPlayback replay(reference);
+    const ScratchFolder folder;
+    StreamedReplay streamed(folder.write("t.csv", traceText(reference)));
+    ASSERT_EQ(streamed.problem(), "");
     std::int64_t red = 0, blue = 0;
     std::size_t sinceKickOff = 0;  // rows since the latest kick-off row
     bool sawGoal = false;
@@ -48,12 +52,14 @@ TEST(Playback, LiveAndReplayShowTheFrameFunctionsStatesWithScoreAndTrail) {
         if (i > 0) {
             ASSERT_TRUE(live->advance());
             ASSERT_TRUE(replay.advance());
+            ASSERT_TRUE(streamed.advance()) << streamed.problem();
         }
         const TraceRow& expected = reference[i];
         red += expected.result == static_cast<int>(StepResult::leftGoal);
         blue += expected.result == static_cast<int>(StepResult::rightGoal);
-        for (const Playback* p :
-             {static_cast<const Playback*>(live.get()), static_cast<const Playback*>(&replay)}) {
+        for (const Playback* p : {static_cast<const Playback*>(live.get()),
+                                  static_cast<const Playback*>(&replay),
+                                  static_cast<const Playback*>(&streamed)}) {
             const SceneFrame& f = p->frame();
             ASSERT_EQ(rowText(f.state), rowText(expected)) << "step " << i;
             ASSERT_EQ(f.redGoals, red);
@@ -69,12 +75,16 @@ TEST(Playback, LiveAndReplayShowTheFrameFunctionsStatesWithScoreAndTrail) {
             }
         }
         ASSERT_TRUE(sameTrail(live->frame().trail, replay.frame().trail)) << "step " << i;
+        ASSERT_TRUE(sameTrail(streamed.frame().trail, replay.frame().trail)) << "step " << i;
         sinceKickOff = expected.result != 0 ? 0 : sinceKickOff + 1;
         sawGoal = sawGoal || expected.result != 0;
     }
     EXPECT_TRUE(sawGoal) << "the fixture should hold a goal";
     EXPECT_FALSE(replay.advance()) << "a replay ends at its last row";
     EXPECT_EQ(replay.frame().state.step, frames);
+    EXPECT_FALSE(streamed.advance());
+    EXPECT_EQ(streamed.problem(), "") << "the end of a trace is no problem";
+    EXPECT_EQ(streamed.frame().state.step, frames);
     EXPECT_FALSE(live->retreat()) << "a live match does not step back";
 }
 
@@ -106,4 +116,17 @@ TEST(Playback, StepsBackToTheSamePicturesAndRestarts) {
         live->advance();
         ASSERT_EQ(rowText(live->frame().state), rowText(reference[i]));
     }
+}
+
+TEST(Playback, AStreamedReplayEndsAtARowThatIsNotOneAndSaysWhy) {
+    const std::vector<TraceRow> reference = playedRows(3);
+    const ScratchFolder folder;
+    StreamedReplay streamed(folder.write("t.csv", traceText(reference) + "4,0\n"));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(streamed.advance()) << streamed.problem();
+    EXPECT_FALSE(streamed.advance());
+    EXPECT_EQ(streamed.problem(), folder / "t.csv" + ": line 6: 2 columns where a trace row has 18");
+    EXPECT_EQ(rowText(streamed.frame().state), rowText(reference[3])) << "nothing changes";
+
+    const StreamedReplay none(folder.write("empty.csv", traceHeader));
+    EXPECT_EQ(none.problem(), folder / "empty.csv" + ": the trace has no rows");
 }

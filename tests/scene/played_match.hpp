@@ -45,4 +45,11 @@ inline std::string rowText(const TraceRow& row) {
     return std::string(text, formatTraceRow(text, row));
 }
 
+// A whole trace of the rows as evoball-run writes it.
+inline std::string traceText(const std::vector<TraceRow>& rows) {
+    std::string text = traceHeader;
+    for (const TraceRow& row : rows) text += rowText(row);
+    return text;
+}
+
 }  // namespace evoball

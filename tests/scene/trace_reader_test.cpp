@@ -17,13 +17,6 @@ namespace {
 
 const std::string header(traceHeader);
 
-// The fixture's trace as the trace writer writes it.
-std::string traceText(const std::vector<TraceRow>& rows) {
-    std::string text = header;
-    for (const TraceRow& row : rows) text += rowText(row);
-    return text;
-}
-
 std::string problemOf(const std::string& text) {
     const auto read = parseTrace(text, "t.csv");
     const std::string* problem = std::get_if<std::string>(&read);
@@ -82,13 +75,36 @@ TEST(TraceReader, RefusesWhatEvoballRunDoesNotWrite) {
         {header + good0 + good1.substr(0, good1.size() - 1),
          "t.csv: line 3: the last line has no newline"},
         {header + good0 + "\n", "t.csv: line 3: 1 columns where a trace row has 18"},
+        // A line longer than any row is refused however it goes on, without
+        // reading to its end.
+        {header + good0 + "1" + std::string(600, '0') + tail,
+         "t.csv: line 3: longer than any trace row (512 characters or more)"},
+        {header + std::string(100000, '\0'),
+         "t.csv: line 2: longer than any trace row (512 characters or more)"},
+        {std::string(100000, '\0'), "t.csv: line 1: not the header of an evoball-run trace"},
+        // 512 characters without the newline are too many, 511 are read.
+        {header + good0 + "1" + std::string(512 - tail.size(), ' ') + tail,
+         "t.csv: line 3: longer than any trace row (512 characters or more)"},
+        {header + good0 + "1" + std::string(511 - tail.size(), ' ') + tail,
+         "t.csv: line 3: the step '1" + std::string(511 - tail.size(), ' ') +
+             "' is not a whole number"},
+        // The message keeps a row's bytes as they are; the program's one
+        // line shows them escaped.
+        {header + std::string("0\0", 2) + tail,
+         std::string("t.csv: line 2: the step '0\0' is not a whole number", 50)},
     };
     for (const Case& c : cases) EXPECT_EQ(problemOf(c.text), c.problem) << c.text;
 }
 
 TEST(TraceReader, NamesAFileItCannotRead) {
-    const auto read = readTrace("/nonexistent-folder/run.csv");
-    ASSERT_TRUE(std::holds_alternative<std::string>(read));
-    EXPECT_EQ(std::get<std::string>(read),
-              "cannot read trace file '/nonexistent-folder/run.csv': No such file or directory");
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent-folder/run.csv",
+         "cannot read trace file '/nonexistent-folder/run.csv': No such file or directory"},
+        {"/", "cannot read trace file '/': Is a directory"},
+    };
+    for (const auto& [path, problem] : cases) {
+        const auto read = readTrace(path);
+        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << path;
+        EXPECT_EQ(std::get<std::string>(read), problem);
+    }
 }

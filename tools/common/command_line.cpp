@@ -209,13 +209,13 @@ std::optional<int> ToolCommandLine::parse(int argc, const char* const* argv) {
 }
 
 int ToolCommandLine::usageError(const std::string& what) const {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name.c_str(), what.c_str(), name.c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name.c_str(), printableText(what).c_str(),
+                 name.c_str());
     return exitUsage;
 }
 
 int ToolCommandLine::failure(const std::string& what) const {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), what.c_str());
-    return exitFailed;
+    return failWith(name.c_str(), what);
 }
 
 std::string ToolCommandLine::helpText() const {

@@ -91,10 +91,13 @@ public:
     std::optional<int> parse(int argc, const char* const* argv);
 
     // Prints "<program>: <what>" and "Try '<program> --help'." on standard
-    // error and returns exitUsage.
+    // error and returns exitUsage; what is shown as printableText shows it
+    // (message_text.hpp), as a value given on the command line may hold
+    // anything.
     int usageError(const std::string& what) const;
 
-    // Prints "<program>: <what>" on standard error and returns exitFailed.
+    // Prints "<program>: <what>" on standard error as failWith does and
+    // returns exitFailed.
     int failure(const std::string& what) const;
 
     // The text of --help, wrapped at 80 columns.

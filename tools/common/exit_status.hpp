@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/common/message_text.hpp"
+
 // Exit statuses shared by every command-line program of evoball.
 namespace evoball {
 
@@ -17,9 +19,11 @@ inline constexpr int exitFailed = 1;
 inline constexpr int exitUsage = 2;
 
 // Writes "PROGRAM: WHAT" as the one line on standard error that names why a
-// program could not do its work, and gives the status to exit with.
+// program could not do its work, and gives the status to exit with. WHAT is
+// shown as printableText shows it, so a file name or a line of a file in it
+// can neither break the line nor drive the terminal.
 inline int failWith(const char* program, const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, printableText(what).c_str());
     return exitFailed;
 }
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tools/common/exit_status.hpp"
 #include "tools/common/folder_lock.hpp"
 #include "tools/common/gnuplot.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/common/match_ranks.hpp"
 #include "tools/common/match_stream.hpp"
 #include "tools/common/picture_drawing.hpp"
@@ -80,7 +82,7 @@ bool drawProgress(const std::string& folder, std::string& error) {
 
 using namespace evoball;
 
-int main(int argc, char** argv) {
+static int evolveMain(int argc, char** argv) {
     // Under mpirun, every rank but 0 only plays matches.
     evoball::MatchRanks ranks(argc, argv);
     if (!ranks.leads()) return ranks.serve();
@@ -336,8 +338,12 @@ int main(int argc, char** argv) {
         if (!drawn) return failWith(program, drawingError);
     } catch (const FileTrouble& e) {
         return failWith(program, e.what());
+    } catch (const std::bad_alloc&) {
+        throw;  // "out of memory", from guardedMain
     } catch (const std::exception& e) {
         return failWith(program, std::string("stopped: ") + e.what());
     }
     return evoball::exitDone;
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(program, evolveMain, argc, argv); }

@@ -8,9 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "tools/record/gif_palette.hpp"
 
@@ -32,45 +32,48 @@ constexpr int keyframeInterval = 100;
 
 }  // namespace
 
-// The file as it is being written, in memory and seekable, as MP4 needs to
-// go back and fill in sizes: the recording reaches the disk only whole.
-struct MemoryFile {
-    std::vector<std::uint8_t> bytes;
-    std::size_t position = 0;
+// The place in the output that FFmpeg's writes and seeks move, and the
+// size the file has reached.
+struct OutputPlace {
+    VideoOutput* output = nullptr;
+    std::uint64_t position = 0;
+    std::uint64_t size = 0;
 };
 
-extern "C" int writeToMemory(void* opaque, std::uint8_t* data, int size) {
-    MemoryFile& file = *static_cast<MemoryFile*>(opaque);
-    const std::size_t end = file.position + static_cast<std::size_t>(size);
-    if (end > file.bytes.size()) file.bytes.resize(end);
-    std::memcpy(file.bytes.data() + file.position, data, static_cast<std::size_t>(size));
-    file.position = end;
+extern "C" int writeToOutput(void* opaque, std::uint8_t* data, int size) {
+    OutputPlace& place = *static_cast<OutputPlace*>(opaque);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+    if (!place.output->write(bytes)) return AVERROR(EIO);
+    place.position += static_cast<std::uint64_t>(size);
+    place.size = std::max(place.size, place.position);
     return size;
 }
 
-extern "C" std::int64_t seekInMemory(void* opaque, std::int64_t offset, int whence) {
-    MemoryFile& file = *static_cast<MemoryFile*>(opaque);
-    if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(file.bytes.size());
+extern "C" std::int64_t seekInOutput(void* opaque, std::int64_t offset, int whence) {
+    OutputPlace& place = *static_cast<OutputPlace*>(opaque);
+    if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(place.size);
     std::int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
         case SEEK_SET:
             base = 0;
             break;
         case SEEK_CUR:
-            base = static_cast<std::int64_t>(file.position);
+            base = static_cast<std::int64_t>(place.position);
             break;
         case SEEK_END:
-            base = static_cast<std::int64_t>(file.bytes.size());
+            base = static_cast<std::int64_t>(place.size);
             break;
         default:
             return AVERROR(EINVAL);
     }
     if (base + offset < 0) return AVERROR(EINVAL);
-    file.position = static_cast<std::size_t>(base + offset);
+    if (!place.output->seek(static_cast<std::uint64_t>(base + offset))) return AVERROR(EIO);
+    place.position = static_cast<std::uint64_t>(base + offset);
     return base + offset;
 }
 
-// Bytes that FFmpeg collects before each write into the memory file.
+// Bytes that FFmpeg collects before each write into the output; the same
+// for every output, so that the file's bytes are too.
 constexpr int ioBufferBytes = 1 << 16;
 
 struct VideoEncoder::Parts {
@@ -84,7 +87,7 @@ struct VideoEncoder::Parts {
     SwsContext* scaler = nullptr;
     PalettePicture palettePicture;
     std::int64_t nextPts = 0;
-    MemoryFile file;
+    OutputPlace place;
     AVIOContext* io = nullptr;
 
     ~Parts() {
@@ -105,13 +108,14 @@ void VideoEncoder::fail(const std::string& what, int code) {
     error_ = what + ": " + reason;
 }
 
-VideoEncoder::VideoEncoder(VideoKind kind, int width, int height)
+VideoEncoder::VideoEncoder(VideoKind kind, int width, int height, VideoOutput& output)
     : parts(std::make_unique<Parts>()) {
-    setUp(kind, width, height);
+    setUp(kind, width, height, output);
 }
 
-void VideoEncoder::setUp(VideoKind kind, int width, int height) {
+void VideoEncoder::setUp(VideoKind kind, int width, int height, VideoOutput& output) {
     Parts& p = *parts;
+    p.place.output = &output;
     p.kind = kind;
     p.width = width;
     p.height = height;
@@ -170,8 +174,8 @@ void VideoEncoder::setUp(VideoKind kind, int width, int height) {
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
     p.io = buffer == nullptr ? nullptr
-                             : avio_alloc_context(buffer, ioBufferBytes, 1, &p.file, nullptr,
-                                                  writeToMemory, seekInMemory);
+                             : avio_alloc_context(buffer, ioBufferBytes, 1, &p.place, nullptr,
+                                                  writeToOutput, seekInOutput);
     if (p.io == nullptr) {
         av_free(buffer);
         return fail("cannot set up the output", AVERROR(ENOMEM));
@@ -238,7 +242,5 @@ bool VideoEncoder::finish() {
     if (p.io->error < 0) fail("cannot complete the file", p.io->error);
     return good();
 }
-
-const std::vector<std::uint8_t>& VideoEncoder::bytes() const { return parts->file.bytes; }
 
 }  // namespace evoball

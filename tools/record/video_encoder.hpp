@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace evoball {
 
@@ -13,12 +13,24 @@ enum class VideoKind {
     gif,  // animated GIF, each picture with a palette fitted to it
 };
 
+// Where an encoder puts the file as it makes it: bytes written at the
+// current place, which seek moves (MP4 goes back to fill in sizes; a place
+// beyond the end leaves zeros between). Both give false once writing failed.
+class VideoOutput {
+public:
+    virtual ~VideoOutput() = default;
+    virtual bool write(std::string_view bytes) = 0;
+    virtual bool seek(std::uint64_t offset) = 0;
+};
+
 // Encodes pictures of one size into a video file with FFmpeg's libraries,
-// one picture every 3/100 s. The file is made in memory; once finish()
-// succeeds, bytes() is the whole file, for the caller to write at once.
+// one picture every 3/100 s, writing the file to output as it goes: the
+// memory it takes does not grow with the pictures. The file is complete
+// once finish() succeeds.
 class VideoEncoder {
 public:
-    VideoEncoder(VideoKind kind, int width, int height);
+    // output must outlive the encoder.
+    VideoEncoder(VideoKind kind, int width, int height, VideoOutput& output);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -31,14 +43,13 @@ public:
     void add(const std::uint8_t* rgba);
     // Encodes what is pending and completes the file.
     bool finish();
-    const std::vector<std::uint8_t>& bytes() const;
 
 private:
     struct Parts;
     std::unique_ptr<Parts> parts;
     std::string error_;
 
-    void setUp(VideoKind kind, int width, int height);
+    void setUp(VideoKind kind, int width, int height, VideoOutput& output);
     void fail(const std::string& what, int code);
     void drain(bool flushing);
 };

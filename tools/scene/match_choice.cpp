@@ -16,16 +16,25 @@ std::string sourceName(const std::string& source, std::uint32_t clockSeconds) {
     return std::filesystem::path(source).filename().string();
 }
 
-ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error) {
+ChosenPlayback choosePlayback(const MatchChoice& choice, TraceReading reading, std::string& error) {
     ChosenPlayback chosen;
     if (!choice.tracePath.empty()) {
-        auto read = readTrace(choice.tracePath);
-        if (const std::string* problem = std::get_if<std::string>(&read)) {
-            error = *problem;
-            return chosen;
+        if (reading == TraceReading::asPlayed) {
+            chosen.playback = std::make_unique<StreamedReplay>(choice.tracePath);
+            if (!chosen.playback->problem().empty()) {
+                error = chosen.playback->problem();
+                chosen.playback.reset();
+                return chosen;
+            }
+        } else {
+            auto read = readTrace(choice.tracePath);
+            if (const std::string* problem = std::get_if<std::string>(&read)) {
+                error = *problem;
+                return chosen;
+            }
+            chosen.playback =
+                std::make_unique<ReplayPlayback>(std::move(std::get<std::vector<TraceRow>>(read)));
         }
-        chosen.playback =
-            std::make_unique<ReplayPlayback>(std::move(std::get<std::vector<TraceRow>>(read)));
         chosen.sides = "replay of " + std::filesystem::path(choice.tracePath).filename().string();
         return chosen;
     }

@@ -19,16 +19,24 @@ struct MatchChoice {
     std::string tracePath;                      // a trace to replay; empty: a live match
 };
 
+// How a trace is read.
+enum class TraceReading {
+    whole,     // all of it before anything is shown, so a bad row anywhere is refused
+               // first and the replay can go back and restart (ReplayPlayback)
+    asPlayed,  // row by row as the replay goes forwards (StreamedReplay)
+};
+
 // The playback chosen, with what the caption says it shows.
 struct ChosenPlayback {
     std::unique_ptr<Playback> playback;
     std::string sides;  // "red.txt vs blue.txt", or "replay of run.csv"
 };
 
-// Builds the live match or reads the trace. On failure (an unreadable
-// genotype file, a trace that is not one) gives no playback and sets error
-// to the one line that says why.
-ChosenPlayback choosePlayback(const MatchChoice& choice, std::string& error);
+// Builds the live match or reads the trace as reading says. On failure (an
+// unreadable genotype file, a trace that is not one, or with asPlayed one
+// whose first row is not) gives no playback and sets error to the one line
+// that says why.
+ChosenPlayback choosePlayback(const MatchChoice& choice, TraceReading reading, std::string& error);
 
 // How the caption names a side's genotype: the file's name without its
 // folders, or "random" with the calendar second that drew it.

@@ -26,6 +26,12 @@ void extendTrail(BallTrail& trail, const TraceRow& previous) {
     }
 }
 
+// The goals up to and including a row, counted into the frame.
+void countGoals(SceneFrame& frame, const TraceRow& row) {
+    if (row.result == static_cast<int>(StepResult::leftGoal)) ++frame.redGoals;
+    if (row.result == static_cast<int>(StepResult::rightGoal)) ++frame.blueGoals;
+}
+
 }  // namespace
 
 LivePlayback::LivePlayback(std::unique_ptr<Random> ownGenerator, std::unique_ptr<Controller> red,
@@ -61,12 +67,11 @@ void LivePlayback::restart() {
 }
 
 ReplayPlayback::ReplayPlayback(std::vector<TraceRow> traceRows) : rows(std::move(traceRows)) {
-    std::int64_t red = 0, blue = 0;
+    SceneFrame counted;
     for (const TraceRow& row : rows) {
-        if (row.result == static_cast<int>(StepResult::leftGoal)) ++red;
-        if (row.result == static_cast<int>(StepResult::rightGoal)) ++blue;
-        redGoalsUpTo.push_back(red);
-        blueGoalsUpTo.push_back(blue);
+        countGoals(counted, row);
+        redGoalsUpTo.push_back(counted.redGoals);
+        blueGoalsUpTo.push_back(counted.blueGoals);
     }
     show(0);
 }
@@ -96,6 +101,28 @@ bool ReplayPlayback::advance() {
 bool ReplayPlayback::retreat() {
     if (index == 0) return false;
     show(index - 1);
+    return true;
+}
+
+StreamedReplay::StreamedReplay(const std::string& tracePath) : reader(tracePath) {
+    if (!reader.next(shown.state)) {
+        problem_ = reader.problem();
+        return;
+    }
+    countGoals(shown, shown.state);
+}
+
+bool StreamedReplay::advance() {
+    TraceRow row;
+    if (!reader.next(row)) {
+        problem_ = reader.problem();
+        return false;
+    }
+    // The trail as ReplayPlayback rebuilds it: the rows since the latest
+    // goal, up to the trail's capacity.
+    extendTrail(shown.trail, shown.state);
+    shown.state = row;
+    countGoals(shown, row);
     return true;
 }
 

@@ -19,7 +19,9 @@ class Playback {
 public:
     virtual ~Playback() = default;
     const SceneFrame& frame() const { return shown; }
-    // One step on; false (and nothing changes) at the end of a replay.
+    // One step on; false (and nothing changes) at the end of a replay, or
+    // when the next row of a trace read as it plays is not one (problem()
+    // then says why).
     virtual bool advance() = 0;
     // One step back; false (and nothing changes) for a live match or at the
     // first row.
@@ -27,11 +29,16 @@ public:
     // Back to step 0: a live match kicks off anew (the same match again when
     // its clock is fixed), a replay returns to its first row.
     virtual void restart() = 0;
-    // Steps there are to show in all, counting step 0; none for a live match.
+    // Steps there are to show in all, counting step 0; none for a live
+    // match or a trace read as it plays, whose length is not known.
     virtual std::uint64_t length() const = 0;
+    // Why the latest advance() gave false, when it was not the end of a
+    // replay; empty otherwise.
+    const std::string& problem() const { return problem_; }
 
 protected:
     SceneFrame shown;
+    std::string problem_;
 };
 
 // A live match between two controllers, advanced by the shared frame
@@ -70,6 +77,23 @@ private:
     std::size_t index = 0;
 
     void show(std::size_t row);
+};
+
+// The rows of a trace as they are read, forwards only: one row and the
+// trail behind it in memory, so a trace of any length is played in the same
+// memory, and no row is read before it is shown. What ReplayPlayback shows
+// at each row, it shows too. Cannot go back or restart.
+class StreamedReplay : public Playback {
+public:
+    // Reads the first row; if there is none, problem() says why.
+    explicit StreamedReplay(const std::string& tracePath);
+    bool advance() override;
+    bool retreat() override { return false; }
+    void restart() override {}
+    std::uint64_t length() const override { return 0; }
+
+private:
+    TraceReader reader;
 };
 
 }  // namespace evoball

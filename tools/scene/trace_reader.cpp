@@ -1,11 +1,14 @@
 #include "tools/scene/trace_reader.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "tools/run/trace_row.hpp"
 
@@ -69,42 +72,142 @@ std::string readTraceRow(std::string_view line, TraceRow& row) {
     return {};
 }
 
-std::variant<std::vector<TraceRow>, std::string> parseTrace(const std::string& text,
-                                                            const std::string& name) {
-    const std::string_view header(traceHeader, sizeof traceHeader - 1);
-    if (text.compare(0, header.size(), header) != 0) {
-        return name + ": line 1: not the header of an evoball-run trace";
+namespace {
+
+// Bytes read from the source at once; far more than a line may hold.
+constexpr std::size_t blockBytes = std::size_t{1} << 16;
+static_assert(blockBytes > traceRowCapacity);
+
+// The header without its newline, as a line holds it.
+constexpr std::string_view headerLine(traceHeader, sizeof traceHeader - 2);
+
+}  // namespace
+
+TraceReader::TraceReader(const std::string& path) : name(path), block(blockBytes) {
+    descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) fail("cannot read trace file '" + path + "': " + std::strerror(errno));
+}
+
+TraceReader::TraceReader(std::string content, std::string shownName)
+    : name(std::move(shownName)), text(std::move(content)), block(blockBytes) {}
+
+TraceReader::~TraceReader() {
+    if (descriptor >= 0) close(descriptor);
+}
+
+bool TraceReader::fail(const std::string& what) {
+    if (problem_.empty()) problem_ = what;
+    finished = true;
+    return false;
+}
+
+long TraceReader::readMore() {
+    if (begin > 0) {  // the untaken part to the front, room behind it
+        std::memmove(block.data(), block.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
     }
-    std::vector<TraceRow> rows;
-    std::size_t start = header.size();
-    std::uint64_t lineNumber = 1;
-    while (start < text.size()) {
-        ++lineNumber;
-        const std::size_t newline = text.find('\n', start);
-        const std::string where = name + ": line " + std::to_string(lineNumber) + ": ";
-        if (newline == std::string::npos) return where + "the last line has no newline";
-        TraceRow row;
-        const std::string problem =
-            readTraceRow(std::string_view(text).substr(start, newline - start), row);
-        if (!problem.empty()) return where + problem;
-        const std::uint64_t expected = rows.empty() ? 0 : rows.back().step + 1;
-        if (row.step != expected) {
-            return where + "step " + std::to_string(row.step) + " where step " +
-                   std::to_string(expected) + " should follow";
+    const std::size_t room = block.size() - end;
+    if (descriptor < 0) {
+        const std::size_t count = std::min(room, text.size() - textRead);
+        std::memcpy(block.data() + end, text.data() + textRead, count);
+        textRead += count;
+        end += count;
+        return static_cast<long>(count);
+    }
+    while (true) {
+        const ssize_t got = read(descriptor, block.data() + end, room);
+        if (got < 0 && errno == EINTR) continue;
+        if (got > 0) end += static_cast<std::size_t>(got);
+        return static_cast<long>(got);
+    }
+}
+
+TraceReader::Line TraceReader::nextLine(std::string_view& line) {
+    while (true) {
+        const char* from = block.data() + begin;
+        if (const void* newline = std::memchr(from + searched, '\n', end - begin - searched)) {
+            const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - from);
+            if (length >= traceRowCapacity) return Line::tooLong;
+            line = std::string_view(from, length);
+            begin += length + 1;
+            searched = 0;
+            ++lineNumber;
+            return Line::whole;
         }
-        rows.push_back(row);
-        start = newline + 1;
+        searched = end - begin;
+        if (searched >= traceRowCapacity) return Line::tooLong;
+        if (atEnd) return searched > 0 ? Line::unfinished : Line::end;
+        const long got = readMore();
+        if (got < 0) {
+            readError = errno;
+            return Line::unreadable;
+        }
+        atEnd = got == 0;
     }
-    if (rows.empty()) return name + ": the trace has no rows";
+}
+
+bool TraceReader::next(TraceRow& row) {
+    if (finished) return false;
+    std::string_view line;
+    Line found = nextLine(line);
+    if (!headerRead && found != Line::unreadable) {
+        if (found != Line::whole || line != headerLine) {
+            return fail(name + ": line 1: not the header of an evoball-run trace");
+        }
+        headerRead = true;
+        found = nextLine(line);
+    }
+    // The line taken, or the one that could not be.
+    const std::uint64_t number = lineNumber + (found == Line::whole ? 0 : 1);
+    const std::string where = name + ": line " + std::to_string(number) + ": ";
+    switch (found) {
+        case Line::whole:
+            break;
+        case Line::end:
+            if (rowsRead == 0) return fail(name + ": the trace has no rows");
+            finished = true;
+            return false;
+        case Line::tooLong:
+            return fail(where + "longer than any trace row (" +
+                        std::to_string(traceRowCapacity) + " characters or more)");
+        case Line::unfinished:
+            return fail(where + "the last line has no newline");
+        case Line::unreadable:
+            return fail("cannot read trace file '" + name + "': " + std::strerror(readError));
+    }
+    if (const std::string wrong = readTraceRow(line, row); !wrong.empty()) {
+        return fail(where + wrong);
+    }
+    if (row.step != rowsRead) {
+        return fail(where + "step " + std::to_string(row.step) + " where step " +
+                    std::to_string(rowsRead) + " should follow");
+    }
+    ++rowsRead;
+    return true;
+}
+
+namespace {
+
+std::variant<std::vector<TraceRow>, std::string> allRows(TraceReader& reader) {
+    std::vector<TraceRow> rows;
+    TraceRow row;
+    while (reader.next(row)) rows.push_back(row);
+    if (!reader.problem().empty()) return reader.problem();
     return rows;
 }
 
+}  // namespace
+
+std::variant<std::vector<TraceRow>, std::string> parseTrace(const std::string& text,
+                                                            const std::string& name) {
+    TraceReader reader(text, name);
+    return allRows(reader);
+}
+
 std::variant<std::vector<TraceRow>, std::string> readTrace(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read trace file '" + path + "': " + std::strerror(errno);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return "cannot read trace file '" + path + "': " + std::strerror(errno);
-    return parseTrace(text, path);
+    TraceReader reader(path);
+    return allRows(reader);
 }
 
 }  // namespace evoball

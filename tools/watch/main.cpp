@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "tools/common/exit_status.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/watch/watch_options.hpp"
 #include "tools/watch/watch_window.hpp"
 
@@ -26,14 +27,14 @@ constexpr int windowSide = 720;
 
 using namespace evoball;
 
-int main(int argc, char** argv) {
+static int watchMain(int argc, char** argv) {
     const auto parsed = parseWatchOptions(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const WatchOptions& options = std::get<WatchOptions>(parsed);
 
     // Everything that can fail is done before the window opens.
     std::string error;
-    ChosenPlayback chosen = choosePlayback(options.choice, error);
+    ChosenPlayback chosen = choosePlayback(options.choice, TraceReading::whole, error);
     if (!chosen.playback) return failWith(program, error);
     static WatchSession session;
     if (!session.painter.ready()) return failWith(program, session.painter.error());
@@ -48,3 +49,5 @@ int main(int argc, char** argv) {
     }
     runWatchWindow(session, argv[0], windowSide, windowSide);
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(program, watchMain, argc, argv); }

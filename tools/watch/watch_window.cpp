@@ -19,8 +19,10 @@ WatchSession* session = nullptr;
 constexpr auto steppingBudget = std::chrono::milliseconds(30);
 // Steps between two looks at the clock while stepping.
 constexpr std::uint64_t stepsBetweenClockReads = 64;
-// Rest between frames while nothing moves, to leave the processor alone.
-constexpr auto pausedRest = std::chrono::milliseconds(10);
+// Rest between two looks at the clock while no step is due, to leave the
+// processor alone; short beside a step (30 ms at 1x), so a step is drawn
+// close to its moment.
+constexpr auto restBeforeStep = std::chrono::milliseconds(2);
 
 constexpr unsigned char escapeKey = 27;
 
@@ -53,6 +55,12 @@ void logDrawn(const TraceRow& row) {
     std::fflush(session->drawnLog);
 }
 
+void idle();
+
+// A paused window has no idle work: it is drawn only when a key, a resize or
+// an exposure asks, and otherwise waits for the X server without a wake-up.
+void updateIdle() { glutIdleFunc(session->pace.paused() ? nullptr : idle); }
+
 void display() {
     RealTimePace& pace = session->pace;
     if (!pace.paused()) {
@@ -68,6 +76,7 @@ void display() {
     session->painter.draw(frame, session->caption, session->width, session->height);
     logDrawn(frame.state);
     glutSwapBuffers();
+    updateIdle();  // a replay that reached its end paused
 }
 
 void reshape(int width, int height) {
@@ -75,9 +84,16 @@ void reshape(int width, int height) {
     session->height = height;
 }
 
+// Running: a frame is drawn when a step is due (at speed 0, always), so
+// the same picture is not drawn again and again between steps.
 void idle() {
-    if (session->pace.paused()) std::this_thread::sleep_for(pausedRest);
-    glutPostRedisplay();
+    const RealTimePace& pace = session->pace;
+    if (pace.paused()) return updateIdle();
+    if (pace.speed() == 0.0 || pace.due(Clock::now(), session->stepsTaken) > 0) {
+        glutPostRedisplay();
+    } else {
+        std::this_thread::sleep_for(restBeforeStep);
+    }
 }
 
 void pause() {
@@ -134,6 +150,7 @@ void keyboard(unsigned char key, int, int) {
         default:
             return;
     }
+    updateIdle();
     glutPostRedisplay();
 }
 
@@ -144,6 +161,7 @@ void special(int key, int, int) {
         stepBack();
     else
         return;
+    updateIdle();
     glutPostRedisplay();
 }
 
@@ -168,7 +186,7 @@ void runWatchWindow(WatchSession& shown, const char* programPath, int width, int
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);
     glutSpecialFunc(special);
-    glutIdleFunc(idle);
+    updateIdle();
     session->pace.rebase(Clock::now(), session->stepsTaken);
     glutMainLoop();
     std::exit(0);
