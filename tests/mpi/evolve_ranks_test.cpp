@@ -75,8 +75,9 @@ TEST_F(EvolveOnRanks, SameFilesOnAnyNumberOfRanks) {
     ASSERT_EQ(alone.status, 0) << alone.err;
     const auto files = filesIn(root / "alone");
     // best.txt, latest.txt, checkpoint, lock, log.csv, panel.csv,
-    // final-selection.csv, progress.gnuplot, progress.png and four champions.
-    ASSERT_EQ(files.size(), 13u);
+    // final-selection.csv, refine.csv, progress.gnuplot, progress.png and
+    // four champions.
+    ASSERT_EQ(files.size(), 14u);
 
     struct Case {
         int ranks, jobs;
