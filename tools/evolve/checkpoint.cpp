@@ -321,6 +321,18 @@ bool fits(std::int64_t count, std::size_t lineBytes, const std::string& text) {
     return count >= 0 && static_cast<std::uint64_t>(count) <= text.size() / lineBytes;
 }
 
+// "KEY-members N" and a "KEY-member PACKED NAME" line for each member.
+void appendMembers(std::string& text, const char* key, const std::vector<PanelMember>& members) {
+    text += std::string(key) + "-members " + std::to_string(members.size()) + '\n';
+    for (const PanelMember& member : members) {
+        text += std::string(key) + "-member ";
+        appendPacked(text, member.genotype);
+        text += ' ';
+        text += member.name;
+        text += '\n';
+    }
+}
+
 }  // namespace
 
 std::string checkpointText(const EvolutionState& state) {
@@ -346,24 +358,9 @@ std::string checkpointText(const EvolutionState& state) {
     text += "\nrefine-share ";
     appendExact(text, o.refineShare);
     text += "\ngenerations " + std::to_string(state.generationsTotal);
-    text += "\npanel-members " + std::to_string(state.panel.size());
     text += '\n';
-    for (const PanelMember& member : state.panel) {
-        text += "panel-member ";
-        appendPacked(text, member.genotype);
-        text += ' ';
-        text += member.name;
-        text += '\n';
-    }
-    text += "pool-members " + std::to_string(state.pool.size());
-    text += '\n';
-    for (const PanelMember& member : state.pool) {
-        text += "pool-member ";
-        appendPacked(text, member.genotype);
-        text += ' ';
-        text += member.name;
-        text += '\n';
-    }
+    appendMembers(text, "panel", state.panel);
+    appendMembers(text, "pool", state.pool);
     text += "generations-done " + std::to_string(state.generationsDone());
     text += "\npanel-rows " + std::to_string(state.panelRecords.size());
     text += "\nselection-candidates " + std::to_string(s.generations == 0 ? 0 : s.candidates.size());
@@ -551,34 +548,30 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
                fail(std::string("bad ") + key + " line: " + std::to_string(count) +
                     " lines do not fit in the file");
     };
-    std::int64_t members = 0;
-    if (!countLine("panel-members", 1, largestCount, genotypeLineBytes, members)) return false;
-    state.panel.assign(static_cast<std::size_t>(members), PanelMember{});
-    for (std::size_t m = 0; m < state.panel.size(); ++m) {
-        PanelMember& member = state.panel[m];
-        if (!expect("panel-member") || value.size() < packedDigits + 2 || value[packedDigits] != ' ' ||
-            !parsePacked(value.substr(0, packedDigits), member.genotype)) {
-            return missing("panel-member");
-        }
-        member.name = value.substr(packedDigits + 1);
-        if (!isPanelName(member.name)) {
-            return fail("bad panel-member line: the name of member " + std::to_string(m + 1) +
-                        " holds a comma or a double quote, which cannot head a panel.csv column");
-        }
-    }
-    state.pool.clear();
-    if (version >= 5) {
-        std::int64_t poolMembers = 0;
-        if (!countLine("pool-members", 0, largestCount, genotypeLineBytes, poolMembers)) return false;
-        state.pool.assign(static_cast<std::size_t>(poolMembers), PanelMember{});
-        for (PanelMember& member : state.pool) {
-            if (!expect("pool-member") || value.size() < packedDigits + 2 || value[packedDigits] != ' ' ||
+    // The lines appendMembers writes, at least `fewest` members.
+    const auto readMembers = [&](const std::string& key, std::int64_t fewest, std::vector<PanelMember>& list) {
+        std::int64_t count = 0;
+        if (!countLine((key + "-members").c_str(), fewest, largestCount, genotypeLineBytes, count)) return false;
+        list.assign(static_cast<std::size_t>(count), PanelMember{});
+        const std::string memberKey = key + "-member";
+        for (std::size_t m = 0; m < list.size(); ++m) {
+            PanelMember& member = list[m];
+            if (!expect(memberKey.c_str()) || value.size() < packedDigits + 2 || value[packedDigits] != ' ' ||
                 !parsePacked(value.substr(0, packedDigits), member.genotype)) {
-                return missing("pool-member");
+                return missing(memberKey.c_str());
             }
             member.name = value.substr(packedDigits + 1);
+            if (!isPanelName(member.name)) {
+                return fail("bad " + memberKey + " line: the name of member " + std::to_string(m + 1) +
+                            " holds a comma or a double quote, which cannot head a panel.csv column");
+            }
         }
-    }
+        return true;
+    };
+    if (!readMembers("panel", 1, state.panel)) return false;
+    const std::int64_t members = static_cast<std::int64_t>(state.panel.size());
+    state.pool.clear();
+    if (version >= 5 && !readMembers("pool", 0, state.pool)) return false;
     std::int64_t done = 0, rows = 0, candidates = 0;
     if (!countLine("generations-done", 0, state.generationsTotal, genotypeLineBytes + recordLineBytes, done) ||
         !countLine("panel-rows", 0, done, 11 + panelMemberBytes * static_cast<std::size_t>(members), rows) ||
