@@ -15,19 +15,8 @@ shift
 panel=$(cd "$(dirname "$0")/../genotypes/panel" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-# The keyword's draws: the generator seeded with the second, bit k set when
-# the k-th draw is 16384 or more.
-for second in $(seq 2000001 2000010); do
-  awk -v s="$second" 'BEGIN {
-    state = s; bits = "";
-    for (k = 0; k < 570; ++k) {
-      state = (state * 214013 + 2531011) % 4294967296;
-      bits = bits (int(state / 65536) % 32768 >= 16384 ? "1" : "0");
-    }
-    print bits }' > "$scratch/random-$second.txt"
-done
-# Sums the wins, draws and losses of tally output; prints 100·(w + d/2)/n or 100·w/n.
-score() { awk -v draws="$1" '{w += $4; d += $6; l += $8} END {printf "%.1f", 100 * (w + draws * d / 2) / (w + d + l)}'; }
+source "$(dirname "$0")/keyword_random.sh"
+keyword_random_genotypes "$scratch" 2000001 2000010
 for genotype in "$@"; do
   hand=$( ("$tally" "$genotype" "$panel/hand-made-red.txt" --matches 200 --clock-seed 9001
            "$tally" "$genotype" "$panel/hand-made-blue.txt" --matches 200 --clock-seed 9001) | score 1)

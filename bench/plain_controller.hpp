@@ -12,8 +12,8 @@ class PlainController : public Controller {
 public:
     explicit PlainController(const Genotype& genotype) : steps(genotype) {}
 
-    void decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
-                bool isRed) override {
+    void decide(Vec2& force, const Body& self, const Body& ball, const Body& opponent,
+                Vec2 fieldSize, bool isRed) override {
         force.zero();
         steps.computeFeatures(self, ball, opponent, fieldSize, isRed);
         for (int r = 0; r < ruleCount; ++r) steps.applyRule(force, r);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/plain_controller.hpp"
 #include "controller/genotype_controller.hpp"
@@ -36,10 +37,11 @@ void playFrames(benchmark::State& state, MatchState& match) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-template <class SideController>
-MatchState matchOf(const Genotype& red, const Genotype& blue, Random& random) {
-    MatchState match(std::make_unique<SideController>(red), std::make_unique<SideController>(blue),
-                     random, CalendarClock::fixed(777));
+template <class SideController, class... Engine>
+MatchState matchOf(const Genotype& red, const Genotype& blue, Random& random, Engine... engine) {
+    MatchState match(std::make_unique<SideController>(red, engine...),
+                     std::make_unique<SideController>(blue, engine...), random,
+                     CalendarClock::fixed(777));
     match.kickOff();
     return match;
 }
@@ -75,33 +77,46 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The genotype controller against the plain one (all 128 features, every
-// rule from the bits) on the same pair and clock, in alternating blocks.
+// Processor seconds of blockFrames frames of the match.
+double blockSeconds(MatchState& match, FrameCounters& counters) {
+    const double start = threadSeconds();
+    for (int frame = 0; frame < blockFrames; ++frame) {
+        benchmark::DoNotOptimize(advanceFrame(match, counters));
+    }
+    return threadSeconds() - start;
+}
+
+// The genotype controller, with compiled decisions and with its plan
+// interpreted, against the plain one (all 128 features, every rule from the
+// bits) on the same pair and clock, in alternating blocks.
 void StepPlannedAgainstPlain(benchmark::State& state, const char* redPath, const char* bluePath) {
     const Genotype red = loadGenotype(redPath), blue = loadGenotype(bluePath);
-    Random plannedRandom, plainRandom;
-    MatchState planned = matchOf<GenotypeController>(red, blue, plannedRandom);
+    Random compiledRandom, plannedRandom, plainRandom;
+    MatchState compiled =
+        matchOf<GenotypeController>(red, blue, compiledRandom, DecisionEngine::compiled);
+    MatchState planned =
+        matchOf<GenotypeController>(red, blue, plannedRandom, DecisionEngine::interpreted);
     MatchState plain = matchOf<PlainController>(red, blue, plainRandom);
+    if (!static_cast<GenotypeController&>(*compiled.redController).decidesCompiled()) {
+        state.SkipWithError("decisions cannot be compiled in this build");
+        return;
+    }
     FrameCounters counters;
-    double plannedTime = 0.0, plainTime = 0.0;
+    double compiledTime = 0.0, plannedTime = 0.0, plainTime = 0.0;
     for (auto _ : state) {
-        const double start = threadSeconds();
-        for (int frame = 0; frame < blockFrames; ++frame) {
-            benchmark::DoNotOptimize(advanceFrame(planned, counters));
-        }
-        const double middle = threadSeconds();
-        for (int frame = 0; frame < blockFrames; ++frame) {
-            benchmark::DoNotOptimize(advanceFrame(plain, counters));
-        }
-        plannedTime += middle - start;
-        plainTime += threadSeconds() - middle;
+        compiledTime += blockSeconds(compiled, counters);
+        plannedTime += blockSeconds(planned, counters);
+        plainTime += blockSeconds(plain, counters);
     }
     const double frames = static_cast<double>(state.iterations()) * blockFrames;
+    const double compiledRate = frames / compiledTime;
     const double plannedRate = frames / plannedTime;
     const double plainRate = frames / plainTime;
-    state.counters["planned steps/s"] = plannedRate;
+    state.counters["compiled steps/s"] = compiledRate;
+    state.counters["interpreted steps/s"] = plannedRate;
     state.counters["plain steps/s"] = plainRate;
-    state.counters["speed-up"] = plannedRate / plainRate;
+    state.counters["compiled/plain"] = compiledRate / plainRate;
+    state.counters["interpreted/plain"] = plannedRate / plainRate;
 }
 // The bundled pair; two champions of a default evoball-evolve run (seed 1),
 // the hall of fame's generations 1000 and 1999; two random genotypes.
@@ -126,3 +141,43 @@ void DecideGenotype(benchmark::State& state) {
 BENCHMARK(DecideGenotype);
 
 }  // namespace
+
+// Compiling one genotype's decision (both sides), without the cache, over
+// a cycle of random genotypes; and a look-up of a cached one.
+std::vector<Genotype> randomGenotypes(int count) {
+    Random random;
+    random.seed(12345);
+    std::vector<Genotype> genotypes(static_cast<std::size_t>(count));
+    for (Genotype& bits : genotypes) {
+        for (auto& bit : bits) bit = random.uniform() < 0.5 ? 1 : 0;
+    }
+    return genotypes;
+}
+
+void CompileDecision(benchmark::State& state) {
+    std::vector<DecisionPlan> plans;
+    for (const Genotype& bits : randomGenotypes(256)) {
+        plans.push_back(GenotypeController(bits, DecisionEngine::interpreted).plan());
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compileDecision(plans[i++ % plans.size()]));
+    }
+    state.counters["compilations/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(CompileDecision);
+
+// A controller made from a genotype as a match makes it: decoded, planned
+// and its compiled decision found in the cache (or interpreted).
+void MakeController(benchmark::State& state, DecisionEngine engine) {
+    const std::vector<Genotype> genotypes = randomGenotypes(256);
+    for (const Genotype& bits : genotypes) GenotypeController warm(bits, engine);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        GenotypeController controller(genotypes[i++ % genotypes.size()], engine);
+        benchmark::DoNotOptimize(controller);
+    }
+}
+BENCHMARK_CAPTURE(MakeController, compiled, DecisionEngine::compiled);
+BENCHMARK_CAPTURE(MakeController, interpreted, DecisionEngine::interpreted);

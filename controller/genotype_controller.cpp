@@ -1,5 +1,6 @@
 #include "controller/genotype_controller.hpp"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace evoball {
@@ -17,16 +18,27 @@ bool sameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-GenotypeController::GenotypeController(const char* source, Random& random,
-                                       const CalendarClock& clock)
-    : directionTable{}, bits{} {
-    genotypeFromSource(source, bits, random, clock);
-    decode();
+DecisionEngine defaultDecisionEngine() {
+    static const DecisionEngine engine = [] {
+        const char* chosen = std::getenv("EVOBALL_DECISIONS");
+        if (chosen && std::strcmp(chosen, "interpreted") == 0) return DecisionEngine::interpreted;
+        if (chosen && std::strcmp(chosen, "compiled") == 0) return DecisionEngine::compiled;
+        return DecisionEngine::automatic;
+    }();
+    return engine;
 }
 
-GenotypeController::GenotypeController(const Genotype& genotype) : directionTable{}, bits{} {
+GenotypeController::GenotypeController(const char* source, Random& random,
+                                       const CalendarClock& clock, DecisionEngine engine)
+    : directionTable{}, bits{} {
+    genotypeFromSource(source, bits, random, clock);
+    decode(engine);
+}
+
+GenotypeController::GenotypeController(const Genotype& genotype, DecisionEngine engine)
+    : directionTable{}, bits{} {
     for (int k = 0; k < genotypeBits; ++k) bits[k] = genotype[k] != 0 ? 1 : 0;
-    decode();
+    decode(engine);
 }
 
 double GenotypeController::weightAt(int i) const {
@@ -59,7 +71,7 @@ DecodedCondition GenotypeController::decodeCondition(int c) const {
                             featureCodeAt(c + featureBOffset)};
 }
 
-void GenotypeController::decode() {
+void GenotypeController::decode(DecisionEngine engine) {
     for (int r = 0; r < ruleCount; ++r) {
         const int b = ruleBits * r;
         DecodedRule& rule = decodedRules[r];
@@ -76,6 +88,19 @@ void GenotypeController::decode() {
     decisionPlan = planDecision(decodedRules);
     fieldOfFeatures = Vec2{100.0, 100.0};
     featuresOfField = fieldFeatures(fieldOfFeatures);
+    if (engine == DecisionEngine::interpreted) return;
+    adoptCompiled(engine == DecisionEngine::compiled);
+    if (!compiledRed && engine == DecisionEngine::automatic && canCompileDecisions()) {
+        decisionsBeforeCompiling = compileAfterDecisions;
+    }
+}
+
+void GenotypeController::adoptCompiled(bool now) {
+    compiled = compiledDecision(decisionPlan, now);
+    if (compiled) {
+        compiledRed = compiled->red;
+        compiledBlue = compiled->blue;
+    }
 }
 
 bool GenotypeController::conditionAt(int c) const {
@@ -109,8 +134,14 @@ bool holds(const PlannedCondition& condition, const PlannedValues& values) {
 
 }  // namespace
 
-void GenotypeController::decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
-                                bool isRed) {
+void GenotypeController::decide(Vec2& force, const Body& self, const Body& ball,
+                                const Body& opponent, Vec2 fieldSize, bool isRed) {
+    if (compiledRed) {
+        (isRed ? compiledRed : compiledBlue)(&self, &ball, &opponent, &fieldSize, &force,
+                                             scratch.data());
+        return;
+    }
+    if (decisionsBeforeCompiling != 0 && --decisionsBeforeCompiling == 0) adoptCompiled(true);
     const DecisionPlan& plan = decisionPlan;
     // Not initialised: a decision reads only values it has written.
     PlannedValues values;

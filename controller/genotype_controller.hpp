@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
 
+#include "controller/compiled_decision.hpp"
 #include "controller/decision_plan.hpp"
 #include "controller/decoded_rule.hpp"
 #include "controller/genotype.hpp"
@@ -17,6 +20,27 @@ namespace evoball {
 // relative paths below a folder named "C:" in the working directory.
 inline constexpr const char* redGenotypePath = "C:/Morvalden/RedGenotype.txt";
 inline constexpr const char* blueGenotypePath = "C:/Morvalden/BlueGenotype.txt";
+
+// How a genotype controller carries out its plan: as machine code compiled
+// from it, or by interpreting the plan (the reference the compiled code is
+// tested against). Both give the same force, bit for bit, so a controller
+// may change from one to the other between two decisions.
+//   compiled: compiled when the controller is made;
+//   interpreted: always interpreted;
+//   automatic: compiled when the controller is made if its plan has been
+//     compiled already or is often requested (compiledDecision), else
+//     interpreted until it has made compileAfterDecisions decisions.
+// Compiled and automatic interpret where decisions cannot be compiled.
+enum class DecisionEngine { compiled, interpreted, automatic };
+
+// Decisions an automatic controller interprets before it compiles its plan:
+// more than a match of evoball-evolve has, so that evolution compiles only
+// the plans that many matches play.
+inline constexpr std::uint32_t compileAfterDecisions = 8192;
+
+// automatic, or what the environment variable EVOBALL_DECISIONS names:
+// "interpreted", "compiled" or "automatic" (read once, when first asked).
+DecisionEngine defaultDecisionEngine();
 
 // A controller whose every decision follows the six rules of its genotype.
 //
@@ -39,11 +63,13 @@ public:
 
     // From a source: the keyword "random" or a genotype file path (see
     // genotypeFromSource). Always gives a usable controller.
-    GenotypeController(const char* source, Random& random, const CalendarClock& clock);
-    explicit GenotypeController(const Genotype& bits);
+    GenotypeController(const char* source, Random& random, const CalendarClock& clock,
+                       DecisionEngine engine = defaultDecisionEngine());
+    explicit GenotypeController(const Genotype& bits,
+                                DecisionEngine engine = defaultDecisionEngine());
 
-    void decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
-                bool isRed) override;
+    void decide(Vec2& force, const Body& self, const Body& ball, const Body& opponent,
+                Vec2 fieldSize, bool isRed) override;
 
     // Fills directionTable and all 128 entries of featureVector.
     void computeFeatures(Body self, Body ball, Body opponent, Vec2 fieldSize, bool isRed);
@@ -67,6 +93,8 @@ public:
     const Genotype& genotype() const { return bits; }
     const std::array<DecodedRule, ruleCount>& rules() const { return decodedRules; }
     const DecisionPlan& plan() const { return decisionPlan; }
+    // Whether decide runs compiled code (false: it interprets the plan).
+    bool decidesCompiled() const { return compiledRed != nullptr; }
 
 private:
     Genotype bits;
@@ -77,7 +105,19 @@ private:
     Vec2 fieldOfFeatures;
     FieldFeatures featuresOfField;
 
-    void decode();
+    // The compiled decision, shared with every controller of the genotype;
+    // both sides empty when the plan is interpreted.
+    std::shared_ptr<const CompiledDecision> compiled;
+    CompiledDecide compiledRed = nullptr;
+    CompiledDecide compiledBlue = nullptr;
+    alignas(16) std::array<double, compiledScratchCount> scratch;
+    // Interpreted decisions of an automatic controller still to come before
+    // it compiles its plan; 0 for the other engines.
+    std::uint32_t decisionsBeforeCompiling = 0;
+
+    void adoptCompiled(bool now);
+
+    void decode(DecisionEngine engine);
     DecodedCondition decodeCondition(int c) const;
 };
 

@@ -1,6 +1,7 @@
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -35,8 +36,8 @@ constexpr double signalCheckInterval = 0.1;
 constexpr int redColumn = 0;
 constexpr int blueColumn = 1;
 
-// The genotypes of the pairs, each distinct Python object copied once, and
-// the index pairs into them.
+// The genotypes of the pairs, each distinct genotype copied once, and the
+// index pairs into them.
 struct PairTable {
     std::vector<Genotype> genotypes;
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
@@ -44,10 +45,14 @@ struct PairTable {
 
 PairTable pairTable(py::handle pairs) {
     PairTable table;
-    std::unordered_map<PyObject*, std::size_t> seen;
+    // Keyed by the bits, not by the Python object: the pairs may come from
+    // a generator whose genotypes are freed once read, and a later genotype
+    // can then sit at a freed one's address.
+    std::map<Genotype, std::size_t> seen;
     const auto indexOf = [&](py::handle genotype, const char* name) {
-        const auto [place, added] = seen.try_emplace(genotype.ptr(), table.genotypes.size());
-        if (added) table.genotypes.push_back(genotypeArgument(genotype, name));
+        const Genotype& bits = genotypeArgument(genotype, name);
+        const auto [place, added] = seen.try_emplace(bits, table.genotypes.size());
+        if (added) table.genotypes.push_back(bits);
         return place->second;
     };
     for (const py::handle pair : py::iter(pairs)) {
@@ -77,9 +82,7 @@ std::vector<std::uint32_t> clockSeconds(py::handle clocks) {
 
 int jobCount(py::handle jobs) {
     if (jobs.is_none()) return evoball::coresAvailable();
-    const std::uint64_t count = wholeNumberArgument(jobs, "jobs", mostJobs);
-    if (count < 1) throw py::value_error("jobs must be a whole number from 1 to 1024, not 0");
-    return static_cast<int>(count);
+    return static_cast<int>(wholeNumberArgument(jobs, "jobs", 1, mostJobs));
 }
 
 // Every pair at every clock, on `jobs` threads with the interpreter free:
@@ -102,7 +105,8 @@ py::array_t<std::int32_t> evaluate(py::handle pairs, py::handle steps, py::handl
         MatchPool pool(threads);
         pool.start(table.genotypes, std::move(matches));
         // A signal's exception (Ctrl-C's KeyboardInterrupt) ends the wait;
-        // the pool then stops once the matches in play end.
+        // the pool's end then stops the matches in play within a tenth of
+        // a second of their play.
         outcomes = pool.finish(
             [](std::size_t) {
                 py::gil_scoped_acquire held;
@@ -125,18 +129,25 @@ py::array_t<std::int32_t> evaluate(py::handle pairs, py::handle steps, py::handl
     return goals;
 }
 
-// One match, the interpreter free while it plays.
+// One match, the interpreter free while it plays. About every tenth of a
+// second of play the match looks for a signal the interpreter has received:
+// Ctrl-C's KeyboardInterrupt ends it.
 py::tuple play(py::handle red, py::handle blue, py::handle steps, py::handle clock) {
     const Genotype& redBits = genotypeArgument(red, "red");
     const Genotype& blueBits = genotypeArgument(blue, "blue");
     const auto frames = static_cast<std::int64_t>(wholeNumberArgument(steps, "steps", mostSteps));
     const std::uint32_t second = clockSecondArgument(clock, "clock");
-    MatchOutcome outcome;
+    std::optional<MatchOutcome> outcome;
     {
         py::gil_scoped_release free;
-        outcome = playMatch(redBits, blueBits, second, frames);
+        outcome = playMatchUnlessStopped(redBits, blueBits, second, frames, [] {
+            py::gil_scoped_acquire held;
+            return PyErr_CheckSignals() != 0;
+        });
     }
-    return py::make_tuple(outcome.redGoals, outcome.blueGoals);
+    // Stopped: the signal handler's exception is set.
+    if (!outcome) throw py::error_already_set();
+    return py::make_tuple(outcome->redGoals, outcome->blueGoals);
 }
 
 // The clock seconds of evoball-tally's matches for --clock-seed seed.

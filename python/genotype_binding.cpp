@@ -154,8 +154,18 @@ void bindGenotype(py::module_& module) {
             return py::isinstance<GenotypeValue>(b) && a.bits == b.cast<const GenotypeValue&>().bits;
         })
         .def("__hash__", [](const GenotypeValue& g) { return py::hash(py::str(text(g))); })
-        // Pickled as its text, so genotypes travel to other processes
-        // (multiprocessing, DEAP's parallel maps) and back unchanged.
+        // Pickled as a call of its class on its text, so genotypes travel to
+        // other processes (multiprocessing, DEAP's parallel maps) and back
+        // unchanged, under every protocol: pybind11's own pickling makes
+        // protocols 0 and 1 build the object through a base class that
+        // cannot be built, which aborts the interpreter.
+        .def("__reduce__",
+             [](const py::object& self) {
+                 return py::make_tuple(py::type::of(self),
+                                       py::make_tuple(text(self.cast<const GenotypeValue&>())));
+             })
+        // __setstate__ reads the pickles that pybind11's pickling wrote
+        // under protocols 2 and later: a state of one text.
         .def(py::pickle([](const GenotypeValue& g) { return py::make_tuple(text(g)); },
                         [](const py::tuple& state) {
                             if (state.size() != 1) badBits("the pickled state is not one text");

@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "controller/genotype.hpp"
+#include "python/initialised_caster.hpp"
 
 namespace evoball::python {
 
@@ -12,7 +13,12 @@ struct GenotypeValue {
     Genotype bits{};
 };
 
-// The bits of a Python Genotype; anything else raises TypeError naming what.
+// The bits of a Python Genotype; anything else, or a Genotype that __new__
+// made without __init__, raises TypeError naming what.
 const Genotype& genotypeArgument(pybind11::handle value, const char* name);
 
 }  // namespace evoball::python
+
+template <>
+class pybind11::detail::type_caster<evoball::python::GenotypeValue>
+    : public evoball::python::InitialisedCaster<evoball::python::GenotypeValue> {};

@@ -1,14 +1,18 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <pybind11/numpy.h>
 
 #include "controller/genotype_controller.hpp"
 #include "python/bindings.hpp"
 #include "python/genotype_value.hpp"
+#include "python/initialised_caster.hpp"
 #include "python/whole_number_argument.hpp"
 #include "sim/frame.hpp"
 #include "tools/run/trace_row.hpp"
@@ -46,6 +50,38 @@ struct SteppedMatch {
     }
 };
 
+}  // namespace
+
+}  // namespace evoball::python
+
+template <>
+class pybind11::detail::type_caster<evoball::python::SteppedMatch>
+    : public evoball::python::InitialisedCaster<evoball::python::SteppedMatch> {};
+
+namespace evoball::python {
+
+namespace {
+
+// The names of a trace row's 16 doubles, in its order: the trace's header
+// without its step and result columns.
+const std::vector<std::string>& stateColumns() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> columns;
+        std::string name;
+        for (const char c : std::string_view(traceHeader)) {
+            if (c == ',' || c == '\n') {
+                columns.push_back(name);
+                name.clear();
+            } else {
+                name += c;
+            }
+        }
+        columns.erase(columns.begin(), columns.begin() + 2);  // step, result
+        return columns;
+    }();
+    return names;
+}
+
 py::array_t<double> asArray(const std::array<double, traceValueCount>& values) {
     py::array_t<double> out(traceValueCount);
     std::copy(values.begin(), values.end(), out.mutable_data());
@@ -63,6 +99,17 @@ void setTraceRow(SteppedMatch& m, py::handle row) {
     }
     std::array<double, traceValueCount> values{};
     std::copy(array.data(), array.data() + traceValueCount, values.begin());
+    // No match from a kick-off holds an infinity or a NaN, and the sign of
+    // a NaN that arithmetic on one gives differs between compilers: such a
+    // state would be the one state whose steps are not the same in every
+    // build.
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (!std::isfinite(values[k])) {
+            throw py::value_error("a match state is " + std::to_string(traceValueCount) +
+                                  " finite numbers, and " + stateColumns()[k] + " is " +
+                                  py::repr(py::float_(values[k])).cast<std::string>());
+        }
+    }
     setTraceValues(m.match, values);
     m.shown = values;
 }
@@ -70,10 +117,9 @@ void setTraceRow(SteppedMatch& m, py::handle row) {
 }  // namespace
 
 void bindMatch(py::module_& module) {
-    module.attr("STATE_COLUMNS") =
-        py::make_tuple("ball_x", "ball_y", "ball_vx", "ball_vy", "red_x", "red_y", "red_vx",
-                       "red_vy", "blue_x", "blue_y", "blue_vx", "blue_vy", "red_fx", "red_fy",
-                       "blue_fx", "blue_fy");
+    py::tuple columns(stateColumns().size());
+    for (std::size_t k = 0; k < stateColumns().size(); ++k) columns[k] = py::str(stateColumns()[k]);
+    module.attr("STATE_COLUMNS") = columns;
     module.attr("PLAY_ON") = static_cast<int>(StepResult::playOn);
     module.attr("RIGHT_GOAL") = static_cast<int>(StepResult::rightGoal);
     module.attr("LEFT_GOAL") = static_cast<int>(StepResult::leftGoal);
@@ -108,7 +154,7 @@ void bindMatch(py::module_& module) {
         .def("set_state", &setTraceRow, py::arg("state"),
              "Puts 16 numbers in STATE_COLUMNS order into the bodies and control forces, so "
              "the next step starts from them; steps and score stay. Anything that is not 16 "
-             "numbers raises ValueError.")
+             "finite numbers raises ValueError and leaves the match as it was.")
         .def_property_readonly(
             "score",
             [](const SteppedMatch& m) {
@@ -117,7 +163,15 @@ void bindMatch(py::module_& module) {
             "(red's goals, blue's goals). Red scores over the left edge, blue over the right; "
             "evoball-run's line 'score R : L' shows them the other way round.")
         .def_property_readonly(
-            "steps", [](const SteppedMatch& m) { return m.counters.steps; }, "Frames played.");
+            "steps", [](const SteppedMatch& m) { return m.counters.steps; }, "Frames played.")
+        // A match holds controllers and counters that no pickle restores:
+        // refused under every protocol (without this, protocols 0 and 1
+        // abort the interpreter inside pybind11).
+        .def("__reduce__", [](const py::object& self) -> py::object {
+            throw py::type_error("cannot pickle '" +
+                                 py::str(py::type::of(self).attr("__name__")).cast<std::string>() +
+                                 "' object");
+        });
 }
 
 }  // namespace evoball::python

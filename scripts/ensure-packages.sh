@@ -3,7 +3,7 @@
 # with apt-get; otherwise it prints the one apt-get line to run and fails.
 
 evoball_packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev libxbyak-dev
   libgtest-dev libbenchmark-dev libcli11-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev
   libx11-dev xvfb xauth xdotool zlib1g-dev
@@ -11,7 +11,11 @@ evoball_packages=(
   libosmesa6-dev libfreetype-dev fonts-dejavu-core libavcodec-dev libavformat-dev libswscale-dev libavutil-dev pkg-config
   libopenmpi-dev openmpi-bin
   pybind11-dev python3-dev python3-numpy python3-pytest python3-deap
+  emscripten chromium faketime
 )
+# The page's tests install their node packages with npm, which some builds of
+# nodejs bring along and Debian's ships apart.
+command -v npm >/dev/null 2>&1 || evoball_packages+=(npm)
 
 ensure_packages() {
   local missing=()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -180,27 +181,152 @@ TEST(DecisionPlan, ReadsOnlyWhatTheRulesThatCanFireRead) {
     EXPECT_EQ(rule.actions[1].entry, entryValue(12));
 }
 
+namespace {
+
+// The engines a planned decision is tested with: compiled where this build
+// and processor can compile (else the controller falls back to the
+// interpreter, which the test then checks twice), and interpreted.
+const DecisionEngine engines[] = {DecisionEngine::compiled, DecisionEngine::interpreted};
+
+}  // namespace
+
+TEST(PlannedDecision, CompiledWhereverDecisionsCanBeCompiled) {
+    Draws draws(5);
+    const Genotype bits = randomGenotype(draws);
+    EXPECT_EQ(GenotypeController(bits, DecisionEngine::compiled).decidesCompiled(),
+              canCompileDecisions());
+    EXPECT_FALSE(GenotypeController(bits, DecisionEngine::interpreted).decidesCompiled());
+    // The default is automatic, which compiles a new plan only later, unless
+    // EVOBALL_DECISIONS names another engine.
+    const char* chosen = std::getenv("EVOBALL_DECISIONS");
+    const std::string named = chosen ? chosen : "";
+    EXPECT_EQ(defaultDecisionEngine(), named == "interpreted" ? DecisionEngine::interpreted
+                                       : named == "compiled"  ? DecisionEngine::compiled
+                                                              : DecisionEngine::automatic);
+    EXPECT_EQ(GenotypeController(randomGenotype(draws)).decidesCompiled(),
+              canCompileDecisions() && named == "compiled");
+#if defined(__x86_64__) && defined(EVOBALL_EXPECT_COMPILED_DECISIONS)
+    EXPECT_TRUE(canCompileDecisions()) << "this build should compile decisions";
+#endif
+}
+
+// A plan is compiled once: every controller of it shares the code, also
+// those of genotypes that differ only in bits the plan does not read.
+TEST(PlannedDecision, ControllersOfOnePlanShareTheirCompiledDecision) {
+    if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
+    Draws draws(6);
+    Genotype bits = randomGenotype(draws);
+    for (int o = 0; o < 4; ++o) bits[outcomeOffset + o] = 0;  // rule 0 never fires
+    Genotype sameRules = bits;
+    sameRules[conditionAOffset] ^= 1;  // a bit of rule 0, which is left out
+    Genotype otherRules = bits;
+    otherRules[ruleBits + ruleWeightOffset + 1] ^= 1;  // rule 1's weight
+    const auto plan = [](const Genotype& g) {
+        return GenotypeController(g, DecisionEngine::interpreted).plan();
+    };
+    EXPECT_EQ(planSignature(plan(bits)), planSignature(plan(sameRules)));
+    EXPECT_NE(planSignature(plan(bits)), planSignature(plan(otherRules)));
+    const std::shared_ptr<const CompiledDecision> first = compiledDecision(plan(bits), true);
+    ASSERT_TRUE(first);
+    const std::uint64_t compiled = decisionCompilations();
+    EXPECT_EQ(compiledDecision(plan(sameRules), false).get(), first.get());
+    EXPECT_EQ(decisionCompilations(), compiled);
+    // A new plan is compiled unasked at its compileAtRequest-th request.
+    for (int request = 1; request < compileAtRequest; ++request) {
+        EXPECT_FALSE(compiledDecision(plan(otherRules), false)) << request;
+    }
+    const auto other = compiledDecision(plan(otherRules), false);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other.get(), first.get());
+    EXPECT_EQ(decisionCompilations(), compiled + 1);
+}
+
+// An automatic controller of a new plan interprets its first
+// compileAfterDecisions decisions and then runs compiled code, with the
+// interpreter's forces all along.
+TEST(PlannedDecision, AutomaticControllersCompileAfterTheirFirstDecisions) {
+    if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
+    Draws draws(8);
+    const Genotype bits = randomGenotype(draws);
+    GenotypeController automatic(bits, DecisionEngine::automatic);
+    GenotypeController interpreted(bits, DecisionEngine::interpreted);
+    for (std::uint32_t decision = 0; decision < compileAfterDecisions + 100; ++decision) {
+        EXPECT_EQ(automatic.decidesCompiled(), decision >= compileAfterDecisions) << decision;
+        const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+        const Vec2 field = fields[decision % std::size(fields)];
+        Vec2 expected, got;
+        interpreted.decide(expected, self, ball, opponent, field, decision % 3 == 0);
+        automatic.decide(got, self, ball, opponent, field, decision % 3 == 0);
+        ASSERT_TRUE(sameValue(got.x, expected.x)) << decision;
+        ASSERT_TRUE(sameValue(got.y, expected.y)) << decision;
+    }
+    // Another controller of the plan now runs compiled from the start.
+    EXPECT_TRUE(GenotypeController(bits, DecisionEngine::automatic).decidesCompiled());
+}
+
 TEST(PlannedDecision, MatchesThePlainControllerForRandomGenotypesAndSituations) {
-    Draws draws(2);
-    int fired = 0;
-    for (int genotype = 0; genotype < 1500; ++genotype) {
-        const Genotype bits = randomGenotype(draws);
-        GenotypeController planned(bits);
+    for (const DecisionEngine engine : engines) {
+        Draws draws(2);
+        int fired = 0;
+        for (int genotype = 0; genotype < 1500; ++genotype) {
+            const Genotype bits = randomGenotype(draws);
+            GenotypeController planned(bits, engine);
+            PlainController plain(bits);
+            for (int trial = 0; trial < 40; ++trial) {
+                const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+                const Vec2 field = fields[trial % std::size(fields)];
+                const bool isRed = trial % 2 == 0;
+                Vec2 expected{1, 2};
+                Vec2 got{3, 4};
+                plain.decide(expected, self, ball, opponent, field, isRed);
+                planned.decide(got, self, ball, opponent, field, isRed);
+                ASSERT_TRUE(sameValue(got.x, expected.x))
+                    << "genotype " << genotype << ", " << trial << ", compiled "
+                    << planned.decidesCompiled();
+                ASSERT_TRUE(sameValue(got.y, expected.y))
+                    << "genotype " << genotype << ", " << trial << ", compiled "
+                    << planned.decidesCompiled();
+                if (expected.x != 0.0 || expected.y != 0.0) ++fired;
+            }
+        }
+        EXPECT_GT(fired, 1500 * 40 / 4) << "most decisions should push somewhere";
+    }
+}
+
+// Genotypes whose six rules all fire and read many different features, and
+// B conditions evaluated for one value of A: the most values a compiled
+// decision keeps at once.
+TEST(PlannedDecision, CompiledDecisionsOfCrowdedPlansMatchThePlainController) {
+    Draws draws(7);
+    int crowded = 0;
+    for (int genotype = 0; genotype < 3000; ++genotype) {
+        Genotype bits = randomGenotype(draws);
+        for (int r = 0; r < ruleCount; ++r) {  // outcome A and not B, or B and not A
+            const int o = ruleBits * r + outcomeOffset;
+            const bool aOnly = draws.next() & 1;
+            bits[o] = 0;
+            bits[o + 1] = aOnly;
+            bits[o + 2] = !aOnly;
+            bits[o + 3] = draws.next() & 1;
+        }
+        GenotypeController compiled(bits, DecisionEngine::compiled);
         PlainController plain(bits);
-        for (int trial = 0; trial < 40; ++trial) {
+        const DecisionPlan& plan = compiled.plan();
+        int late = 0;
+        for (int r = 0; r < plan.liveRules; ++r) late += plan.rules[r].late.size();
+        if (plan.early.size() + late >= 14 && late >= 2) ++crowded;
+        for (int trial = 0; trial < 20; ++trial) {
             const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
             const Vec2 field = fields[trial % std::size(fields)];
-            const bool isRed = trial % 2 == 0;
-            Vec2 expected{1, 2};
-            Vec2 got{3, 4};
+            const bool isRed = trial % 2 == 1;
+            Vec2 expected, got;
             plain.decide(expected, self, ball, opponent, field, isRed);
-            planned.decide(got, self, ball, opponent, field, isRed);
+            compiled.decide(got, self, ball, opponent, field, isRed);
             ASSERT_TRUE(sameValue(got.x, expected.x)) << "genotype " << genotype << ", " << trial;
             ASSERT_TRUE(sameValue(got.y, expected.y)) << "genotype " << genotype << ", " << trial;
-            if (expected.x != 0.0 || expected.y != 0.0) ++fired;
         }
     }
-    EXPECT_GT(fired, 1500 * 40 / 4) << "most decisions should push somewhere";
+    EXPECT_GT(crowded, 300) << "the genotypes should crowd the registers";
 }
 
 // Whole matches: the planned controllers and the plain ones leave every
@@ -217,10 +343,12 @@ TEST(PlannedDecision, WholeMatchesEqualThoseOfThePlainController) {
         {randomGenotype(draws), randomGenotype(draws)},
         {randomGenotype(draws), red.genotype()},
     };
-    for (const auto& [redBits, blueBits] : pairs) {
+    for (const auto& [engine, pair] : {std::pair{engines[0], 0}, {engines[0], 1}, {engines[0], 2},
+                                       {engines[1], 0}, {engines[1], 1}, {engines[1], 2}}) {
+        const auto& [redBits, blueBits] = pairs[pair];
         Random plannedRandom, plainRandom;
-        MatchState planned(std::make_unique<GenotypeController>(redBits),
-                           std::make_unique<GenotypeController>(blueBits), plannedRandom,
+        MatchState planned(std::make_unique<GenotypeController>(redBits, engine),
+                           std::make_unique<GenotypeController>(blueBits, engine), plannedRandom,
                            CalendarClock::fixed(4242));
         MatchState plain(std::make_unique<PlainController>(redBits),
                          std::make_unique<PlainController>(blueBits), plainRandom,

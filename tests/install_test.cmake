@@ -1,12 +1,25 @@
 # cmake --install into a fresh prefix: every program in PREFIX/bin and
 # nothing else there, the bundled genotypes in PREFIX/share/evoball/genotypes,
 # and the installed programs run on the installed genotypes.
-# In: BUILD_DIR, PREFIX, SOURCE_DIR, VIEWER (ON or OFF).
-file(REMOVE_RECURSE "${PREFIX}")
+# In: BUILD_DIR, SOURCE_DIR, VIEWER (ON or OFF). The prefix is a fresh folder
+# below the system's temporary folder, removed at the end, pass or fail.
+if(DEFINED ENV{TMPDIR})
+  set(temporary "$ENV{TMPDIR}")
+else()
+  set(temporary /tmp)
+endif()
+string(RANDOM LENGTH 12 suffix)
+set(PREFIX "${temporary}/evoball-install-test-${suffix}")
+
+macro(fail text)
+  file(REMOVE_RECURSE "${PREFIX}")
+  message(FATAL_ERROR "${text}")
+endmacro()
+
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE failed OUTPUT_QUIET)
 if(failed)
-  message(FATAL_ERROR "cmake --install failed: ${failed}")
+  fail("cmake --install failed: ${failed}")
 endif()
 
 set(programs evoball-run evoball-tally evoball-explain evoball-evolve)
@@ -15,13 +28,13 @@ if(VIEWER)
 endif()
 foreach(program ${programs})
   if(NOT EXISTS "${PREFIX}/bin/${program}")
-    message(FATAL_ERROR "${program} is not installed in ${PREFIX}/bin")
+    fail("${program} is not installed in ${PREFIX}/bin")
   endif()
 endforeach()
 file(GLOB installed RELATIVE "${PREFIX}/bin" "${PREFIX}/bin/*")
 foreach(name ${installed})
   if(NOT name MATCHES "^evoball(-[a-z]+)*$")
-    message(FATAL_ERROR "${PREFIX}/bin holds ${name}, which is not a program of evoball")
+    fail("${PREFIX}/bin holds ${name}, which is not a program of evoball")
   endif()
 endforeach()
 
@@ -31,7 +44,7 @@ foreach(name ${bundled})
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/genotypes/${name}"
                           "${genotypes}/${name}" RESULT_VARIABLE differ)
   if(differ)
-    message(FATAL_ERROR "${genotypes}/${name} is missing or differs from genotypes/${name}")
+    fail("${genotypes}/${name} is missing or differs from genotypes/${name}")
   endif()
 endforeach()
 
@@ -39,7 +52,7 @@ execute_process(COMMAND "${PREFIX}/bin/evoball-run" --red "${genotypes}/red.txt"
                         --blue "${genotypes}/blue.txt" --clock 777 --steps 100
                 RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(failed OR NOT out MATCHES "^score [0-9]+ : [0-9]+   time : 100\n$")
-  message(FATAL_ERROR "the installed evoball-run failed (${failed}): ${out}${err}")
+  fail("the installed evoball-run failed (${failed}): ${out}${err}")
 endif()
 # Without --red and --blue the installed programs find the installed pair.
 execute_process(COMMAND "${PREFIX}/bin/evoball-run" --help OUTPUT_VARIABLE help)

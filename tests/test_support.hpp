@@ -15,7 +15,9 @@ namespace evoball {
 class FixedForceController : public Controller {
 public:
     explicit FixedForceController(Vec2 answer) : answer(answer) {}
-    void decide(Vec2& force, Body, Body, Body, Vec2, bool) override { force = answer; }
+    void decide(Vec2& force, const Body&, const Body&, const Body&, Vec2, bool) override {
+        force = answer;
+    }
 
 private:
     Vec2 answer;

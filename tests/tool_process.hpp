@@ -38,13 +38,15 @@ enum class StandardOutput {
 
 // How to start a program: its arguments after the program path, the folder
 // to run it in, if given a limit in bytes on the size of any file it
-// writes, and where its standard output goes.
+// writes and one on its address space (what it may map and allocate in
+// all, libraries included), and where its standard output goes.
 struct ToolInvocation {
     std::vector<std::string> arguments;
     std::string directory;
     std::optional<rlim_t> fileSizeLimit;
     StandardOutput output = StandardOutput::captured;
     std::string appendTo;  // for StandardOutput::appended
+    std::optional<rlim_t> addressSpaceLimit = std::nullopt;
 };
 
 // Limits beyond which a program under test is killed (ToolResult::overLimit).
@@ -111,6 +113,15 @@ inline std::vector<std::string> splitArguments(const std::string& line) {
     return words;
 }
 
+// Waits for a forked child and returns the status it ended with: its exit
+// status, or 128 + the signal number if a signal ended it; -1 if it cannot
+// be waited for.
+inline int childStatus(pid_t child) {
+    int waitStatus = 0;
+    if (child < 0 || waitpid(child, &waitStatus, 0) != child) return -1;
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
 // Runs program to its end with no input, its standard error (and standard
 // output, unless the call sends it elsewhere) captured in files inside
 // scratch (a folder that exists), and returns what it left.
@@ -145,6 +156,10 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
         if (call.fileSizeLimit) {
             const rlimit limit{*call.fileSizeLimit, *call.fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (call.addressSpaceLimit) {
+            const rlimit limit{*call.addressSpaceLimit, *call.addressSpaceLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));

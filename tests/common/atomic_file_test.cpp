@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/folder_files.hpp"
 #include "tests/scratch_folder.hpp"
+#include "tests/stale_temporary.hpp"
+#include "tests/tool_process.hpp"
 #include "tools/common/atomic_file.hpp"
 
 namespace fs = std::filesystem;
@@ -21,24 +25,8 @@ using namespace evoball;
 
 namespace {
 
-// Names in the folder, sorted.
-std::vector<std::string> namesIn(const ScratchFolder& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool isLink(const std::string& path) { return fs::is_symlink(fs::symlink_status(path)); }
 
-// The status a forked child ends with: its exit status, or 128 + signal.
-int childStatus(pid_t child) {
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 }  // namespace
 
@@ -72,7 +60,7 @@ TEST(AtomicFile, WritesThroughLinksToTheFileTheyLeadTo) {
     for (const char* link : {"link.csv", "link-to-link.csv", "dangling.csv", "sub/up.csv"}) {
         EXPECT_TRUE(isLink(folder / link)) << link << " is still a link";
     }
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"dangling.csv", "link-to-link.csv", "link.csv",
+    EXPECT_EQ(sortedEntries(folder.path()), (std::vector<std::string>{"dangling.csv", "link-to-link.csv", "link.csv",
                                                          "missing.csv", "new.csv", "sub", "target.csv"}));
 }
 
@@ -138,12 +126,12 @@ TEST(AtomicFile, OldFileStaysUntilCommitAndAfterFailure) {
         std::string error;
         ASSERT_TRUE(file.open(path, error)) << error;
         ASSERT_TRUE(file.write("new"));
-        const std::vector<std::string> names = namesIn(folder);
+        const std::vector<std::string> names = sortedEntries(folder.path());
         ASSERT_EQ(names.size(), 2u);
         EXPECT_EQ(names[1].rfind("best.txt.partial-" + std::to_string(getpid()) + "-", 0), 0u) << names[1];
         EXPECT_EQ(readWholeFile(path), "old");
     }  // abandoned
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"best.txt"});
+    EXPECT_EQ(sortedEntries(folder.path()), std::vector<std::string>{"best.txt"});
     EXPECT_EQ(readWholeFile(path), "old");
 
     struct Case {
@@ -161,7 +149,7 @@ TEST(AtomicFile, OldFileStaysUntilCommitAndAfterFailure) {
         EXPECT_FALSE(writeWholeFile(c.path, "text", error)) << c.path;
         EXPECT_EQ(error, c.error);
     }
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"best.txt"});
+    EXPECT_EQ(sortedEntries(folder.path()), std::vector<std::string>{"best.txt"});
 }
 
 // With descriptors 0-2 closed, the temporary file still lands above them.
@@ -184,9 +172,9 @@ TEST(AtomicFile, TemporaryFileNeverTakesAStandardDescriptor) {
     EXPECT_EQ(readWholeFile(folder / "trace.csv"), "x");
 }
 
-// An ending signal removes the temporary file; one that a killed process
-// left is removed by the next writer in the folder, while the process is gone.
-TEST(AtomicFile, NoTemporaryFileOutlivesItsProcess) {
+// An ending signal removes the temporary file; one that the program was
+// started with ignored (nohup, "cmd &" in a script) touches nothing.
+TEST(AtomicFile, AnEndingSignalRemovesTheTemporaryFileUnlessIgnored) {
     ScratchFolder folder;
     const pid_t stopped = fork();
     if (stopped == 0) {
@@ -197,22 +185,81 @@ TEST(AtomicFile, NoTemporaryFileOutlivesItsProcess) {
         _exit(2);
     }
     EXPECT_EQ(childStatus(stopped), 128 + SIGTERM);
-    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(sortedEntries(folder.path()).empty());
 
-    // Files that a process of a number no longer running left, and one whose
-    // process runs (the init process, 1): only the first go.
+    const pid_t ignoring = fork();
+    if (ignoring == 0) {
+        signal(SIGINT, SIG_IGN);
+        AtomicFile file;
+        std::string error;
+        if (!file.open(folder / "trace.csv", error) || !file.write("whole")) _exit(1);
+        raise(SIGINT);
+        _exit(file.commit() ? 0 : 3);
+    }
+    EXPECT_EQ(childStatus(ignoring), 0);
+    EXPECT_EQ(sortedEntries(folder.path()), std::vector<std::string>{"trace.csv"});
+    EXPECT_EQ(readWholeFile(folder / "trace.csv"), "whole");
+}
+
+// A temporary file that a killed process left is removed by the next
+// writer in the folder; a file that is not certainly one stays: a user's
+// file of a like name, one with another link, one older than the program,
+// one that some process holds.
+TEST(AtomicFile, NextWriterRemovesOnlyCertainStaleTemporaries) {
+    ScratchFolder folder;
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     ASSERT_EQ(childStatus(gone), 0);
-    const std::string stale = "log.csv.partial-" + std::to_string(gone) + "-a1B2c3";
-    folder.write(stale, "stale");
-    folder.write("other.txt.partial-" + std::to_string(gone) + "-zzzzzz", "stale");
-    folder.write("log.csv.partial-1-a1B2c3", "live");
-    folder.write("notes.partial-x-a1B2c3", "a user's");
-    folder.write("notes.partial-" + std::to_string(gone) + "-toolong", "a user's");
+    const std::string dead = std::to_string(gone);
+
+    struct Case {
+        std::string what;
+        std::string name;  // in the folder
+        bool removed;
+    };
+    std::vector<Case> cases;
+    const auto stale = [&](const std::string& of) {
+        const std::string path = leaveStaleTemporary(folder / of, "half of " + of);
+        EXPECT_FALSE(path.empty()) << of;
+        return fs::path(path).filename().string();
+    };
+    cases.push_back({"stale, of the file written", stale("log.csv"), true});
+    cases.push_back({"stale, of another file", stale("other.txt"), true});
+    for (const std::string& name : {"x.partial-" + dead + "-backup", "log.csv.partial-" + dead + "-a1B2c3",
+                                    "log.csv.partial-" + dead + "-a1B2c3-0123456789ab"}) {
+        folder.write(name, "a user's");
+        cases.push_back({"a user's", name, false});
+    }
+    const std::string linked = stale("linked.csv");
+    fs::create_hard_link(folder / linked, folder / "my-copy");
+    cases.push_back({"with another link", linked, false});
+    const std::string old = stale("old.csv");
+    const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};  // 2001
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder / old).c_str(), times, 0), 0);
+    cases.push_back({"older than the program", old, false});
+    const std::string held = stale("held.csv");
+    const int holder = open((folder / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    cases.push_back({"held by a process", held, false});
+
     std::string error;
     ASSERT_TRUE(writeWholeFile(folder / "log.csv", "whole", error)) << error;
-    EXPECT_EQ(namesIn(folder),
-              (std::vector<std::string>{"log.csv", "log.csv.partial-1-a1B2c3", "notes.partial-" +
-                                        std::to_string(gone) + "-toolong", "notes.partial-x-a1B2c3"}));
+    close(holder);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.what << ": " << c.name;
+    EXPECT_EQ(readWholeFile(folder / "log.csv"), "whole");
+    EXPECT_EQ(readWholeFile(folder / "my-copy"), "half of linked.csv");
+}
+
+// A hard link does not stay one: the name written gets a new file, and the
+// other names keep the old content.
+TEST(AtomicFile, HardLinkedNameGetsANewFile) {
+    ScratchFolder folder;
+    const std::string path = folder.write("ratings.csv", "old");
+    fs::create_hard_link(path, folder / "other-name.csv");
+    std::string error;
+    ASSERT_TRUE(writeWholeFile(path, "new", error)) << error;
+    EXPECT_EQ(readWholeFile(path), "new");
+    EXPECT_EQ(readWholeFile(folder / "other-name.csv"), "old");
+    EXPECT_EQ(fs::hard_link_count(path), 1u);
+    EXPECT_FALSE(fs::equivalent(path, folder / "other-name.csv"));
 }

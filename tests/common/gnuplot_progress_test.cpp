@@ -9,6 +9,7 @@
 
 #include "tests/scratch_folder.hpp"
 #include "tools/common/gnuplot.hpp"
+#include "tools/common/picture_drawing.hpp"
 #include "tools/common/progress_line.hpp"
 
 using namespace evoball;
@@ -30,22 +31,26 @@ std::string written(Use&& use) {
 
 }  // namespace
 
+// The real gnuplot, where it is installed, draws a picture under its
+// temporary name and fails on a bad script; without gnuplot on the path
+// the drawing is skipped and the script still written.
 TEST(Gnuplot, DrawsSkipsOrFails) {
     ScratchFolder folder;
     folder.write("data.csv", "1 2\n2 4\n");
     const std::string script = "set terminal dumb\nset output 'picture.txt'\nplot 'data.csv' with lines\n";
+    const std::string here = folder.path().string();
     std::string error;
     if (std::filesystem::exists("/usr/bin/gnuplot")) {
-        EXPECT_EQ(drawWithGnuplot(folder.path().string(), "plot.gp", script, error), PlotResult::drawn) << error;
+        EXPECT_EQ(drawPictureWhole(here, "picture.txt", "plot.gp", script, error), PlotResult::drawn) << error;
         EXPECT_FALSE(readWholeFile(folder / "picture.txt").empty());
-        EXPECT_EQ(drawWithGnuplot(folder.path().string(), "bad.gp", "plot 'nothing.csv'\n", error),
-                  PlotResult::failed);
+        EXPECT_EQ(readWholeFile(folder / "plot.gp"), script);
+        folder.write("bad.gp", "plot 'nothing.csv'\n");
+        EXPECT_EQ(runGnuplot(here, "bad.gp", folder / "bad.gp", error), PlotResult::failed);
         EXPECT_EQ(error, "gnuplot failed on " + (folder / "bad.gp") + " (exit status 1)");
     }
-    // Without gnuplot on the path: skipped, the script still written.
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", folder.path().c_str(), 1);
-    const PlotResult absent = drawWithGnuplot(folder.path().string(), "again.gp", script, error);
+    const PlotResult absent = drawPictureWhole(here, "picture.txt", "again.gp", script, error);
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(absent, PlotResult::skipped);
     EXPECT_EQ(readWholeFile(folder / "again.gp"), script);

@@ -6,12 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
+#include "tests/common/sleeping_player.hpp"
 #include "tests/genotype_builder.hpp"
 #include "tests/test_support.hpp"
 #include "tools/common/match_play.hpp"
@@ -44,6 +45,17 @@ std::vector<Genotype> randomPlayers(std::size_t count, std::uint64_t seed) {
         for (std::uint8_t& bit : g) bit = random.coin() ? 1 : 0;
     }
     return players;
+}
+
+// A genotype of the test data folder.
+Genotype testDataGenotype(const char* name) {
+    Genotype g{};
+    std::FILE* file = std::fopen((std::string(EVOBALL_TEST_DATA) + name).c_str(), "rb");
+    EXPECT_NE(file, nullptr) << name;
+    if (file == nullptr) return g;
+    readGenotype(file, g);
+    std::fclose(file);
+    return g;
 }
 
 }  // namespace
@@ -111,12 +123,7 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
     Draws random(2024);
     std::vector<Genotype> players{chaserGenotype(), Genotype{}};
     for (const char* name : {"/golden-red.txt", "/golden-blue.txt"}) {
-        std::FILE* file = std::fopen((std::string(EVOBALL_TEST_DATA) + name).c_str(), "rb");
-        ASSERT_NE(file, nullptr) << name;
-        Genotype g{};
-        readGenotype(file, g);
-        std::fclose(file);
-        players.push_back(g);
+        players.push_back(testDataGenotype(name));
     }
     for (int i = 0; i < 6; ++i) {
         Genotype g;
@@ -165,6 +172,46 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
     }
 }
 
+// The stop request is asked on frame counts alone, and only while frames
+// remain: never between the last frame and the end. Not stopped, the match
+// gives playMatch's outcome bit for bit; stopped, it gives nothing.
+TEST(PlayMatchUnlessStopped, AsksEveryStretchOfFramesAndStopsAtItsFirstYes) {
+    // Nobody moves: no goal, every frame played. The golden pair's first
+    // goal at clock 777 comes on frame 801, and its rally is then replayed.
+    const Genotype still{};
+    const Genotype red = testDataGenotype("/golden-red.txt");
+    const Genotype blue = testDataGenotype("/golden-blue.txt");
+    struct Case {
+        const Genotype& red;
+        const Genotype& blue;
+        std::int64_t steps;
+        int looks;  // asked this often when never stopped
+    };
+    const Case cases[] = {
+        {still, still, playedFramesBetweenLooks, 0},
+        {still, still, 2 * playedFramesBetweenLooks + 5, 2},
+        {red, blue, 801 + replayedFramesBetweenLooks, 0},
+        {red, blue, 801 + replayedFramesBetweenLooks + 3, 1},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        const std::optional<MatchOutcome> played =
+            playMatchUnlessStopped(c.red, c.blue, 777, c.steps, [&] { return ++asked < 0; });
+        const MatchOutcome plain = playMatch(c.red, c.blue, 777, c.steps);
+        ASSERT_TRUE(played.has_value()) << c.steps;
+        EXPECT_EQ(asked, c.looks) << c.steps;
+        EXPECT_EQ(played->redGoals, plain.redGoals) << c.steps;
+        EXPECT_EQ(played->blueGoals, plain.blueGoals) << c.steps;
+        EXPECT_EQ(bitsOf(played->redProgress), bitsOf(plain.redProgress)) << c.steps;
+        EXPECT_EQ(bitsOf(played->blueProgress), bitsOf(plain.blueProgress)) << c.steps;
+        if (c.looks == 0) continue;
+        asked = 0;
+        EXPECT_FALSE(playMatchUnlessStopped(c.red, c.blue, 777, c.steps, [&] { return ++asked > 0; }));
+        EXPECT_EQ(asked, 1) << c.steps;
+    }
+    EXPECT_GT(playMatch(red, blue, 777, 801).blueGoals, 0) << "the golden pair must score to replay";
+}
+
 // One pool plays batches of every size, fewer jobs than workers and none
 // included, with the outcomes a single thread gets.
 TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
@@ -192,16 +239,39 @@ TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
 
 // Destroying a pool in the middle of a batch (as when an error ends a run)
 // abandons the matches nobody has started: it does not play the batch out.
-TEST(MatchPool, DestroyedMidBatchStopsSoon) {
+// Each match lasts a second, so the pool is destroyed while the first two
+// play.
+TEST(MatchPool, DestroyedMidBatchPlaysOnlyTheMatchesBegun) {
     const std::vector<Genotype> players = randomPlayers(2, 12);
-    const std::vector<MatchJob> jobs(4000, MatchJob{0, 1, 7, 3000});
+    const std::vector<MatchJob> jobs(8, MatchJob{0, 1, 7, 300});
+    SleepingPlayer sleeper(std::chrono::seconds(1));
+    {
+        MatchPool pool(2, sleeper.player());
+        pool.start(players, jobs);
+        sleeper.waitForBegun(2);
+    }
+    EXPECT_EQ(sleeper.begun(), 2u) << "matches begun after the pool was destroyed";
+}
+
+// Seconds from starting the jobs on a pool of two workers, once both play,
+// to the end of the pool's destruction.
+double secondsToDestroyMidBatch(const std::vector<Genotype>& players,
+                                const std::vector<MatchJob>& jobs) {
+    SleepingPlayer starter(std::chrono::milliseconds(0));
     const auto begin = std::chrono::steady_clock::now();
     {
-        MatchPool pool(2);
+        MatchPool pool(2, starter.player());
         pool.start(players, jobs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both workers are playing
+        starter.waitForBegun(2);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 1.0) << "the whole batch takes several seconds";
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Destroying a pool also stops the matches in play: a match of 2^40 frames
+// without a goal would be played for days.
+TEST(MatchPool, DestroyedMidMatchStopsTheMatchesInPlay) {
+    const double seconds = secondsToDestroyMidBatch(
+        std::vector<Genotype>(1), std::vector<MatchJob>(3, MatchJob{0, 0, 7, std::int64_t{1} << 40}));
+    // A tenth of a second of play, 60 s at ten times the load in any build.
+    EXPECT_LT(seconds, 60.0);
 }

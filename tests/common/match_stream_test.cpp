@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/sleeping_player.hpp"
 #include "tools/common/match_play.hpp"
 #include "tools/common/match_pool.hpp"
 #include "tools/common/match_stream.hpp"
@@ -88,24 +89,25 @@ TEST(MatchStream, BatchLargerThanTheStreamMatchesThePool) {
 }
 
 // Waiting ends at its time when no match has ended, and stopping ends the
-// matches in play and drops those not begun: one thread with eight long
-// matches stops within about one match's time, not eight.
+// match in play and drops those not begun: one thread with eight matches of
+// a second each, stopped while it plays the first.
 TEST(MatchStream, WaitEndsOnTimeAndStopDropsWhatWaits) {
     const std::vector<Genotype> table = threePlayers();
-    const std::int64_t steps = 400000;
-    const auto alone = MatchStream::Clock::now();
-    playMatch(table[1], table[2], 9, steps);
-    const auto oneMatch = MatchStream::Clock::now() - alone;
-    ASSERT_GT(oneMatch, std::chrono::milliseconds(1)) << "the match must be long enough to time";
-
-    MatchStream stream(1, 8);
-    for (std::uint64_t k = 0; k < 8; ++k) stream.add({&table[1], &table[2], 9, steps, k});
+    SleepingPlayer sleeper(std::chrono::seconds(1));
+    MatchStream stream(1, 8, sleeper.player());
+    for (std::uint64_t k = 0; k < 8; ++k) stream.add({&table[1], &table[2], 9, 300, k});
     stream.publish();
+    sleeper.waitForBegun(1);
     MatchStream::Played played;
     EXPECT_FALSE(stream.takeBack(played));
-    EXPECT_FALSE(stream.waitForResults(MatchStream::Clock::now() + oneMatch / 10));
-    const auto before = MatchStream::Clock::now();
+    const auto until = MatchStream::Clock::now() + std::chrono::milliseconds(20);
+    EXPECT_FALSE(stream.waitForResults(until)) << "woken with no match ended";
+    EXPECT_GE(MatchStream::Clock::now(), until);
     stream.stop();
     EXPECT_EQ(stream.threadCount(), 0u);
-    EXPECT_LT(MatchStream::Clock::now() - before, 3 * oneMatch);
+    EXPECT_EQ(sleeper.begun(), 1u) << "matches begun after the stop";
+    ASSERT_TRUE(stream.takeBack(played)) << "the match in play ends";
+    EXPECT_EQ(played.tag, 0u);
+    expectSame(played.outcome, playMatch(table[1], table[2], 9, 300), 0);
+    EXPECT_FALSE(stream.takeBack(played));
 }

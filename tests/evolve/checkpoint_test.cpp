@@ -10,6 +10,7 @@
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
 #include "tools/evolve/panel.hpp"
+#include "tools/evolve/refinement.hpp"
 #include "tools/evolve/sparring.hpp"
 #include "tools/evolve/run_options.hpp"
 
@@ -57,6 +58,22 @@ TEST(Checkpoint, ReadsBackToTheSameState) {
     EvolutionState state = threeGenerations();
     // Constants other than this program's, which only a resume refuses.
     state.breeding = BreedingConstants{3, 5, 0.25};
+    // Two refinement rounds of four planned, against a pool with a player
+    // of --pool.
+    state.pool.push_back(PanelMember{"extra", state.hallOfFame[1]});
+    state.refinement.player = chosenGenotype(state);
+    state.refinement.rounds = 4;
+    evoball::MatchPool pool(2);
+    std::int64_t played = 0;
+    const auto play = [&](const std::vector<Genotype>& players, const std::vector<evoball::MatchJob>& jobs) {
+        pool.start(players, jobs);
+        return pool.finish(nullptr, 0.0);
+    };
+    refine(state, play, [&](const RefineRecord&) {
+        if (++played == 2) state.refinement.rounds = 2;
+    });
+    state.refinement.rounds = 4;
+    ASSERT_EQ(state.refinement.records.size(), 2u);
     ASSERT_EQ(state.panelRecords.size(), 2u);
     ASSERT_EQ(state.selection.generations, 3);
     const std::string text = checkpointText(state);
@@ -96,6 +113,13 @@ TEST(Checkpoint, ReadsBackToTheSameState) {
     EXPECT_EQ(back.selection.chosen, state.selection.chosen);
     ASSERT_EQ(back.selection.candidates.size(), state.selection.candidates.size());
     EXPECT_EQ(bitsOf(back.selection.candidates[0].score), bitsOf(state.selection.candidates[0].score));
+    ASSERT_EQ(back.pool.size(), 1u);
+    EXPECT_EQ(back.pool[0].name, "extra");
+    EXPECT_EQ(back.refinement.rounds, 4);
+    EXPECT_EQ(back.refinement.player, state.refinement.player);
+    ASSERT_EQ(back.refinement.records.size(), 2u);
+    EXPECT_EQ(bitsOf(back.refinement.records[1].playerScore), bitsOf(state.refinement.records[1].playerScore));
+    // Every other field too, bit for bit: the text is the same.
     EXPECT_EQ(checkpointText(back), text);
 }
 
@@ -174,7 +198,7 @@ TEST(Checkpoint, NamesWhatIsWrongWithItsFirstLineAndBytes) {
          "line 1 on"},
         {"CR LF below", resummed(text.substr(0, text.find("\nseed")) + "\r" + text.substr(text.find("\nseed"))),
          "(CR LF), not with a newline alone, from line 5 on"},
-        {"NUL byte", nul, "line 30 holds the control character 0x00"},
+        {"NUL byte", nul, "line 32 holds the control character 0x00"},
         {"escape", "evoball-evolve checkpoint 5\x1b[2J" + body, "line 1 holds the control character 0x1b"},
         {"no number", "evoball-evolve checkpoint four" + body,
          "its first line is not \"evoball-evolve checkpoint \" and a version number: 'four' is not a "

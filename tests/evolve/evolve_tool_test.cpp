@@ -21,6 +21,7 @@
 #include "tests/folder_files.hpp"
 #include "tests/test_support.hpp"
 #include "tests/tool_process.hpp"
+#include "tests/waiting.hpp"
 
 using namespace evoball;
 
@@ -75,15 +76,11 @@ protected:
         return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + at + 18);
     }
 
-    // Waits up to a minute until a run has saved `count` generations;
-    // returns the number saved.
+    // Waits until a run has saved `count` generations, or patience runs
+    // out; returns the number saved.
     static std::int64_t waitForGenerations(const fs::path& run, std::int64_t count) {
-        std::int64_t done = -1;
-        for (int wait = 0; wait < 60000 && done < count; ++wait) {
-            done = savedGenerations(run);
-            usleep(1000);
-        }
-        return done;
+        waitUntil([&] { return savedGenerations(run) >= count; });
+        return savedGenerations(run);
     }
 
     // A small run's options, to which --out and the rest are added.
@@ -109,7 +106,7 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     const std::vector<std::string> expected = {
         "best.txt", "checkpoint", "final-selection.csv", "hall-of-fame/generation-0000.txt",
         "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "latest.txt",
-        "lock", "log.csv", "panel.csv", "progress.gnuplot", "progress.png"};
+        "lock", "log.csv", "panel.csv", "progress.gnuplot", "progress.png", "refine.csv"};
     EXPECT_EQ(names, expected);
     const std::string& latest = files.at("latest.txt");
     ASSERT_EQ(latest.size(), 571u);
@@ -128,7 +125,20 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     EXPECT_EQ(panel.rfind("generation,score,worst,hand-made-blue,hand-made-blue_wdl,", 0), 0u);
     EXPECT_NE(panel.find("\n0,"), std::string::npos);
     EXPECT_NE(panel.find("\n2,"), std::string::npos);
-    const std::string& selection = files.at("final-selection.csv");
+    // The refinement's rounds, one line each, after a header.
+    const std::string& refined = files.at("refine.csv");
+    EXPECT_EQ(refined.substr(0, refined.find('\n')),
+              "round,child,change,player_score,child_score,player_confirmed,child_confirmed,accepted");
+    EXPECT_NE(refined.find("\n0,"), std::string::npos) << refined;
+
+    // Without the refinement, best.txt is the final selection's choice.
+    const ToolRun plain = evolve(small(3) + " --refine-share 0 --out " + folder("plain").string());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const auto plainFiles = filesIn(folder("plain"));
+    EXPECT_EQ(plainFiles.count("refine.csv"), 0u);
+    EXPECT_EQ(plainFiles.at("log.csv"), files.at("log.csv"));
+    const std::string& selection = plainFiles.at("final-selection.csv");
+    EXPECT_EQ(selection, files.at("final-selection.csv"));
     const std::size_t chosen = selection.find(",1\n");
     ASSERT_NE(chosen, std::string::npos) << selection;
     const std::size_t line = selection.rfind('\n', chosen) + 1;
@@ -136,7 +146,7 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     // progress.png marks the generation best.txt came from.
     std::string bestGeneration = "2";
     if (name.rfind("generation-", 0) == 0) {
-        EXPECT_EQ(files.at("best.txt"), files.at("hall-of-fame/" + name + ".txt"));
+        EXPECT_EQ(plainFiles.at("best.txt"), files.at("hall-of-fame/" + name + ".txt"));
         bestGeneration = std::to_string(std::stoi(name.substr(11)));
     } else {
         EXPECT_EQ(name, "elite-1") << "elite 0 is the last champion, a candidate already";
@@ -145,14 +155,16 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
               std::string::npos)
         << files.at("progress.gnuplot");
 
-    // Not a terminal: one plain line per generation, then the choice of
-    // best.txt.
+    // Not a terminal: one plain line per generation, then the selection's
+    // choice and what the refinement made of it.
     const auto lines = one.errLines();
-    ASSERT_EQ(lines.size(), 4u) << one.err;
+    ASSERT_EQ(lines.size(), 5u) << one.err;
     // Generations count from 0, as the files name them: 0/2, 1/2, 2/2.
     EXPECT_EQ(lines[0].rfind("generation 0/2: best ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[2].rfind("generation 2/2: best ", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[3].rfind("best.txt: ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].rfind("refinement starts from: ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("best.txt: refined over ", 0), 0u) << lines[4];
+    EXPECT_EQ(plain.errLines().back().rfind("best.txt: ", 0), 0u) << plain.err;
 }
 
 // The files of a small run, hashed: the same in every build configuration
@@ -162,9 +174,10 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 9889348181787496772ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 10513044835683525509ull);
     EXPECT_EQ(fnv1a(files.at("log.csv")), 4721800723088824900ull);
-    EXPECT_EQ(fnv1a(files.at("best.txt")), 6822850400487144519ull);
+    EXPECT_EQ(fnv1a(files.at("best.txt")), 10696575773009245237ull);
+    EXPECT_EQ(fnv1a(files.at("refine.csv")), 16760209103096148914ull);
     EXPECT_EQ(fnv1a(files.at("panel.csv")), 13251657269574243653ull);
     EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 12804590309607627538ull);
 }
@@ -235,7 +248,7 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
-    ASSERT_GE(done, 3) << "no checkpoint after a minute";
+    ASSERT_GE(done, 3) << "no checkpoint in time";
 
     // Resume to two generations beyond the one saved last.
     const std::int64_t saved = savedGenerations(killed);
@@ -245,6 +258,39 @@ TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     ASSERT_EQ(evolve(options + target + " --out " + folder("whole").string()).exitCode, 0);
     EXPECT_EQ(filesIn(killed), filesIn(folder("whole")));
+}
+
+// Killed while the final local search plays: resuming ends with the files
+// of a run never interrupted, the refinement's rounds included.
+TEST_F(EvolveTool, RunKilledWhileRefiningResumesToTheSameFiles) {
+    const fs::path killed = folder("killed");
+    const std::string options =
+        "--population 8 --matches 2 --steps 3000 --seed 11 --generations 20 --refine-share 100";
+    const pid_t child = startInBackground(options + " --jobs 2 --out '" + killed.string() + "'");
+    ASSERT_GE(child, 0);
+    // Waits up to a minute for a checkpoint with two rounds done.
+    const auto roundsSaved = [&] {
+        const std::string checkpoint = readWholeFile(killed / "checkpoint");
+        const std::size_t at = checkpoint.find("\nrefinement ");
+        return at == std::string::npos ? -1 : std::atoll(checkpoint.c_str() + checkpoint.find(',', at) + 1);
+    };
+    long long rounds = -1;
+    for (int wait = 0; wait < 60000 && rounds < 2; ++wait) {
+        rounds = roundsSaved();
+        usleep(1000);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    ASSERT_GE(rounds, 2) << "no refinement round saved after a minute";
+
+    const ToolRun resumed = evolve("--resume --jobs 3 --out " + killed.string());
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    ASSERT_EQ(evolve(options + " --out " + folder("whole").string()).exitCode, 0);
+    const auto files = filesIn(killed);
+    EXPECT_EQ(files, filesIn(folder("whole")));
+    EXPECT_GT(std::count(files.at("refine.csv").begin(), files.at("refine.csv").end(), '\n'), 3);
 }
 
 // A second run on a folder in use exits at once, naming the folder, and
@@ -270,14 +316,16 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
     const std::string checkpoint = readWholeFile(busy / "checkpoint");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    ASSERT_GE(done, 1) << "no checkpoint after a minute";
+    ASSERT_GE(done, 1) << "no checkpoint in time";
     for (std::size_t a = 0; a < runs.size(); ++a) {
         EXPECT_EQ(runs[a].exitCode, 1) << attempts[a];
         const auto lines = runs[a].errLines();
         ASSERT_EQ(lines.size(), 1u) << runs[a].err;
         EXPECT_NE(lines[0].find(busy.string() + " is in use by another run"), std::string::npos)
             << lines[0];
-        EXPECT_LT(seconds[a], 5.0) << "it waited for the lock";
+        // Refused in moments; a run that waited for the lock would wait
+        // for the first run's million generations.
+        EXPECT_LT(seconds[a], 60.0) << "it waited for the lock";
     }
     EXPECT_NE(checkpoint.find("\nseed 12\n"), std::string::npos) << "the first run's checkpoint";
 }
@@ -286,8 +334,9 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
 // breeding constants, which mean this program's, and version 3 also the
 // candidates' still and plain wins, so its final selection is played
 // again. Resumed, every file ends as today's run writes it.
+// Older versions had no refinement: their runs resume without one.
 TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
-    ASSERT_EQ(evolve(small(3) + " --out " + folder("whole").string()).exitCode, 0);
+    ASSERT_EQ(evolve(small(3) + " --refine-share 0 --out " + folder("whole").string()).exitCode, 0);
     const auto whole = filesIn(folder("whole"));
     for (const int version : {3, 4}) {
         std::istringstream lines(whole.at("checkpoint"));
@@ -300,6 +349,10 @@ TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
             if (line.rfind("elite-count ", 0) == 0 || line.rfind("tournament-size ", 0) == 0 ||
                 line.rfind("crossover-probability ", 0) == 0) {
                 ++left;
+                continue;
+            }
+            if (line.rfind("refine-share ", 0) == 0 || line.rfind("pool-members ", 0) == 0 ||
+                line.rfind("refinement ", 0) == 0 || line.rfind("refined ", 0) == 0) {
                 continue;
             }
             if (version == 3 && line.rfind("candidate ", 0) == 0) {
@@ -425,18 +478,19 @@ TEST_F(EvolveTool, PanelFromAFolder) {
     }
 }
 
-// A checkpoint far larger than any run writes (here a sparse file of 2 GiB)
-// is refused by its size, before it is read.
+// A checkpoint far larger than any run writes (here a sparse file of 1 TiB,
+// which takes minutes to read at any speed a disk or memory has) is refused
+// by its size, before it is read.
 TEST_F(EvolveTool, RefusesAnOversizedCheckpointUnread) {
     const fs::path run = folder("run");
     ASSERT_EQ(evolve(small(1) + " --out " + run.string()).exitCode, 0);
-    fs::resize_file(run / "checkpoint", std::uintmax_t{1} << 31);
+    fs::resize_file(run / "checkpoint", std::uintmax_t{1} << 40);
     const auto begin = std::chrono::steady_clock::now();
     const ToolRun result = evolve(small(2) + " --resume --out " + run.string());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("larger than any checkpoint"), std::string::npos) << result.err;
-    EXPECT_LT(seconds, 5.0) << "it read the file";
+    EXPECT_LT(seconds, 60.0) << "it read the file";
 }
 
 TEST_F(EvolveTool, RefusesToResumeWithoutAGoodCheckpoint) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace evoball {
 namespace {
 
@@ -49,9 +51,36 @@ TEST_F(TwoPlayers, RatingsCsvAndWorstOpponent) {
     EXPECT_EQ(table[1].worstScore, 0.25);
     EXPECT_EQ(ratingsCsv(players, table),
               "rank,name,rating,low,high,score_pct,wins,draws,losses,worst_opponent,"
-              "worst_score_pct\n"
-              "1,a,95.2,17.0,173.5,75.0,5,2,1,\"b,2\",75.0\n"
-              "2,\"b,2\",-95.2,-173.5,-17.0,25.0,1,2,5,a,25.0\n");
+              "worst_score_pct,same_bits_as\n"
+              "1,a,95.2,17.0,173.5,75.0,5,2,1,\"b,2\",75.0,\n"
+              "2,\"b,2\",-95.2,-173.5,-17.0,25.0,1,2,5,a,25.0,\n");
+    EXPECT_EQ(ratingsText(players, table).find("note"), std::string::npos);
+}
+
+// Players with the same bits are named in ratings.csv and in a note after
+// the table, each set once, and keep their own rows.
+TEST(LeagueReport, SameBitsAreNoted) {
+    std::vector<PlayerSource> players{
+        {"a", "a.txt", 0, "/a.txt"}, {"b", "b.txt", 0, "/b.txt"}, {"c,1", "c.txt", 0, "/c.txt"},
+        {"d", "d.txt", 0, "/d.txt"}, {"e", "e.txt", 0, "/e.txt"}};
+    std::vector<Genotype> bits(5, Genotype{});
+    bits[1][0] = bits[4][0] = 1;
+    bits[3][1] = 1;
+    markSameBits(players, bits);
+    LeagueResults results(5);
+    const std::vector<Rating> ratings = {
+        {50, 1, 49, 51}, {40, 1, 39, 41}, {30, 1, 29, 31}, {20, 1, 19, 21}, {10, 1, 9, 11}};
+    const std::vector<Standing> table = standings(results, ratings);
+    std::vector<std::string> sameColumn;
+    std::istringstream rows(ratingsCsv(players, table));
+    for (std::string row; std::getline(rows, row);) sameColumn.push_back(row.substr(row.rfind(',') + 1));
+    EXPECT_EQ(sameColumn, (std::vector<std::string>{"same_bits_as", "a", "b", "a", "", "b"}));
+    const std::string text = ratingsText(players, table);
+    EXPECT_NE(text.find("\nnote: a and c,1 have the same bits; each is rated as a player of its own\n"
+                        "note: b and e have the same bits; each is rated as a player of its own\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 4), "own\n");
 }
 
 TEST_F(TwoPlayers, DominanceCsv) {

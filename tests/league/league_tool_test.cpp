@@ -12,13 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/scratch_folder.hpp"
+#include "tests/stale_temporary.hpp"
 #include "tests/tool_process.hpp"
 #include "tools/common/match_play.hpp"
+#include "tools/common/picture_drawing.hpp"
 #include "tools/league/bradley_terry.hpp"
 #include "tools/league/league_clocks.hpp"
 #include "tools/league/league_pictures.hpp"
@@ -284,6 +287,103 @@ TEST_F(LeagueTool, ScoreMatrixStaysLegibleWithoutTheSidesColours) {
     }
 }
 
+// A league of more players than a picture shows: every player in the
+// tables, the best ones in ratings.png and scores.png, the first ones in
+// ciao.png, each picture saying so in its title and of the size stated.
+TEST_F(LeagueTool, LargeLeagueDrawsItsBest) {
+    const std::size_t players = mostPicturedPlayers + 1;
+    std::vector<std::string> arguments(players, "random");
+    arguments.insert(arguments.end(), {"--matches", "1", "--steps", "1", "--ciao", "--out", out("large")});
+    const ToolResult run = league(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(csvRows(out("large/ratings.csv")).size(), players);
+    EXPECT_EQ(csvRows(out("large/matches.csv")).size(), players * (players - 1));
+    const std::string of = std::to_string(mostPicturedPlayers) + " of " + std::to_string(players);
+    const struct {
+        const char* name;
+        PictureSize size;
+        std::string note;
+    } cases[] = {{"ratings", ratingsPictureSize(mostPicturedPlayers), "the best " + of},
+                 {"scores", matrixPictureSize(mostPicturedPlayers), "the best " + of},
+                 {"ciao", matrixPictureSize(mostPicturedPlayers), "the first " + of}};
+    for (const auto& c : cases) {
+        const std::optional<PictureSize> size = pngSize(out("large/" + std::string(c.name) + ".png"));
+        ASSERT_TRUE(size) << c.name;
+        EXPECT_EQ(size->width, c.size.width) << c.name;
+        EXPECT_EQ(size->height, c.size.height) << c.name;
+        EXPECT_NE(readWholeFile(out("large/" + std::string(c.name) + ".gp")).find(c.note),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
+// A league of more players than cairo has pixels for at 22 a player (1483
+// and more) gets its ratings.png all the same.
+TEST_F(LeagueTool, RatingsOfThousandsCanBeDrawn) {
+    const std::size_t players = 4472;  // the most a league of one match per pair can have
+    std::vector<PlayerSource> sources(players);
+    std::vector<Standing> table(players);
+    for (std::size_t i = 0; i < players; ++i) {
+        sources[i].name = "player-" + std::to_string(i);
+        const double elo = 1000.0 - static_cast<double>(i);
+        table[i].player = i;
+        table[i].rating = {elo, 20.0, elo - 40.0, elo + 40.0};
+    }
+    fs::create_directories(out("thousands"));
+    std::string error;
+    ASSERT_EQ(drawPictureWhole(out("thousands"), "ratings.png", "ratings.gp",
+                               ratingsScript(sources, table), error),
+              PlotResult::drawn)
+        << error;
+    const std::optional<PictureSize> size = pngSize(out("thousands/ratings.png"));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->height, ratingsPictureSize(players).height);
+    EXPECT_LE(size->height, largestPictureSide);
+}
+
+// The path of a program that a shell would run, or "" if none is on PATH.
+std::string onPath(const std::string& program) {
+    std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return folder + "/" + program;
+    return "";
+}
+
+// A picture that gnuplot cannot draw costs neither the tables nor the other
+// pictures: the table is printed, the earlier league's picture of that name
+// is gone, its script stays, and one line names it, with status 1.
+TEST_F(LeagueTool, PictureThatFailsLeavesTheTables) {
+    const std::string gnuplot = onPath("gnuplot");
+    ASSERT_FALSE(gnuplot.empty());
+    fs::create_directories(scratch / "bin");
+    std::ofstream(scratch / "bin" / "gnuplot")
+        << "#!/bin/sh\ncase \"$1\" in ratings*) echo 'cannot draw this' >&2; exit 1;; esac\nexec "
+        << gnuplot << " \"$@\"\n";
+    fs::permissions(scratch / "bin" / "gnuplot", fs::perms::owner_all);
+    const std::vector<std::string> arguments = {genotypes + "/red.txt", genotypes + "/blue.txt",
+                                                "--matches", "2", "--out", out("failing")};
+    ASSERT_EQ(league(arguments).status, 0);
+    ASSERT_TRUE(fs::exists(out("failing/ratings.png")));
+
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", ((scratch / "bin").string() + ":" + path).c_str(), 1);
+    const ToolResult run = league(arguments);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("95 % interval"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
+    for (const char* name : {"matches.csv", "ratings.csv", "ratings.gp", "scores.gp"})
+        EXPECT_TRUE(fs::exists(out(std::string("failing/") + name))) << name;
+    EXPECT_TRUE(pngSize(out("failing/scores.png")));
+    EXPECT_FALSE(fs::exists(out("failing/ratings.png")));
+    const std::size_t lastLine = run.err.rfind('\n', run.err.size() - 2);
+    const std::string last = run.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+    EXPECT_EQ(last.rfind("evoball-league: cannot draw " + out("failing/ratings.png") + ": ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(last.find("scores"), std::string::npos) << last;
+}
+
 // Without gnuplot on the path the CSV files and scripts are still written,
 // and one line says the pictures were skipped.
 TEST_F(LeagueTool, WithoutGnuplotPicturesAreSkipped) {
@@ -331,14 +431,9 @@ TEST_F(LeagueTool, LeftoversOfAnEarlierLeagueGo) {
 // A picture is drawn under a temporary name and renamed: none is left
 // behind, and one that a killed league left goes with the next league.
 TEST_F(LeagueTool, PicturesAppearWhole) {
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     fs::create_directories(out("whole"));
-    const std::string leftover =
-        out("whole/ratings.png.partial-" + std::to_string(gone) + "-a1b2c3");
-    std::ofstream(leftover) << "half a picture";
+    const std::string leftover = leaveStaleTemporary(out("whole/ratings.png"), "half a picture");
+    ASSERT_TRUE(fs::exists(leftover)) << leftover;
 
     const ToolResult run = league({genotypes + "/red.txt", genotypes + "/blue.txt", "--matches",
                                    "2", "--ciao", "--out", out("whole")});
@@ -429,6 +524,69 @@ TEST_F(LeagueTool, AnchorJoinsThePlayers) {
     ASSERT_NE(zero, rows.end());
     EXPECT_EQ((*zero)[2], "0.0");
     EXPECT_EQ(csvRows(out("j/matches.csv")).size(), 6u);
+}
+
+// The command line of a user who names files like the league names its
+// random players: every player keeps a name of its own in every file, and
+// two files with one genotype are two players that the table points out.
+TEST_F(LeagueTool, NamesStayUniqueAndSameBitsAreNoted) {
+    const std::string red = readWholeFile(genotypes + "/red.txt");
+    std::ofstream(out("random-1.txt")) << red;
+    std::ofstream(out("random")) << red;
+    ToolInvocation call = withArguments(
+        {"random-1.txt", "random", "./random", "--matches", "1", "--steps", "10", "--out", "n"});
+    call.directory = scratch.string();
+    const ToolResult run = runProgram(EVOBALL_LEAGUE, call, scratch.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const auto& row : csvRows(out("n/matches.csv"))) pairs.emplace(row[0], row[1]);
+    EXPECT_EQ(pairs.size(), 6u);
+    std::map<std::string, std::string> sameBits;
+    for (const auto& row : csvRows(out("n/ratings.csv")))
+        sameBits[row[1]] = row.size() > 11 ? row[11] : "";
+    EXPECT_EQ(sameBits, (std::map<std::string, std::string>{
+                            {"random-1.txt", "random-1.txt"}, {"random-1", ""}, {"random", "random-1.txt"}}));
+    EXPECT_NE(run.out.find("\nnote: random-1.txt and random have the same bits"), std::string::npos)
+        << run.out;
+}
+
+// Memory that runs out after the matches (the tables and files of a league
+// of many players and short matches take more than its matches did) ends
+// the league with one line and status 1, not an abort. The largest
+// address-space limit that the league does not finish under, found by
+// halving, is one it only exceeds with its last allocations.
+TEST_F(LeagueTool, OutOfMemoryAfterTheMatchesIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves, and "
+                    "ends the program itself when memory runs out";
+#endif
+    fs::create_directories(scratch / "empty-bin");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (scratch / "empty-bin").c_str(), 1);
+    ToolInvocation call = withArguments({"--matches", "1", "--steps", "1", "--jobs", "1", "--out", out("oom")});
+    call.arguments.insert(call.arguments.begin(), 60, "random");
+    rlim_t fails = 1 << 20, finishes = rlim_t{1} << 30;
+    call.addressSpaceLimit = finishes;
+    ASSERT_EQ(runProgram(EVOBALL_LEAGUE, call, scratch.string()).status, 0);
+    ToolResult failed;
+    while (finishes - fails > 32 * 1024) {
+        call.addressSpaceLimit = fails + (finishes - fails) / 2;
+        const ToolResult run = runProgram(EVOBALL_LEAGUE, call, scratch.string());
+        if (run.status == 0) {
+            finishes = *call.addressSpaceLimit;
+        } else {
+            fails = *call.addressSpaceLimit;
+            failed = run;
+        }
+    }
+    setenv("PATH", path.c_str(), 1);
+    SCOPED_TRACE("failing at " + std::to_string(fails) + " bytes, finishing at " +
+                 std::to_string(finishes));
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    const std::size_t lastLine = failed.err.rfind('\n', failed.err.size() - 2);
+    EXPECT_EQ(failed.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1),
+              "evoball-league: out of memory\n")
+        << failed.err;
 }
 
 // Bad command lines end with status 2, things that cannot be done with 1;

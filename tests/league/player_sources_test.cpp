@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "tests/scratch_folder.hpp"
 
@@ -81,12 +82,57 @@ TEST_F(PlayerSources, RandomIsANewPlayerEachTime) {
     EXPECT_TRUE(players[0].identity.empty());
 }
 
-// Two different files of the same name are told apart by their paths.
-TEST_F(PlayerSources, SharedNamesBecomePaths) {
-    const std::vector<PlayerSource> players =
-        expand({at("hof/g-0001.txt"), at("other/g-0001.txt"), at("hof/g-0002.txt")}, 1);
-    EXPECT_EQ(namesOf(players),
-              (std::vector<std::string>{at("hof/g-0001.txt"), at("other/g-0001.txt"), "g-0002"}));
+// Players that would share a name are told apart: files by their paths as
+// given, and a name still shared after that, also with a path or a random
+// player's name, by a number; every name ends unique.
+TEST_F(PlayerSources, SharedNamesBecomeUnique) {
+    for (const char* name : {"random-1.txt", "random", "random-2", "x.txt", "x.txt.txt"})
+        std::ofstream(folder / name) << "1\n";
+    for (const char* sub : {"d", "e"}) {
+        fs::create_directories(folder / sub);
+        std::ofstream(folder / sub / "x.txt") << "1\n";
+    }
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const struct {
+        std::vector<std::string> sources;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{at("hof/g-0001.txt"), at("other/g-0001.txt"), at("hof/g-0002.txt")},
+         {at("hof/g-0001.txt"), at("other/g-0001.txt"), "g-0002"}},
+        {{"random-1.txt", "random", "./random"}, {"random-1.txt", "random-1", "random"}},
+        {{"random", "./random", "random"}, {"random-1", "random", "random-2"}},
+        // The path "random-2" is the second random's name.
+        {{"random", "random-2", "random"}, {"random-1", "random-2", "random-2 (2)"}},
+        // The path "x.txt" becomes the name of x.txt.txt, which then takes its path.
+        {{"x.txt", "d/x.txt", "x.txt.txt"}, {"x.txt", "d/x.txt", "x.txt.txt"}},
+        {{"x.txt.txt", "x.txt", "d"}, {"x.txt.txt", "x.txt", "d/x.txt"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<PlayerSource> players = expand(c.sources, 1);
+        EXPECT_EQ(namesOf(players), c.names) << c.sources[0] << " " << c.sources[1];
+        // An anchor joining at the end keeps them unique.
+        players.push_back(fileSource("e/x.txt"));
+        uniqueNames(players);
+        const std::vector<std::string> names = namesOf(players);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
+            << testing::PrintToString(names);
+    }
+    fs::current_path(before);
+}
+
+// Players with the same bits are found whatever their names; each set
+// points at its first player, a player alone at no one.
+TEST(SameBits, EachSetPointsAtItsFirst) {
+    std::vector<PlayerSource> players(5);
+    std::vector<Genotype> table(5, Genotype{});
+    table[1][7] = 1;
+    table[3][7] = 1;
+    table[4][9] = 1;
+    markSameBits(players, table);
+    std::vector<std::size_t> same;
+    for (const PlayerSource& p : players) same.push_back(p.sameBitsAs);
+    EXPECT_EQ(same, (std::vector<std::size_t>{0, 1, 0, 1, noPlayer}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/folder_files.hpp"
 #include "tests/mpi/on_ranks.hpp"
 #include "tests/scratch_folder.hpp"
+#include "tests/waiting.hpp"
 
 using namespace evoball;
 
@@ -74,8 +75,9 @@ TEST_F(EvolveOnRanks, SameFilesOnAnyNumberOfRanks) {
     ASSERT_EQ(alone.status, 0) << alone.err;
     const auto files = filesIn(root / "alone");
     // best.txt, latest.txt, checkpoint, lock, log.csv, panel.csv,
-    // final-selection.csv, progress.gnuplot, progress.png and four champions.
-    ASSERT_EQ(files.size(), 13u);
+    // final-selection.csv, refine.csv, progress.gnuplot, progress.png and
+    // four champions.
+    ASSERT_EQ(files.size(), 14u);
 
     struct Case {
         int ranks, jobs;
@@ -114,7 +116,7 @@ TEST_F(EvolveOnRanks, KilledRankThenResumeGivesTheUninterruptedFiles) {
             execInChild(words, (root / (name + ".err")).string());
         }
         // Wait until at least three generations are saved, then kill the rank.
-        for (int wait = 0; wait < 60000 && generationsSaved(folder) < 3; ++wait) usleep(1000);
+        waitUntil([&] { return generationsSaved(folder) >= 3; });
         const pid_t rank = rankProcess(folder.string(), c.killed);
         ASSERT_GT(rank, 0) << "rank " << c.killed << " not found";
         kill(rank, SIGKILL);

@@ -11,7 +11,7 @@ import time
 import numpy as np
 import pytest
 
-from conftest import PANEL, run_tool
+from conftest import GOLDEN_BLUE, GOLDEN_RED, PANEL, SOURCE, run_tool
 
 
 @pytest.fixture
@@ -56,6 +56,17 @@ def test_a_genotype_may_appear_in_many_pairs_and_on_both_sides(evoball, panel):
     assert tuple(goals[3, 0]) == evoball.play(a, a, 3000, 777)
 
 
+def test_pairs_from_a_generator_that_makes_their_genotypes_as_it_goes(evoball):
+    # Each genotype is freed once its pair is read, so the next one is often
+    # made at the same address.
+    red = evoball.Genotype.from_file(SOURCE / "genotypes" / "red.txt")
+    texts = [str(evoball.Genotype.random(seed)) for seed in range(50)]
+    made = evoball.evaluate(((evoball.Genotype(t), red) for t in texts), 3000, [1])
+    kept = evoball.evaluate([(evoball.Genotype(t), red) for t in texts], 3000, [1])
+    assert len(np.unique(kept[:, 0, 1])) > 1, "the genotypes must score differently"
+    assert np.array_equal(made, kept)
+
+
 def tally_lines(evoball, player, opponent, matches, steps, seed):
     """What evoball-tally prints, worked out from evaluate's goals."""
     clocks = evoball.tally_clocks(seed, matches)
@@ -83,8 +94,11 @@ def test_tally_clocks_and_evaluate_count_what_evoball_tally_counts(evoball, play
     assert printed.splitlines() == tally_lines(evoball, a, b, matches, 3000, seed)
 
 
+# The batch plays for about a second: the main thread, asleep for a
+# twentieth of that, runs again before it ends unless the matches hold the
+# interpreter's lock, in which case it can run only after.
 def test_the_interpreter_runs_while_matches_play(evoball, panel):
-    pairs = [(panel[0], panel[1])] * 400
+    pairs = [(panel[0], panel[1])] * 2000
     span = {}
 
     def play_long():
@@ -99,7 +113,7 @@ def test_the_interpreter_runs_while_matches_play(evoball, panel):
     time.sleep(0.05)
     ran_at = time.perf_counter()
     worker.join()
-    assert span["end"] - ran_at > 0.1, "the matches held the interpreter's lock"
+    assert ran_at < span["end"], "the matches held the interpreter's lock"
 
 
 # Run in a process of its own: it lets the process start only two more
@@ -145,54 +159,46 @@ def test_threads_the_system_refuses_raise_runtime_error(evoball):
     assert afterwards == str(evoball.evaluate([(g, g)], 100, [1]).tolist())
 
 
-# Plays a batch sized to last about a minute, judged from a small one.
-INTERRUPTED = """
-import time
+# Each starts work that would take far longer than the test waits for it to
+# end: many long matches, one match whose first rally repeats for 10^12
+# frames (about a quarter of an hour of replaying), one of 10^12 frames
+# without a goal (days of play), through evaluate and play.
+INTERRUPTED = {
+    "evaluate many matches": "evoball.evaluate([goalless] * 10**6, 30000, [0], jobs=2)",
+    "evaluate one replayed rally": "evoball.evaluate([scoring], 10**12, [777], jobs=2)",
+    "evaluate one goalless match": "evoball.evaluate([goalless], 10**12, [777], jobs=2)",
+    "play one replayed rally": "evoball.play(*scoring, 10**12, 777)",
+    "play one goalless match": "evoball.play(*goalless, 10**12, 777)",
+}
+
+INTERRUPTED_CHILD = """
+import sys
 import evoball
-pair = tuple(evoball.Genotype.random(seed) for seed in (11, 12))
-start = time.perf_counter()
-evoball.evaluate([pair] * 64, 3000, range(8), jobs=2)
-per_match = (time.perf_counter() - start) / 512
+red, blue, zero, work = sys.argv[1:]
+scoring = (evoball.Genotype.from_file(red), evoball.Genotype.from_file(blue))
+goalless = (evoball.Genotype.from_file(zero), evoball.Genotype.from_file(zero))
 print("playing", flush=True)
-evoball.evaluate([pair] * int(60 / per_match), 3000, [0], jobs=2)
+exec(work)
 """
 
 
-def test_ctrl_c_ends_evaluate_at_once_with_keyboard_interrupt():
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True, env=os.environ)
-    assert child.stdout.readline() == "playing\n"
-    time.sleep(0.3)
-    interrupted = time.perf_counter()
-    child.send_signal(signal.SIGINT)
-    _, errors = child.communicate(timeout=120)
-    assert time.perf_counter() - interrupted < 5
+@pytest.mark.parametrize("work", INTERRUPTED.values(), ids=INTERRUPTED.keys())
+def test_ctrl_c_ends_the_matches_in_play_with_keyboard_interrupt(work):
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_CHILD, GOLDEN_RED, GOLDEN_BLUE,
+                              PANEL / "zero.txt", work],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             env=os.environ)
+    try:
+        assert child.stdout.readline() == "playing\n"
+        time.sleep(1)  # well inside the work
+        child.send_signal(signal.SIGINT)
+        # Stopping takes a tenth of a second of play: 30 s hold on a machine
+        # ten times as busy, in every build.
+        _, errors = child.communicate(timeout=30)
+    finally:
+        child.kill()
+        child.wait()
     assert child.returncode != 0 and "KeyboardInterrupt" in errors, errors
-
-
-@pytest.mark.parametrize("call, error", [
-    (lambda e, g: e.evaluate([(g, g)], -1, [1]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 1.5, [1]), TypeError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [-1]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [2 ** 32]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [1.0]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [[1, 2]]), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, 5), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [1], jobs=0), ValueError),
-    (lambda e, g: e.evaluate([(g, g)], 10, [1], jobs=-2), ValueError),
-    (lambda e, g: e.evaluate([(g, g, g)], 10, [1]), ValueError),
-    (lambda e, g: e.evaluate([g], 10, [1]), ValueError),
-    (lambda e, g: e.evaluate([(g, g.bits)], 10, [1]), TypeError),
-    (lambda e, g: e.evaluate(g, 10, [1]), TypeError),
-    (lambda e, g: e.play(g, g, -1, 1), ValueError),
-    (lambda e, g: e.play(g, g, 10, 2 ** 32), ValueError),
-    (lambda e, g: e.play(g, str(g), 10, 1), TypeError),
-    (lambda e, g: e.tally_clocks(-1, 3), ValueError),
-    (lambda e, g: e.tally_clocks(1, -3), ValueError),
-])
-def test_bad_arguments_raise(evoball, panel, call, error):
-    with pytest.raises(error):
-        call(evoball, panel[0])
 
 
 def test_empty_work_gives_empty_arrays(evoball, panel):

@@ -1,7 +1,9 @@
 """Genotypes from files, bits and seeds, their bits and their rules in words."""
 
+import copy
 import os
 import pickle
+import struct
 
 import numpy as np
 import pytest
@@ -62,10 +64,23 @@ def test_bits_text_and_array_give_the_same_genotype(evoball):
     assert evoball.Genotype(clear_only(3)) != genotype
 
 
-def test_a_genotype_pickles_to_itself(evoball):
+@pytest.mark.parametrize("protocol", range(pickle.HIGHEST_PROTOCOL + 1))
+def test_a_genotype_pickles_to_itself_under_every_protocol(evoball, protocol):
     genotype = evoball.Genotype.random(99)
-    assert pickle.loads(pickle.dumps(genotype)) == genotype
-    assert pickle.loads(pickle.dumps(genotype)).bits.tobytes() == genotype.bits.tobytes()
+    back = pickle.loads(pickle.dumps(genotype, protocol))
+    assert type(back) is evoball.Genotype
+    assert back.bits.tobytes() == genotype.bits.tobytes()
+    assert copy.copy(genotype) == copy.deepcopy(genotype) == genotype
+
+
+def test_a_genotype_pickled_by_the_earlier_pickling_still_loads(evoball):
+    genotype = evoball.Genotype.random(98)
+    text = str(genotype).encode()
+    # The bytes the earlier pickling wrote under protocol 2: the class, made
+    # empty by NEWOBJ, then BUILD with a state of one text (__setstate__).
+    written = (b"\x80\x02cevoball\nGenotype\nq\x00)\x81q\x01X" + struct.pack("<I", len(text))
+               + text + b"q\x02\x85q\x03b.")
+    assert pickle.loads(written).bits.tobytes() == genotype.bits.tobytes()
 
 
 @pytest.mark.parametrize("bad", [

@@ -5,11 +5,11 @@
 // it prints on standard output and standard error together. A line "..."
 // stands for any number of lines. Every command must succeed (status 0).
 // Commands run with bash, one after another in README order, in a scratch
-// folder that links to every top-level entry of the repository except what
-// .gitignore names at the top (builds, run folders, traces: what a user's
-// own runs of these commands leave behind), and whose build/ is the build
-// under test: they read the repository as written and write only into the
-// scratch folder.
+// copy of the repository without .git and what .gitignore names at the top
+// (builds, run folders, traces: what a user's own runs of these commands
+// leave behind), whose build/ links to the build under test: they read the
+// repository as written and write only into the copy, never over a file of
+// the working tree (a user's own watching.gif or league-bundled/).
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -101,6 +101,23 @@ std::vector<std::string> ignoredAtTop(const std::string& gitignore) {
     return patterns;
 }
 
+// Copies the repository at source to copy, without .git and the top-level
+// names .gitignore excludes, and links copy/build to the build.
+void copyRepository(const fs::path& source, const fs::path& copy, const fs::path& build) {
+    fs::create_directory(copy);
+    const std::vector<std::string> ignored = ignoredAtTop(readWholeFile(source / ".gitignore"));
+    for (const auto& entry : fs::directory_iterator(source)) {
+        const std::string name = entry.path().filename().string();
+        const bool skipped = name == ".git" || std::any_of(ignored.begin(), ignored.end(), [&](const std::string& p) {
+                                 return fnmatch(p.c_str(), name.c_str(), 0) == 0;
+                             });
+        if (!skipped) {
+            fs::copy(entry.path(), copy / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        }
+    }
+    fs::create_directory_symlink(build, copy / "build");
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -117,16 +134,7 @@ TEST(Readme, EveryTranscriptRunsAsWritten) {
 
     ScratchFolder scratch;
     const fs::path root = scratch.path() / "evoball";
-    fs::create_directory(root);
-    const std::vector<std::string> ignored = ignoredAtTop(readWholeFile(source / ".gitignore"));
-    for (const auto& entry : fs::directory_iterator(source)) {
-        const std::string name = entry.path().filename().string();
-        const bool skipped = name == ".git" || std::any_of(ignored.begin(), ignored.end(), [&](const std::string& p) {
-                                 return fnmatch(p.c_str(), name.c_str(), 0) == 0;
-                             });
-        if (!skipped) fs::create_symlink(entry.path(), root / name);
-    }
-    fs::create_symlink(EVOBALL_BUILD_DIR, root / "build");
+    copyRepository(source, root, EVOBALL_BUILD_DIR);
     fs::create_directory(scratch.path() / "capture");
 
     for (const Example& example : examples) {
@@ -143,4 +151,33 @@ TEST(Readme, EveryTranscriptRunsAsWritten) {
             ADD_FAILURE() << "expected:\n" << expected << "printed:\n" << r.out;
         }
     }
+}
+
+// What the commands write lands in the copy: files and folders of the
+// working tree that the README's commands also write stay as they were, and
+// what .gitignore names is left out.
+TEST(Readme, CommandsWriteIntoACopyOfTheWorkingTree) {
+    ScratchFolder scratch;
+    const fs::path tree = scratch.path() / "tree";
+    fs::create_directories(tree / "league-bundled");
+    fs::create_directories(tree / "build-old");
+    std::ofstream(tree / ".gitignore") << "/build*/\n/trace.csv\n";
+    std::ofstream(tree / "watching.gif") << "a user's recording";
+    std::ofstream(tree / "league-bundled" / "ratings.csv") << "a user's league";
+    std::ofstream(tree / "trace.csv") << "a user's trace";
+    fs::create_directory(scratch.path() / "build");
+    const fs::path copy = scratch.path() / "copy";
+    copyRepository(tree, copy, scratch.path() / "build");
+
+    const ToolResult r = runProgram("/bin/bash",
+                                    {{"-c", "echo new > watching.gif && echo new > league-bundled/ratings.csv"},
+                                     copy.string(), std::nullopt, StandardOutput::captured, ""},
+                                    scratch.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readWholeFile(tree / "watching.gif"), "a user's recording");
+    EXPECT_EQ(readWholeFile(tree / "league-bundled" / "ratings.csv"), "a user's league");
+    EXPECT_EQ(readWholeFile(copy / "watching.gif"), "new\n");
+    EXPECT_FALSE(fs::exists(copy / "build-old"));
+    EXPECT_FALSE(fs::exists(copy / "trace.csv"));
+    EXPECT_TRUE(fs::is_symlink(copy / "build"));
 }

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <variant>
 
 #include "tests/folder_files.hpp"
@@ -19,6 +18,7 @@
 #include "tests/scene/drawn_bodies.hpp"
 #include "tests/scratch_folder.hpp"
 #include "tests/tool_process.hpp"
+#include "tests/waiting.hpp"
 #include "tools/scene/trace_reader.hpp"
 
 using namespace evoball;
@@ -414,8 +414,7 @@ TEST_F(RecordTool, AnInterruptedRecordingLeavesNoPartialFile) {
         _exit(127);
     }
     ASSERT_GT(child, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_FALSE(folderEntries().empty()) << "the recording should be under way";
+    EXPECT_TRUE(waitUntil([&] { return !folderEntries().empty(); })) << "the recording should be under way";
     kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -13,6 +13,7 @@
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
 #include "tests/folder_files.hpp"
+#include "tests/stale_temporary.hpp"
 #include "tests/test_support.hpp"
 #include "tests/tool_process.hpp"
 
@@ -606,19 +607,23 @@ TEST_F(RunTool, TraceNeverReplacesAGenotypeFile) {
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"alias.txt", "red.txt", "same.txt"}));
 }
 
-// A temporary trace that a killed run left (its process gone) is removed by
-// the next run that writes a trace in the folder; anything else stays.
+// A temporary trace that a killed run left is removed by the next run that
+// writes a trace in the folder; a user's file of a like name stays, though
+// no process of its number runs.
 TEST_F(RunTool, NextRunRemovesTemporaryTracesOfKilledRuns) {
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     int ignored = 0;
     ASSERT_EQ(waitpid(gone, &ignored, 0), gone);
-    const std::string stale = "trace.csv.partial-" + std::to_string(gone) + "-Ab12Cd";
-    std::ofstream(folder / stale) << "step,result\n0,0";
+    const std::string stale = leaveStaleTemporary(tracePath(), "step,result\n0,0");
+    ASSERT_FALSE(stale.empty());
+    ASSERT_TRUE(fs::exists(stale));
+    const std::string usersFile = "trace.csv.partial-" + std::to_string(gone) + "-backup";
+    std::ofstream(folder / usersFile) << "a user's file";
     std::ofstream(folder / "trace.csv.partial-my-notes") << "a user's file";
     const ToolResult r = run(with(goldenMatch(5), {"--trace", tracePath()}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"trace.csv", "trace.csv.partial-my-notes"}));
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"trace.csv", usersFile, "trace.csv.partial-my-notes"}));
 }
 
 // A ticking clock started at C kicks off at C + the whole simulated seconds

@@ -17,6 +17,7 @@
 #include "tests/viewer/viewer_process.hpp"
 #include "tests/viewer/window_image.hpp"
 #include "tests/viewer/x_server.hpp"
+#include "tests/waiting.hpp"
 
 using namespace evoball;
 
@@ -31,9 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous for a slow two-core machine running the sanitizer build.
-constexpr auto startTimeout = 60s;
-constexpr auto changeTimeout = 20s;
 
 // The projection shows field units -100 to 200 on each axis across the window.
 constexpr double shownLow = -100.0;
@@ -52,26 +50,6 @@ bool isWhite(Rgb c) { return c == Rgb{255, 255, 255}; }
 bool isRed(Rgb c) { return c == Rgb{255, 0, 0}; }
 bool isBlue(Rgb c) { return c == Rgb{0, 0, 255}; }
 bool isYellow(Rgb c) { return c.r >= 229 && c.r <= 230 && c.g == c.r && c.b == 0; }
-
-// Bounding box, in window pixels from the lower-left corner, of the pixels of
-// one colour; empty when there are none.
-struct Box {
-    int left = 1 << 30, bottom = 1 << 30, right = -1, top = -1;
-    bool empty() const { return right < 0; }
-};
-Box boxOf(const WindowImage& image, bool (*colour)(Rgb)) {
-    Box box;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            if (!colour(image.atGl(x, y))) continue;
-            box.left = std::min(box.left, x);
-            box.right = std::max(box.right, x);
-            box.bottom = std::min(box.bottom, y);
-            box.top = std::max(box.top, y);
-        }
-    }
-    return box;
-}
 
 // Whether the status text (lower-left strip) differs between two pictures.
 bool textDiffers(const WindowImage& a, const WindowImage& b) {
@@ -106,7 +84,7 @@ protected:
     // shown frame (the status text is there) and returns that frame.
     std::optional<WindowImage> start(const RunFolder& folder) {
         viewer = std::make_unique<ViewerProcess>(EVOBALL_VIEWER_BINARY, folder, server.name());
-        const auto found = x->waitForWindow(EVOBALL_VIEWER_BINARY, startTimeout);
+        const auto found = x->waitForWindow(EVOBALL_VIEWER_BINARY, patience);
         if (!found) {
             ADD_FAILURE() << "no viewer window; stderr: " << folder.read("stderr.txt");
             return std::nullopt;
@@ -115,7 +93,7 @@ protected:
         stdoutAtWindow = folder.read("stdout.txt");
         return waitFor(
             [](const WindowImage& image) { return !boxOf(image, isYellow).empty(); },
-            startTimeout);
+            patience);
     }
 
     // The first picture of the window that satisfies the condition.
@@ -135,10 +113,10 @@ protected:
     // queued for the viewer before has been handled by then.
     std::optional<WindowImage> twoFramesAfter(const WindowImage& shown) {
         auto next = waitFor([&](const WindowImage& i) { return textDiffers(i, shown); },
-                            changeTimeout);
+                            patience);
         if (!next) return next;
         const WindowImage one = *next;
-        return waitFor([&](const WindowImage& i) { return textDiffers(i, one); }, changeTimeout);
+        return waitFor([&](const WindowImage& i) { return textDiffers(i, one); }, patience);
     }
 
     XServer server;
@@ -326,7 +304,7 @@ TEST_F(ViewerTest, ReportsMissingGenotypeFilesRedFirstAndRunsOn) {
         EXPECT_EQ(stdoutAtWindow, c.expected);
         ASSERT_TRUE(twoFramesAfter(*shown));
         ASSERT_TRUE(xdotool(server.name(), "mousemove 600 600 click 3"));
-        const auto status = viewer->waitForExit(changeTimeout);
+        const auto status = viewer->waitForExit(patience);
         ASSERT_TRUE(status);
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
         EXPECT_EQ(folder.read("stdout.txt"), c.expected);
@@ -348,7 +326,7 @@ TEST_F(ViewerTest, OnlyARightPressEndsTheProgram) {
     EXPECT_TRUE(sameAboveText(*shown, *after)) << "the picture changed";
 
     ASSERT_TRUE(xdotool(server.name(), "mousedown 3"));
-    const auto status = viewer->waitForExit(changeTimeout);
+    const auto status = viewer->waitForExit(patience);
     ASSERT_TRUE(status) << "still running after a right press";
     EXPECT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -370,7 +348,7 @@ TEST_F(ViewerTest, ResizedWindowKeepsFieldUnitsAndTextPlace) {
                    whiteNear(image, 0.0, 50.0, true) && whiteNear(image, 100.0, 50.0, true) &&
                    !boxOf(image, isYellow).empty();
         },
-        changeTimeout);
+        patience);
     ASSERT_TRUE(resized);
     const auto settled = twoFramesAfter(*resized);
     ASSERT_TRUE(settled);

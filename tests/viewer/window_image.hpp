@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,28 @@ struct WindowImage {
     // The pixel at (x, y) counted from the lower-left corner, as OpenGL does.
     Rgb atGl(int x, int y) const { return at(x, height - 1 - y); }
 };
+
+// Bounding box, in window pixels from the lower-left corner, of the pixels of
+// one colour; empty when there are none.
+struct Box {
+    int left = 1 << 30, bottom = 1 << 30, right = -1, top = -1;
+    bool empty() const { return right < 0; }
+    int width() const { return right - left + 1; }
+    int height() const { return top - bottom + 1; }
+};
+inline Box boxOf(const WindowImage& image, bool (*colour)(Rgb)) {
+    Box box;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (!colour(image.atGl(x, y))) continue;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.bottom = std::min(box.bottom, y);
+            box.top = std::max(box.top, y);
+        }
+    }
+    return box;
+}
 
 // A client connection to an X display that finds the viewer's window by its
 // title and reads its pixels with XGetImage. X errors (a window that is not

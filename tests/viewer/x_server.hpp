@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "tests/waiting.hpp"
+
 namespace evoball {
 
 // A private Xvfb server for one test process, on a display number the server
@@ -15,7 +17,7 @@ class XServer {
 public:
     // Starts /usr/bin/Xvfb and waits until it accepts connections; on failure
     // or timeout, name() is empty and error() says why.
-    explicit XServer(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    explicit XServer(std::chrono::milliseconds timeout = patience);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -20,6 +20,7 @@
 #include "tests/viewer/viewer_process.hpp"
 #include "tests/viewer/window_image.hpp"
 #include "tests/viewer/x_server.hpp"
+#include "tests/waiting.hpp"
 #include "tools/scene/field_layout.hpp"
 #include "tools/scene/scene_colours.hpp"
 #include "tools/scene/trace_reader.hpp"
@@ -45,9 +46,6 @@ const std::string fixtureClock = "3";  // a goal within the first 3000 steps
 constexpr double bodyRadius = 2.0;
 constexpr double stepsPerSecond = 1.0 / 0.03;  // at 1x
 
-// Generous for a loaded machine or the sanitizer build.
-constexpr auto startTimeout = 60s;
-constexpr auto changeTimeout = 20s;
 
 class WatchTool : public ::testing::Test {
 protected:
@@ -65,7 +63,7 @@ protected:
         watch = std::make_unique<ViewerProcess>(
             watcher, folder, server.name(), arguments,
             std::vector<std::pair<std::string, std::string>>{{"EVOBALL_WATCH_DRAWN", drawnPath()}});
-        const auto found = x->waitForWindow("evoball-watch", startTimeout);
+        const auto found = x->waitForWindow("evoball-watch", patience);
         if (!found) {
             ADD_FAILURE() << "no window; stderr: " << folder.read("stderr.txt");
             return false;
@@ -91,7 +89,7 @@ protected:
     }
 
     bool waitForDrawn(const std::function<bool(const std::vector<TraceRow>&)>& condition,
-                      std::chrono::milliseconds timeout = changeTimeout) {
+                      std::chrono::milliseconds timeout = patience) {
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
             if (condition(drawn())) return true;
@@ -115,17 +113,34 @@ protected:
         return std::stoull(text.substr(start, text.find(',', start) - start));
     }
 
-    // Waits for the next step to be drawn: when it showed up, and which it is.
-    std::pair<Clock::time_point, std::uint64_t> nextDrawnStep() {
-        const std::uint64_t shown = lastDrawnStep();
-        const auto deadline = Clock::now() + changeTimeout;
-        while (Clock::now() < deadline) {
+    // Each step drawn within `span`, with the moment this test first saw it
+    // in the log.
+    std::vector<std::pair<Clock::time_point, std::uint64_t>> sightings(Clock::duration span) {
+        std::vector<std::pair<Clock::time_point, std::uint64_t>> seen;
+        const auto end = Clock::now() + span;
+        for (auto now = Clock::now(); now < end; now = Clock::now()) {
             const std::uint64_t step = lastDrawnStep();
-            if (step != shown) return {Clock::now(), step};
+            if (seen.empty() || step != seen.back().second) seen.emplace_back(now, step);
             std::this_thread::sleep_for(1ms);
         }
-        ADD_FAILURE() << "no new step was drawn";
-        return {Clock::now(), shown};
+        return seen;
+    }
+
+    // Steps drawn within the next second.
+    std::uint64_t stepsInASecond() {
+        const std::uint64_t before = lastDrawnStep();
+        std::this_thread::sleep_for(1s);
+        return lastDrawnStep() - before;
+    }
+
+    // A picture of the window that satisfies the condition, once one comes.
+    std::optional<WindowImage> captureWhen(const std::function<bool(const WindowImage&)>& condition) {
+        std::optional<WindowImage> image;
+        waitUntil([&] {
+            image = capture();
+            return image && condition(*image);
+        });
+        return image;
     }
 
     void TearDown() override {
@@ -194,39 +209,45 @@ bool isGrass(Rgb c) { return isColour(c, grassColour); }
 
 }  // namespace
 
+// The pace is timed by the step changes this test saw soonest: a step due
+// at moment t is never drawn before t, but a busy machine may show it late,
+// so of the sightings in the first and in the last second of the span the
+// earliest relative to the set pace (the one with the least delay) stands
+// for each end.
 TEST_F(WatchTool, RunsAtTheSetSpeedFromTheMonotonicClock) {
     for (const double speed : {1.0, 2.0}) {
         SCOPED_TRACE("speed " + std::to_string(speed));
         ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed",
                            speed == 1.0 ? "1" : "2"}));
         std::this_thread::sleep_for(500ms);  // past the start-up
-        // Timed from step change to step change, so that neither end waits
-        // part of a step.
-        const auto [t0, s0] = nextDrawnStep();
-        std::this_thread::sleep_for(3s);
-        const auto [t1, s1] = nextDrawnStep();
-        const double seconds = std::chrono::duration<double>(t1 - t0).count();
-        const double rate = static_cast<double>(s1 - s0) / seconds;
-        EXPECT_NEAR(rate, speed * stepsPerSecond, 0.05 * speed * stepsPerSecond)
-            << (s1 - s0) << " steps in " << seconds << " s";
+        const double rate = speed * stepsPerSecond;
+        const auto seen = sightings(4s);
+        ASSERT_GT(seen.size(), 2u);
+        const auto first = seen.front().first;
+        const auto last = seen.back().first;
+        const auto delay = [&](const std::pair<Clock::time_point, std::uint64_t>& s) {
+            return std::chrono::duration<double>(s.first - first).count() - static_cast<double>(s.second) / rate;
+        };
+        auto early = seen.front(), late = seen.back();
+        for (const auto& s : seen) {
+            if (s.first - first <= 1s && delay(s) < delay(early)) early = s;
+            if (last - s.first <= 1s && delay(s) < delay(late)) late = s;
+        }
+        const double seconds = std::chrono::duration<double>(late.first - early.first).count();
+        ASSERT_GT(seconds, 1.5);
+        const double measured = static_cast<double>(late.second - early.second) / seconds;
+        EXPECT_NEAR(measured, rate, 0.05 * rate) << (late.second - early.second) << " steps in " << seconds << " s";
         watch.reset();
     }
-    // Speed 0 (the option, or the key 0) steps as fast as it can: far
-    // beyond the fastest set speed; the key 1 brings back real time.
+    // Speed 0 (the option, or the key 0) steps as fast as it can, far beyond
+    // real time; the key 1 brings back real time. Each takes effect when
+    // the program gets to it, which a busy machine may delay.
     ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--speed", "0"}));
-    std::uint64_t s0 = lastDrawnStep();
-    std::this_thread::sleep_for(1s);
-    EXPECT_GT(lastDrawnStep() - s0, 2 * 64 * stepsPerSecond);
+    EXPECT_TRUE(waitUntil([&] { return stepsInASecond() > 16 * stepsPerSecond; }));
     ASSERT_TRUE(key("1"));
-    std::this_thread::sleep_for(300ms);
-    s0 = lastDrawnStep();
-    std::this_thread::sleep_for(1s);
-    EXPECT_LT(lastDrawnStep() - s0, 2 * stepsPerSecond);
+    EXPECT_TRUE(waitUntil([&] { return stepsInASecond() < 2 * stepsPerSecond; }));
     ASSERT_TRUE(key("0"));
-    std::this_thread::sleep_for(300ms);
-    s0 = lastDrawnStep();
-    std::this_thread::sleep_for(1s);
-    EXPECT_GT(lastDrawnStep() - s0, 2 * 64 * stepsPerSecond);
+    EXPECT_TRUE(waitUntil([&] { return stepsInASecond() > 16 * stepsPerSecond; }));
 }
 
 TEST_F(WatchTool, SpaceFreezesDotStepsOnceRRestartsAndQEnds) {
@@ -234,7 +255,7 @@ TEST_F(WatchTool, SpaceFreezesDotStepsOnceRRestartsAndQEnds) {
     ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock}));
     ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step >= 10; }));
     ASSERT_TRUE(key("space"));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitUntil([&] { return stepsInASecond() == 0; })) << "space did not pause";
     const std::uint64_t frozen = lastDrawnStep();
     const auto first = capture();
     std::this_thread::sleep_for(1s);
@@ -260,7 +281,7 @@ TEST_F(WatchTool, SpaceFreezesDotStepsOnceRRestartsAndQEnds) {
 
     // xdotool may report the window gone before it sent the key's release.
     key("q");
-    const auto status = watch->waitForExit(changeTimeout);
+    const auto status = watch->waitForExit(patience);
     ASSERT_TRUE(status.has_value()) << "q did not end the program";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
@@ -273,7 +294,7 @@ TEST_F(WatchTool, AWindowIsDrawnOnlyWhenItsPictureChanges) {
     // quiet half second holds on a loaded machine.
     ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--paused"}));
     const auto quietFor = [&](std::chrono::milliseconds quiet) {
-        const auto deadline = Clock::now() + changeTimeout;
+        const auto deadline = Clock::now() + patience;
         std::size_t seen = framesDrawn();
         auto since = Clock::now();
         while (Clock::now() < deadline) {
@@ -316,9 +337,9 @@ TEST_F(WatchTool, LiveMatchDrawsAndSavesEvoballRunsTraceStepForStep) {
         fs::remove(drawnPath());
         ASSERT_TRUE(start({"--red", red, "--blue", blue, clock, fixtureClock, "--speed", "64",
                            "--save-trace", saved}));
-        ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step >= 4000; }, 60s));
+        ASSERT_TRUE(waitForDrawn([](const auto& rows) { return rows.back().step >= 4000; }));
         key("Escape");
-        const auto status = watch->waitForExit(changeTimeout);
+        const auto status = watch->waitForExit(patience);
         ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         const std::vector<TraceRow> rows = drawn();
         ASSERT_GT(rows.size(), 100u);
@@ -350,11 +371,18 @@ TEST_F(WatchTool, ReplayDrawsTheTracesPositionsForwardsAndBack) {
     ASSERT_TRUE(start({"--trace", (folder.path() / "run.csv").string(), "--paused"}));
     const auto checkPicture = [&](std::uint64_t step) {
         ASSERT_TRUE(waitForDrawn([&](const auto& rows) { return rows.back().step == step; }));
-        std::this_thread::sleep_for(200ms);  // a frame of that step on the screen
-        const auto image = capture();
+        ASSERT_TRUE(wellSeparated(trace[step], bodyRadius)) << "step " << step;
+        // The frame reaches the screen a moment after it is logged.
+        const auto image = captureWhen([&](const WindowImage& shown) {
+            const std::vector<std::uint8_t> rgb = rgbOf(shown);
+            const PictureView picture{shown.width, shown.height, rgb.data()};
+            const TraceRow& row = trace[step];
+            return drawnAt(picture, DrawnBody::red, row.redPosition, bodyRadius, 0.75) &&
+                   drawnAt(picture, DrawnBody::blue, row.bluePosition, bodyRadius, 0.75) &&
+                   drawnAt(picture, DrawnBody::ball, row.ballPosition, bodyRadius, 0.75);
+        });
         ASSERT_TRUE(image);
         const std::vector<std::uint8_t> rgb = rgbOf(*image);
-        ASSERT_TRUE(wellSeparated(trace[step], bodyRadius)) << "step " << step;
         expectBodiesOf({image->width, image->height, rgb.data()}, trace[step], bodyRadius, 0.75,
                        "step " + std::to_string(step));
         EXPECT_EQ(rowText(drawn().back()), rowText(trace[step]));
@@ -375,7 +403,7 @@ TEST_F(WatchTool, ReplayDrawsTheTracesPositionsForwardsAndBack) {
 TEST_F(WatchTool, TheWindowsCloseButtonEndsWithStatusZero) {
     ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock}));
     ASSERT_TRUE(x->requestClose(window));
-    const auto status = watch->waitForExit(changeTimeout);
+    const auto status = watch->waitForExit(patience);
     ASSERT_TRUE(status.has_value()) << "closing the window did not end the program";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
@@ -410,32 +438,21 @@ TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
     for (const auto& [w, h] : {std::pair{900, 500}, {400, 800}, {600, 600}}) {
         ASSERT_TRUE(xdotool(server.name(), "windowsize " + std::to_string(window) + " " +
                                                std::to_string(w) + " " + std::to_string(h)));
-        const auto deadline = Clock::now() + changeTimeout;
-        std::optional<WindowImage> image;
-        while (Clock::now() < deadline) {
-            image = capture();
-            if (image && image->width == w && image->height == h) break;
-            std::this_thread::sleep_for(20ms);
-        }
+        const auto square = [w, h](const Box& box) {
+            return std::abs(box.width() - box.height()) <= 2 &&
+                   std::abs(box.left - (w - 1 - box.right)) <= 2 &&
+                   std::min(box.width(), box.height()) > 0.7 * std::min(w, h);
+        };
+        // The window takes its new size first and is drawn at it a moment
+        // later.
+        const auto image = captureWhen([&](const WindowImage& shown) {
+            return shown.width == w && shown.height == h && square(boxOf(shown, isGrass));
+        });
         ASSERT_TRUE(image && image->width == w && image->height == h);
-        std::this_thread::sleep_for(300ms);  // drawn at the new size
-        image = capture();
-        ASSERT_TRUE(image);
-        int left = w, right = -1, top = h, bottom = -1;
-        for (int row = 0; row < h; ++row) {
-            for (int col = 0; col < w; ++col) {
-                if (!isGrass(image->at(col, row))) continue;
-                left = std::min(left, col);
-                right = std::max(right, col);
-                top = std::min(top, row);
-                bottom = std::max(bottom, row);
-            }
-        }
-        const int fieldWidth = right - left + 1, fieldHeight = bottom - top + 1;
-        EXPECT_NEAR(fieldWidth, fieldHeight, 2) << w << " x " << h;
-        EXPECT_GT(std::min(fieldWidth, fieldHeight), 0.7 * std::min(w, h))
-            << "the field fills the window";
-        EXPECT_NEAR(left, w - 1 - right, 2) << "centred across";
+        const Box box = boxOf(*image, isGrass);
+        EXPECT_NEAR(box.width(), box.height(), 2) << w << " x " << h;
+        EXPECT_GT(std::min(box.width(), box.height()), 0.7 * std::min(w, h)) << "the field fills the window";
+        EXPECT_NEAR(box.left, w - 1 - box.right, 2) << "centred across";
     }
 }
 
@@ -547,7 +564,7 @@ TEST_F(WatchTool, KeysSteerTheirSideAndTheSavedTraceReplays) {
         EXPECT_LT(speed(released), speed(held)) << "no key, no force: red slows down";
     }
     key("q");
-    const auto status = watch->waitForExit(changeTimeout);
+    const auto status = watch->waitForExit(patience);
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << folder.read("stderr.txt");
     const std::vector<TraceRow> played = drawn();
 
@@ -565,7 +582,7 @@ TEST_F(WatchTool, KeysSteerTheirSideAndTheSavedTraceReplays) {
     ASSERT_TRUE(start({"--trace", saved, "--speed", "0"}));
     ASSERT_TRUE(waitForDrawn([&](const auto& rows) { return rows.back().step + 1 == trace.size(); }));
     key("q");
-    ASSERT_TRUE(watch->waitForExit(changeTimeout));
+    ASSERT_TRUE(watch->waitForExit(patience));
     for (const TraceRow& row : drawn()) ASSERT_EQ(rowText(row), rowText(trace.at(row.step)));
 }
 
@@ -607,5 +624,5 @@ TEST_F(WatchTool, MouseSteersTowardsThePointerWhileHeld) {
         return f.x == 0.0 && f.y == 0.0;
     }));
     key("q");
-    ASSERT_TRUE(watch->waitForExit(changeTimeout));
+    ASSERT_TRUE(watch->waitForExit(patience));
 }

@@ -2,17 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
+
+#include "tools/common/mix64.hpp"
 
 namespace evoball {
 
@@ -21,108 +27,8 @@ namespace {
 // Symbolic links followed from the given name at most, as the kernel allows.
 constexpr int mostLinksFollowed = 40;
 
-// What marks a temporary file in a folder: "<name>" + marker + "<pid>-XXXXXX".
+// What marks a temporary file in a folder (temporaryName below).
 constexpr std::string_view temporaryMarker = ".partial-";
-constexpr std::size_t mkstempSuffixLength = 6;
-
-// ---- Temporary files that an ending signal removes ----------------------
-
-// A signal handler may neither allocate nor lock, so the paths live in fixed
-// slots, each published by its flag after the path is in place. A process
-// with more temporary files open at once leaves the rest to the clean-up of
-// the next run.
-constexpr int pendingSlots = 16;
-char pendingPaths[pendingSlots][PATH_MAX];
-volatile std::sig_atomic_t pendingUsed[pendingSlots];
-
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[std::size(endingSignals)];
-bool handlersInstalled = false;  // guarded by slotMutex
-std::mutex slotMutex;
-
-extern "C" void removePendingAndEnd(int signalNumber) {
-    for (int s = 0; s < pendingSlots; ++s) {
-        if (pendingUsed[s]) unlink(pendingPaths[s]);
-    }
-    // The disposition the program had before; raised again, the signal
-    // reaches it once this handler returns.
-    for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
-        sigaction(endingSignals[i], &previousActions[i], nullptr);
-    }
-    raise(signalNumber);
-}
-
-int takePendingSlot(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
-    std::lock_guard<std::mutex> lock(slotMutex);
-    for (int s = 0; s < pendingSlots; ++s) {
-        if (pendingUsed[s]) continue;
-        std::memcpy(pendingPaths[s], path.c_str(), path.size() + 1);
-        pendingUsed[s] = 1;
-        if (!handlersInstalled) {
-            struct sigaction action {};
-            action.sa_handler = removePendingAndEnd;
-            sigemptyset(&action.sa_mask);
-            for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
-                sigaction(endingSignals[i], &action, &previousActions[i]);
-            }
-            handlersInstalled = true;
-        }
-        return s;
-    }
-    return -1;
-}
-
-void releasePendingSlot(int slot) {
-    if (slot < 0) return;
-    std::lock_guard<std::mutex> lock(slotMutex);
-    pendingUsed[slot] = 0;
-}
-
-// ---- Temporary files left by killed processes ---------------------------
-
-// The process number in a temporary file's name, or 0 if the name is not
-// one of a temporary file.
-pid_t temporaryOwner(std::string_view name) {
-    const std::size_t marker = name.rfind(temporaryMarker);
-    if (marker == std::string_view::npos || marker == 0) return 0;
-    const std::string_view rest = name.substr(marker + temporaryMarker.size());
-    const std::size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != mkstempSuffixLength) {
-        return 0;
-    }
-    long long pid = 0;
-    for (std::size_t i = 0; i < dash; ++i) {
-        if (rest[i] < '0' || rest[i] > '9' || pid > 1'000'000'000) return 0;
-        pid = pid * 10 + (rest[i] - '0');
-    }
-    return static_cast<pid_t>(pid);
-}
-
-// Removes, once per folder and process, the temporary files in folder whose
-// process no longer runs.
-void removeStaleTemporaries(const std::string& folder) {
-    static std::mutex mutex;
-    static std::set<std::string> cleaned;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!cleaned.insert(folder).second) return;
-    }
-    DIR* directory = opendir(folder.c_str());
-    if (!directory) return;
-    const pid_t self = getpid();
-    while (const dirent* entry = readdir(directory)) {
-        const pid_t owner = temporaryOwner(entry->d_name);
-        if (owner <= 0 || owner == self) continue;
-        if (kill(owner, 0) == 0 || errno != ESRCH) continue;  // it may still be writing
-        struct stat info {};
-        if (fstatat(dirfd(directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode)) {
-            unlinkat(dirfd(directory), entry->d_name, 0);
-        }
-    }
-    closedir(directory);
-}
 
 // ---- Names ---------------------------------------------------------------
 
@@ -136,6 +42,145 @@ std::string folderOf(const std::string& path) {
 std::string baseOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ---- Temporary files left by killed processes ---------------------------
+
+// A temporary file's name: "<base>" + temporaryMarker + "<pid>-<tag>-<check>",
+// where tag is tagLength letters and digits that tell apart the temporary
+// files of one process and check is checkLength hexadecimal digits of a hash
+// of everything before it. A user's file matches the pattern, by chance or
+// by choice ("x.partial-999999-backup"), only with that hash computed.
+constexpr std::size_t tagLength = 6;
+constexpr std::size_t checkLength = 12;
+
+// The check of a temporary file's name without its last "-<check>": 48 bits
+// of a hash of its bytes. Changing it makes the temporary files that
+// earlier programs left unknown to the clean-up (they stay).
+std::string nameCheck(std::string_view stem) {
+    std::uint64_t hash = 0x65766f62616c6c2eull;  // "evoball."
+    for (std::size_t at = 0; at < stem.size(); at += 8) {
+        std::uint64_t word = 0;
+        for (std::size_t i = at; i < stem.size() && i < at + 8; ++i) {
+            word = word << 8 | static_cast<unsigned char>(stem[i]);
+        }
+        hash = mix64(hash, word);
+    }
+    hash = mix64(hash, stem.size());
+    char digits[checkLength + 1];
+    for (std::size_t i = 0; i < checkLength; ++i) {
+        digits[i] = "0123456789abcdef"[(hash >> (4 * (checkLength - 1 - i))) & 0xf];
+    }
+    return std::string(digits, checkLength);
+}
+
+// "<base>" + temporaryMarker + "<owner>-<tag>-<check>".
+std::string temporaryName(const std::string& base, pid_t owner, std::uint64_t tagBits) {
+    static constexpr char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string tag(tagLength, '0');
+    for (char& c : tag) {
+        c = alphabet[tagBits % 62];
+        tagBits /= 62;
+    }
+    std::string stem = base + std::string(temporaryMarker) + std::to_string(owner) + "-" + tag;
+    const std::string check = nameCheck(stem);
+    return stem + "-" + check;
+}
+
+// The process number in a temporary file's name, or 0 if the name is not
+// one that temporaryName makes.
+pid_t temporaryOwner(std::string_view name) {
+    const std::size_t marker = name.rfind(temporaryMarker);
+    if (marker == std::string_view::npos || marker == 0) return 0;
+    const std::string_view rest = name.substr(marker + temporaryMarker.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || rest.size() != dash + 1 + tagLength + 1 + checkLength ||
+        rest[dash + 1 + tagLength] != '-') {
+        return 0;
+    }
+    long long pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (rest[i] < '0' || rest[i] > '9' || pid > 1'000'000'000) return 0;
+        pid = pid * 10 + (rest[i] - '0');
+    }
+    const std::string_view stem = name.substr(0, name.size() - 1 - checkLength);
+    if (nameCheck(stem) != name.substr(name.size() - checkLength)) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// The modification time of the program's own executable (or 0 when it
+// cannot be told): no temporary file of a program is older.
+timespec programTime() {
+    struct stat info {};
+    if (stat("/proc/self/exe", &info) != 0) return timespec{};
+    return info.st_mtim;
+}
+
+bool earlier(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Removes entry of directory if it is a temporary file that a process which
+// no longer runs left: its name carries the check, it is a regular file of
+// this user with no other link, modified no earlier than this program file,
+// and no one holds its lock. Anything else stays.
+void removeIfStale(DIR* directory, const char* entry, const timespec& notBefore) {
+    const pid_t owner = temporaryOwner(entry);
+    if (owner <= 0 || owner == getpid()) return;
+    if (kill(owner, 0) == 0 || errno != ESRCH) return;  // it may still be writing
+    const int folder = dirfd(directory);
+    const int fd = openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    struct stat named {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+        info.st_uid == geteuid() && notBefore.tv_sec != 0 && !earlier(info.st_mtim, notBefore) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
+        named.st_ino == info.st_ino) {
+        unlinkat(folder, entry, 0);
+    }
+    close(fd);
+}
+
+// Removes, once per folder and process, the temporary files in folder that
+// removeIfStale finds stale.
+void removeStaleTemporaries(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cleaned.insert(folder).second) return;
+    }
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) return;
+    const timespec notBefore = programTime();
+    while (const dirent* entry = readdir(directory)) removeIfStale(directory, entry->d_name, notBefore);
+    closedir(directory);
+}
+
+// A new temporary file for finalPath, in its folder, opened for writing and
+// locked (flock) for as long as it is open; its path in path. -1 with errno
+// set on failure. Never replaces a file: a name taken is passed over.
+int createTemporary(const std::string& finalPath, std::string& path) {
+    static std::atomic<std::uint64_t> counter{0};
+    const std::string base = baseOf(finalPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const std::uint64_t tagBits =
+            mix64(mix64(static_cast<std::uint64_t>(getpid()), counter.fetch_add(1)),
+                  static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec));
+        path = finalPath.substr(0, finalPath.size() - base.size()) + temporaryName(base, getpid(), tagBits);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            flock(fd, LOCK_EX | LOCK_NB);  // where the file system has no locks, the name and the process check suffice
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // The descriptor that path names if it is an entry of this process's
@@ -249,12 +294,17 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
 
     const std::string folder = folderOf(finalPath);
     removeStaleTemporaries(folder);
-    std::string pattern = finalPath + std::string(temporaryMarker) + std::to_string(getpid()) + "-" +
-                          std::string(mkstempSuffixLength, 'X');
-    descriptor = aboveStandardDescriptors(mkostemp(pattern.data(), O_CLOEXEC));
-    if (descriptor < 0) return refuse(errno);
-    temporaryPath = pattern;
-    pendingSlot = takePendingSlot(temporaryPath);
+    std::string created;
+    const int fd = createTemporary(finalPath, created);
+    if (fd < 0) return refuse(errno);
+    temporaryPath = created;
+    undoOnSignal.removeFile(temporaryPath);
+    descriptor = aboveStandardDescriptors(fd);
+    if (descriptor < 0) {
+        const int reason = errno;
+        abandon();
+        return refuse(reason);
+    }
     if (fchmod(descriptor, mode) != 0) {
         const int reason = errno;
         abandon();
@@ -295,8 +345,7 @@ bool AtomicFile::commit() {
         if (std::rename(temporaryPath.c_str(), finalPath.c_str()) != 0) {
             fail(errno, "rename a temporary file to");
         } else {
-            releasePendingSlot(pendingSlot);
-            pendingSlot = -1;
+            undoOnSignal.release();
             temporaryPath.clear();
         }
     }
@@ -310,10 +359,8 @@ void AtomicFile::abandon() {
         unlink(temporaryPath.c_str());
         temporaryPath.clear();
     }
-    releasePendingSlot(pendingSlot);
-    pendingSlot = -1;
+    undoOnSignal.release();
 }
-
 
 bool writeWholeFile(const std::string& path, std::string_view content, std::string& error) {
     AtomicFile file;

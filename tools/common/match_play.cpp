@@ -1,5 +1,6 @@
 #include "tools/common/match_play.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -53,13 +54,19 @@ double ballProgress(double x, double width, bool isRed) {
     return (width * 0.5 - own) / width;
 }
 
-MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
-                       std::int64_t steps) {
+namespace {
+
+// The match of playMatch; stopRequested, when set, is asked at the looks
+// that playMatchUnlessStopped describes.
+std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genotype& blue,
+                                                std::uint32_t clockSecond, std::int64_t steps,
+                                                const std::function<bool()>* stopRequested) {
     FixedClockMatch fixed(red, blue, clockSecond);
     MatchState& match = fixed.match;
     const double width = match.fieldSize.x;
     FrameCounters counters;
     MatchOutcome outcome;
+    const auto stopped = [&] { return stopRequested != nullptr && (*stopRequested)(); };
 
     // With the clock fixed, every kick-off reseeds the generator with the
     // same second and draws the same places, and genotype controllers keep
@@ -68,41 +75,64 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
     // repeats, frame for frame, until the match ends. It is played once and
     // its frames are then replayed in order, which adds the same progress
     // values in the same order and counts the same goals as playing on.
+    // Both loops run in stretches between two looks at the stop request;
+    // the stretches change nothing in the order of the additions.
 
     std::vector<FrameProgress>& rally = threadRally();
     rally.clear();
     StepResult firstGoal = StepResult::playOn;
     std::int64_t s = 0;
-    for (; s < steps; ++s) {
-        const StepResult result = advanceFrame(match, counters);
-        const double x = match.ball.position.x;
-        const FrameProgress p{ballProgress(x, width, true), ballProgress(x, width, false)};
-        outcome.redProgress += p.red;
-        outcome.blueProgress += p.blue;
-        if (s < longestReplayedRally) rally.push_back(p);
-        if (result != StepResult::playOn && s < longestReplayedRally) {
-            firstGoal = result;
-            ++s;
-            break;
+    while (s < steps && firstGoal == StepResult::playOn) {
+        const std::int64_t look = s + std::min(steps - s, playedFramesBetweenLooks);
+        for (; s < look; ++s) {
+            const StepResult result = advanceFrame(match, counters);
+            const double x = match.ball.position.x;
+            const FrameProgress p{ballProgress(x, width, true), ballProgress(x, width, false)};
+            outcome.redProgress += p.red;
+            outcome.blueProgress += p.blue;
+            if (s < longestReplayedRally) rally.push_back(p);
+            if (result != StepResult::playOn && s < longestReplayedRally) {
+                firstGoal = result;
+                ++s;
+                break;
+            }
         }
+        if (firstGoal == StepResult::playOn && s < steps && stopped()) return std::nullopt;
     }
     if (firstGoal != StepResult::playOn) {
         std::int32_t& scorer =
             firstGoal == StepResult::rightGoal ? counters.rightGoals : counters.leftGoals;
         const std::size_t period = rally.size();
         std::size_t frame = 0;
-        for (; s < steps; ++s) {
-            outcome.redProgress += rally[frame].red;
-            outcome.blueProgress += rally[frame].blue;
-            if (++frame == period) {
-                wrappingIncrement(scorer);
-                frame = 0;
+        while (s < steps) {
+            const std::int64_t look = s + std::min(steps - s, replayedFramesBetweenLooks);
+            for (; s < look; ++s) {
+                outcome.redProgress += rally[frame].red;
+                outcome.blueProgress += rally[frame].blue;
+                if (++frame == period) {
+                    wrappingIncrement(scorer);
+                    frame = 0;
+                }
             }
+            if (s < steps && stopped()) return std::nullopt;
         }
     }
     outcome.redGoals = counters.leftGoals;
     outcome.blueGoals = counters.rightGoals;
     return outcome;
+}
+
+}  // namespace
+
+MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
+                       std::int64_t steps) {
+    return *playFixedClockMatch(red, blue, clockSecond, steps, nullptr);
+}
+
+std::optional<MatchOutcome> playMatchUnlessStopped(const Genotype& red, const Genotype& blue,
+                                                   std::uint32_t clockSecond, std::int64_t steps,
+                                                   const std::function<bool()>& stopRequested) {
+    return playFixedClockMatch(red, blue, clockSecond, steps, &stopRequested);
 }
 
 FrameCounters scoreMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,

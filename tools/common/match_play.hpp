@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "controller/genotype.hpp"
 #include "sim/frame.hpp"
@@ -35,6 +37,25 @@ double ballProgress(double x, double width, bool isRed);
 MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
                        std::int64_t steps);
 
+// Frames between two looks of playMatchUnlessStopped at its stop request:
+// about a tenth of a second each on the development machine, for frames
+// played (about 85 ns each) and for frames of a repeated rally replayed
+// (about 1 ns each). The looks fall on frame counts, not on the clock, so
+// where a match may stop does not depend on the machine or its load.
+inline constexpr std::int64_t playedFramesBetweenLooks = std::int64_t{1} << 20;
+inline constexpr std::int64_t replayedFramesBetweenLooks = std::int64_t{1} << 26;
+
+// playMatch, except that after every playedFramesBetweenLooks frames played
+// and every replayedFramesBetweenLooks frames replayed, counted from the
+// kick-off and from the first replayed frame, it calls stopRequested(), and
+// returns nothing as soon as that returns true. A match that is not stopped
+// gives playMatch's outcome, bit for bit. A match of 2^40 frames that never
+// scores is played frame by frame for days; this ends it within a tenth of
+// a second of being asked (a thread pool's shutdown, Ctrl-C in Python).
+std::optional<MatchOutcome> playMatchUnlessStopped(const Genotype& red, const Genotype& blue,
+                                                   std::uint32_t clockSecond, std::int64_t steps,
+                                                   const std::function<bool()>& stopRequested);
+
 // The frame counters after `steps` frames of the same match as playMatch
 // plays, exactly as advanceFrame would leave them (32-bit, wrapping) but
 // without progress sums: the first rally is played once and the goals of
@@ -42,5 +63,13 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
 // longer than its first rally.
 FrameCounters scoreMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
                          std::uint64_t steps);
+
+// What plays one match for MatchPool and MatchStream: playMatch, unless a
+// test gives a stand-in whose matches last as long as it decides, so that
+// how the workers stop can be counted rather than timed.
+// It plays as playMatchUnlessStopped does, asking stopRequested now and then.
+using MatchPlayer = std::function<std::optional<MatchOutcome>(
+    const Genotype& red, const Genotype& blue, std::uint32_t clockSecond, std::int64_t steps,
+    const std::function<bool()>& stopRequested)>;
 
 }  // namespace evoball

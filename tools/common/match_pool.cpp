@@ -5,12 +5,14 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "tools/common/thread_waiting.hpp"
 
 namespace evoball {
 
-MatchPool::MatchPool(int threads) : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)) {}
+MatchPool::MatchPool(int threads, MatchPlayer player)
+    : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)), play(std::move(player)) {}
 
 MatchPool::~MatchPool() {
     {
@@ -111,6 +113,9 @@ void MatchPool::work(std::size_t seen) {
             ++active;
         }
         const std::size_t total = jobs.size();
+        // The destructor's request: a match in play ends within a tenth of
+        // a second of it, and its outcome is dropped.
+        const std::function<bool()> shuttingDown = [this] { return closing.load(); };
         for (;;) {
             const std::size_t i = nextJob.fetch_add(1);
             if (i >= total) {
@@ -123,7 +128,10 @@ void MatchPool::work(std::size_t seen) {
                 break;
             }
             const MatchJob& job = jobs[i];
-            outcomes[i] = playMatch(table[job.red], table[job.blue], job.clockSecond, job.steps);
+            const std::optional<MatchOutcome> outcome =
+                play(table[job.red], table[job.blue], job.clockSecond, job.steps, shuttingDown);
+            if (!outcome) break;
+            outcomes[i] = *outcome;
             done.fetch_add(1);
         }
         const std::unique_lock<std::mutex> lock = take(mutex);

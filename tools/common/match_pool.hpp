@@ -44,10 +44,11 @@ struct MatchJob {
 // a match's time, and short batches would lose that on every thread.
 class MatchPool {
 public:
-    // At most `threads` workers (at least one).
-    explicit MatchPool(int threads);
-    // Stops the workers; a batch still in play is abandoned after the
-    // matches being played end.
+    // At most `threads` workers (at least one), each match played by `play`.
+    explicit MatchPool(int threads, MatchPlayer play = playMatchUnlessStopped);
+    // Stops the workers; a batch still in play is abandoned, and the
+    // matches in play stop within a tenth of a second of their play (see
+    // playMatchUnlessStopped).
     ~MatchPool();
     MatchPool(const MatchPool&) = delete;
     MatchPool& operator=(const MatchPool&) = delete;
@@ -71,6 +72,7 @@ public:
 
 private:
     std::size_t threadLimit;
+    MatchPlayer play;
     std::vector<std::thread> workers;
     std::mutex mutex;
     std::condition_variable batchReady;  // workers wait here for a batch or the end

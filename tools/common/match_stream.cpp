@@ -4,10 +4,15 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "tools/common/thread_waiting.hpp"
 
 namespace evoball {
+
+namespace {
+const std::function<bool()> neverStop = [] { return false; };
+}  // namespace
 
 // How the threads hand each other work without a lost wake-up: a thread
 // about to sleep sets its flag (or count) and then looks once more at what
@@ -16,8 +21,11 @@ namespace evoball {
 // of the two sees the other's write, and the sleeper either does not sleep
 // or is woken under the mutex it sleeps with.
 
-MatchStream::MatchStream(int threads, std::size_t capacity)
-    : slots(capacity < 1 ? 1 : capacity), cells(new Cell[slots]), entries(new Entry[slots]) {
+MatchStream::MatchStream(int threads, std::size_t capacity, MatchPlayer player)
+    : slots(capacity < 1 ? 1 : capacity),
+      play(std::move(player)),
+      cells(new Cell[slots]),
+      entries(new Entry[slots]) {
     for (std::size_t k = 0; k < slots; ++k) cells[k].freeFor.store(k, std::memory_order_relaxed);
     const std::size_t wanted = threads < 1 ? 1 : static_cast<std::size_t>(threads);
     while (workers.size() < wanted) {
@@ -116,7 +124,8 @@ void MatchStream::work() {
         Cell& cell = cells[k % slots];
         const Job job = cell.job;
         cell.freeFor.store(k + slots);
-        const MatchOutcome outcome = playMatch(*job.red, *job.blue, job.clockSecond, job.steps);
+        // A match begun is played to its end: stop() drops only what waits.
+        const MatchOutcome outcome = *play(*job.red, *job.blue, job.clockSecond, job.steps, neverStop);
         const std::size_t e = endedCount.fetch_add(1);
         Entry& entry = entries[e % slots];
         entry.played = Played{job.tag, outcome};

@@ -51,10 +51,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Starts `threads` workers (at least one) for at most `capacity` matches
-    // added and not yet taken back. Throws std::runtime_error ("cannot start
+    // added and not yet taken back, each played by `play`. Throws std::runtime_error ("cannot start
     // worker thread 5 of 64: Resource temporarily unavailable") if the
     // system refuses a thread.
-    MatchStream(int threads, std::size_t capacity);
+    MatchStream(int threads, std::size_t capacity, MatchPlayer play = playMatchUnlessStopped);
     // Stops the workers once the matches they are playing end; matches not
     // yet begun are dropped.
     ~MatchStream();
@@ -108,6 +108,7 @@ private:
         Played played;
     };
     std::size_t slots;
+    MatchPlayer play;
     std::unique_ptr<Cell[]> cells;
     std::unique_ptr<Entry[]> entries;
 

@@ -4,77 +4,101 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/common/atomic_file.hpp"
+#include "tools/common/ending_signal.hpp"
 
 namespace evoball {
 
 namespace {
 
-// The permission bits a file written at path gets, as for every file the
-// tools write: those of the file it replaces, or 0666 less the umask.
-mode_t permissionsFor(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// path as gnuplot, working in folder, reaches it: relative to folder when
+// it lies there, else absolute.
+std::string seenFrom(const std::string& folder, const std::string& path) {
+    const std::string prefix = folder + "/";
+    if (path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos) {
+        return path.substr(prefix.size());
+    }
+    if (!path.empty() && path[0] == '/') return path;
+    char* here = getcwd(nullptr, 0);
+    const std::string absolute = here ? std::string(here) + "/" + path : path;
+    std::free(here);
+    return absolute;
 }
 
-// A new empty file folder/base.partial-<pid>-XXXXXX, the name that the
-// tools' clean-up of a killed process's temporary files knows, with the
-// permissions that folder/base is to have; its name without the folder, or
-// empty with error set.
-std::string reserveTemporary(const std::string& folder, const std::string& base,
-                             std::string& error) {
-    std::string path = folder + "/" + base + ".partial-" + std::to_string(getpid()) + "-XXXXXX";
-    const int descriptor = mkstemp(path.data());
-    if (descriptor < 0 || fchmod(descriptor, permissionsFor(folder + "/" + base)) != 0) {
-        error = "cannot write " + folder + "/" + base + ": " + std::strerror(errno);
-        if (descriptor >= 0) {
-            close(descriptor);
-            std::remove(path.c_str());
-        }
-        return "";
+// text as a gnuplot string in single quotes, in which '' stands for '.
+std::string gnuplotQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
     }
-    close(descriptor);
-    return path.substr(folder.size() + 1);
+    return quoted + "'";
+}
+
+// Draws folder/picture from script into a temporary file of picture's, as
+// drawPictureWhole; the script is saved by the caller.
+PlotResult drawIntoTemporary(const std::string& folder, const std::string& picture,
+                             const std::string& scriptName, std::string script,
+                             std::size_t outputLineAt, std::size_t outputLineSize, std::string& error,
+                             std::chrono::milliseconds timeLimit) {
+    AtomicFile drawn;
+    if (!drawn.open(folder + "/" + picture, error)) return PlotResult::failed;
+    if (!drawn.inPlace()) {
+        script.replace(outputLineAt, outputLineSize,
+                       "set output " + gnuplotQuoted(seenFrom(folder, drawn.temporaryFile())) + "\n");
+    }
+    const std::string scriptPath = folder + "/" + scriptName;
+    AtomicFile drawingScript;
+    if (!drawingScript.open(scriptPath, error)) return PlotResult::failed;
+    if (!drawingScript.write(script)) {
+        error = drawingScript.error();
+        return PlotResult::failed;
+    }
+    const std::string scriptSeen =
+        drawingScript.inPlace() ? scriptName : seenFrom(folder, drawingScript.temporaryFile());
+    const PlotResult result = runGnuplot(folder, scriptSeen, scriptPath, error, timeLimit);
+    drawingScript.abandon();
+    if (result == PlotResult::drawn && !drawn.commit()) {
+        error = drawn.error();
+        return PlotResult::failed;
+    }
+    return result;
 }
 
 }  // namespace
 
 PlotResult drawPictureWhole(const std::string& folder, const std::string& picture,
                             const std::string& scriptName, const std::string& script,
-                            std::string& error) {
+                            std::string& error, std::chrono::milliseconds timeLimit) {
     const std::string outputLine = "set output '" + picture + "'\n";
     const std::size_t at = script.find(outputLine);
     if (at == std::string::npos) {
         error = "the script of " + picture + " does not name it";
         return PlotResult::failed;
     }
-    const std::string temporaryPicture = reserveTemporary(folder, picture, error);
-    if (temporaryPicture.empty()) return PlotResult::failed;
-    const std::string temporaryScript = reserveTemporary(folder, scriptName, error);
-    if (temporaryScript.empty()) {
-        std::remove((folder + "/" + temporaryPicture).c_str());
-        return PlotResult::failed;
+    // Until the new picture is in place, the earlier one shows other data:
+    // it goes if the drawing fails, and an ending signal removes it with the
+    // temporary files. Only a file of the folder goes, never a link or what
+    // it leads to.
+    const std::string picturePath = folder + "/" + picture;
+    struct stat earlier {};
+    const bool earlierInFolder = lstat(picturePath.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
+    EndingSignalUndo earlierPicture;
+    if (earlierInFolder) earlierPicture.removeFile(picturePath);
+
+    PlotResult result = PlotResult::failed;
+    if (writeWholeFile(folder + "/" + scriptName, script, error)) {
+        result = drawIntoTemporary(folder, picture, scriptName, script, at, outputLine.size(), error, timeLimit);
     }
-    std::string drawing = script;
-    drawing.replace(at, outputLine.size(), "set output '" + temporaryPicture + "'\n");
-    PlotResult result = drawWithGnuplot(folder, temporaryScript, drawing, error);
-    std::remove((folder + "/" + temporaryScript).c_str());
-    if (result == PlotResult::drawn &&
-        std::rename((folder + "/" + temporaryPicture).c_str(), (folder + "/" + picture).c_str()) !=
-            0) {
-        error = "cannot write " + folder + "/" + picture + ": " + std::strerror(errno);
-        result = PlotResult::failed;
+    if (result == PlotResult::drawn) {
+        earlierPicture.release();
+    } else if (result == PlotResult::failed && earlierInFolder && unlink(picturePath.c_str()) != 0 &&
+               errno != ENOENT) {
+        error += " (and the earlier " + picturePath + " cannot be removed: " + std::strerror(errno) + ")";
     }
-    if (result != PlotResult::drawn) std::remove((folder + "/" + temporaryPicture).c_str());
-    if (result != PlotResult::failed &&
-        !writeWholeFile(folder + "/" + scriptName, script, error))
-        result = PlotResult::failed;
     return result;
 }
 

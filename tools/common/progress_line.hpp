@@ -15,6 +15,11 @@ public:
     ProgressLine(std::FILE* stream, bool live) : stream(stream), live(live) {}
     // For standard error, live when it is a terminal.
     ProgressLine();
+    // Ends a live line still shown, as when an exception unwinds past it,
+    // so that the line naming the problem starts a line of its own.
+    ~ProgressLine() { close(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
 
     // Replaces the live line with text; nothing when not live.
     void update(const std::string& text);

@@ -153,6 +153,19 @@ public:
             fail(field, read.problem);
         }
     }
+    // A whole number from minimum (below 0) to maximum (0 or more): a minus
+    // sign and a whole number from 1 to −minimum, or one from 0 to maximum.
+    void signedWhole(std::string_view text, const std::string& field, std::int64_t minimum,
+                     std::int64_t maximum, std::int64_t& value) {
+        if (!ok()) return;
+        if (text.empty() || text[0] != '-') {
+            whole(text, field, 0, maximum, value);
+            return;
+        }
+        std::int64_t magnitude = 0;
+        whole(text.substr(1), field, 1, -minimum, magnitude);
+        if (ok()) value = -magnitude;
+    }
     // -1 (none) or a whole number from 0 to maximum.
     void placeOrNone(std::string_view text, const std::string& field, std::int64_t maximum, std::int64_t& value) {
         if (ok() && text == "-1") {
@@ -308,6 +321,18 @@ bool fits(std::int64_t count, std::size_t lineBytes, const std::string& text) {
     return count >= 0 && static_cast<std::uint64_t>(count) <= text.size() / lineBytes;
 }
 
+// "KEY-members N" and a "KEY-member PACKED NAME" line for each member.
+void appendMembers(std::string& text, const char* key, const std::vector<PanelMember>& members) {
+    text += std::string(key) + "-members " + std::to_string(members.size()) + '\n';
+    for (const PanelMember& member : members) {
+        text += std::string(key) + "-member ";
+        appendPacked(text, member.genotype);
+        text += ' ';
+        text += member.name;
+        text += '\n';
+    }
+}
+
 }  // namespace
 
 std::string checkpointText(const EvolutionState& state) {
@@ -330,16 +355,12 @@ std::string checkpointText(const EvolutionState& state) {
     text += "\ntournament-size " + std::to_string(state.breeding.tournament);
     text += "\ncrossover-probability ";
     appendExact(text, state.breeding.crossover);
+    text += "\nrefine-share ";
+    appendExact(text, o.refineShare);
     text += "\ngenerations " + std::to_string(state.generationsTotal);
-    text += "\npanel-members " + std::to_string(state.panel.size());
     text += '\n';
-    for (const PanelMember& member : state.panel) {
-        text += "panel-member ";
-        appendPacked(text, member.genotype);
-        text += ' ';
-        text += member.name;
-        text += '\n';
-    }
+    appendMembers(text, "panel", state.panel);
+    appendMembers(text, "pool", state.pool);
     text += "generations-done " + std::to_string(state.generationsDone());
     text += "\npanel-rows " + std::to_string(state.panelRecords.size());
     text += "\nselection-candidates " + std::to_string(s.generations == 0 ? 0 : s.candidates.size());
@@ -393,6 +414,25 @@ std::string checkpointText(const EvolutionState& state) {
             appendExact(text, c.plainWins);
             appendFields(text, {c.total.wins, c.total.draws, c.total.losses});
             text += '\n';
+        }
+        // The refinement, when the run has one: the file's last lines.
+        const Refinement& r = state.refinement;
+        if (r.rounds > 0) {
+            text += "refinement " + std::to_string(r.rounds);
+            appendFields(text, {static_cast<std::int64_t>(r.records.size())});
+            text += "\nrefined ";
+            appendPacked(text, r.player);
+            text += '\n';
+            for (const RefineRecord& round : r.records) {
+                text += "refine-round " + std::to_string(round.round);
+                appendFields(text, {round.child, round.change});
+                for (double value : {round.playerScore, round.childScore, round.playerConfirmed, round.childConfirmed}) {
+                    text += ',';
+                    appendExact(text, value);
+                }
+                appendFields(text, {round.accepted ? 1 : 0});
+                text += '\n';
+            }
         }
     }
     const std::string checksum = checksumText(text.data(), text.size());
@@ -487,9 +527,13 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
     if (version >= 5) {
         if (!wholeLine("elite-count", 0, maximumPopulation, state.breeding.elites) ||
             !wholeLine("tournament-size", 1, maximumPopulation, state.breeding.tournament) ||
-            !realLine("crossover-probability", 0.0, 1.0, state.breeding.crossover)) {
+            !realLine("crossover-probability", 0.0, 1.0, state.breeding.crossover) ||
+            !realLine("refine-share", 0.0, maximumRefineShare, o.refineShare)) {
             return false;
         }
+    } else {
+        // Runs of older versions had no refinement.
+        o.refineShare = 0.0;
     }
     if (!wholeLine("generations", 1, maximumGenerations, state.generationsTotal)) return false;
     const std::string invalid = invalidOption(o);
@@ -504,21 +548,30 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
                fail(std::string("bad ") + key + " line: " + std::to_string(count) +
                     " lines do not fit in the file");
     };
-    std::int64_t members = 0;
-    if (!countLine("panel-members", 1, largestCount, genotypeLineBytes, members)) return false;
-    state.panel.assign(static_cast<std::size_t>(members), PanelMember{});
-    for (std::size_t m = 0; m < state.panel.size(); ++m) {
-        PanelMember& member = state.panel[m];
-        if (!expect("panel-member") || value.size() < packedDigits + 2 || value[packedDigits] != ' ' ||
-            !parsePacked(value.substr(0, packedDigits), member.genotype)) {
-            return missing("panel-member");
+    // The lines appendMembers writes, at least `fewest` members.
+    const auto readMembers = [&](const std::string& key, std::int64_t fewest, std::vector<PanelMember>& list) {
+        std::int64_t count = 0;
+        if (!countLine((key + "-members").c_str(), fewest, largestCount, genotypeLineBytes, count)) return false;
+        list.assign(static_cast<std::size_t>(count), PanelMember{});
+        const std::string memberKey = key + "-member";
+        for (std::size_t m = 0; m < list.size(); ++m) {
+            PanelMember& member = list[m];
+            if (!expect(memberKey.c_str()) || value.size() < packedDigits + 2 || value[packedDigits] != ' ' ||
+                !parsePacked(value.substr(0, packedDigits), member.genotype)) {
+                return missing(memberKey.c_str());
+            }
+            member.name = value.substr(packedDigits + 1);
+            if (!isPanelName(member.name)) {
+                return fail("bad " + memberKey + " line: the name of member " + std::to_string(m + 1) +
+                            " holds a comma or a double quote, which cannot head a panel.csv column");
+            }
         }
-        member.name = value.substr(packedDigits + 1);
-        if (!isPanelName(member.name)) {
-            return fail("bad panel-member line: the name of member " + std::to_string(m + 1) +
-                        " holds a comma or a double quote, which cannot head a panel.csv column");
-        }
-    }
+        return true;
+    };
+    if (!readMembers("panel", 1, state.panel)) return false;
+    const std::int64_t members = static_cast<std::int64_t>(state.panel.size());
+    state.pool.clear();
+    if (version >= 5 && !readMembers("pool", 0, state.pool)) return false;
     std::int64_t done = 0, rows = 0, candidates = 0;
     if (!countLine("generations-done", 0, state.generationsTotal, genotypeLineBytes + recordLineBytes, done) ||
         !countLine("panel-rows", 0, done, 11 + panelMemberBytes * static_cast<std::size_t>(members), rows) ||
@@ -574,6 +627,42 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
             if (!expect("candidate")) return missing("candidate");
             const std::string problem = candidateProblem(value, version, done, o.population, c);
             if (!problem.empty()) return fail("bad candidate line: " + problem);
+        }
+        Refinement& r = state.refinement;
+        r = Refinement{};
+        if (version >= 5 && lines.offset() != summed) {
+            std::int64_t roundsDone = 0;
+            if (!expect("refinement")) return missing("refinement");
+            if (!splitFields(value, 2, f)) return fail("bad refinement line: it does not hold 2 fields");
+            FieldReading read;
+            read.whole(f[0], "rounds", 1, largestCount, r.rounds);
+            read.whole(f[1], "done", 0, r.rounds, roundsDone);
+            if (!read.ok()) return bad("refinement", read);
+            if (!fits(roundsDone, 14 + 6 * 2, text)) {
+                return fail("bad refinement line: " + std::to_string(roundsDone) + " lines do not fit in the file");
+            }
+            if (!expect("refined") || !parsePacked(value, r.player)) return missing("refined");
+            r.records.assign(static_cast<std::size_t>(roundsDone), RefineRecord{});
+            for (std::size_t k = 0; k < r.records.size(); ++k) {
+                RefineRecord& round = r.records[k];
+                if (!expect("refine-round")) return missing("refine-round");
+                if (!splitFields(value, 8, f)) return fail("bad refine-round line: it does not hold 8 fields");
+                std::int64_t accepted = 0;
+                FieldReading fields;
+                fields.whole(f[0], "round", 0, r.rounds - 1, round.round);
+                fields.whole(f[1], "child", 0, largestCount, round.child);
+                fields.signedWhole(f[2], "change", -ruleCount, genotypeBits, round.change);
+                fields.real(f[3], "player", 0.0, 1.0, round.playerScore);
+                fields.real(f[4], "child_score", 0.0, 1.0, round.childScore);
+                fields.real(f[5], "player_confirmed", -1.0, 1.0, round.playerConfirmed);
+                fields.real(f[6], "child_confirmed", -1.0, 1.0, round.childConfirmed);
+                fields.whole(f[7], "accepted", 0, 1, accepted);
+                if (!fields.ok()) return bad("refine-round", fields);
+                if (round.round != static_cast<std::int64_t>(k)) {
+                    return fail("bad refine-round line: it is numbered " + std::to_string(round.round));
+                }
+                round.accepted = accepted == 1;
+            }
         }
     }
     if (lines.offset() != summed) return fail("it has unexpected lines before its checksum");

@@ -71,6 +71,32 @@ struct FinalSelection {
     std::int64_t matchesEach = 0;   // matches per candidate, opponent and side
 };
 
+// One line of refine.csv: a round of the local search that follows the
+// final selection (tools/evolve/refinement.hpp).
+struct RefineRecord {
+    std::int64_t round = 0;
+    // The round's best child: 1 to refineChildren, or 0 when no child beat
+    // the player on the round's clocks.
+    std::int64_t child = 0;
+    // What makes that child: the bits it flips (1 or more), or -(k + 1) when
+    // it took rule k from a pool member; 0 with no child.
+    std::int64_t change = 0;
+    double playerScore = 0.0;  // the player's mean score over the pool on the round's clocks, in [0, 1]
+    double childScore = 0.0;   // the best child's, or the player's with no child
+    // Over the round's and the confirmation's clocks together, when a child
+    // was proposed: both players' mean scores; -1 otherwise.
+    double playerConfirmed = -1.0;
+    double childConfirmed = -1.0;
+    bool accepted = false;  // whether the child took the player's place
+};
+
+// The local search of a run, once the final selection is made.
+struct Refinement {
+    std::int64_t rounds = 0;  // rounds planned; 0: none
+    Genotype player{};        // the player the search stands on: best.txt
+    std::vector<RefineRecord> records;  // the rounds done, in order
+};
+
 // Everything a run needs to go on exactly as if it had never stopped.
 struct EvolutionState {
     RunOptions options;
@@ -95,6 +121,11 @@ struct EvolutionState {
     std::vector<PanelRecord> panelRecords;
     // The final selection, once the run has reached its length.
     FinalSelection selection;
+    // The local search from the selection's choice, once the selection is made.
+    Refinement refinement;
+    // The players --pool added to the refinement's pool, in the order of
+    // their names.
+    std::vector<PanelMember> pool;
     // The sparring partners of the run's seed (see sparringPartners):
     // derived from the options, never saved.
     std::vector<Genotype> sparring;

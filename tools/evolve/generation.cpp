@@ -90,7 +90,10 @@ const GenerationRecord& endGeneration(EvolutionState& state, const std::vector<E
 }
 
 void fitToLength(EvolutionState& state, std::int64_t generationsTotal) {
-    if (state.selection.generations != generationsTotal) state.selection = FinalSelection{};
+    if (state.selection.generations != generationsTotal) {
+        state.selection = FinalSelection{};
+        state.refinement = Refinement{};
+    }
     auto& rows = state.panelRecords;
     while (!rows.empty() && !isPanelGeneration(rows.back().generation, state.options.panelEvery,
                                                generationsTotal)) {

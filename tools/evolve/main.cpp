@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
-#include <future>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +18,7 @@
 #include "tools/common/exit_status.hpp"
 #include "tools/common/folder_lock.hpp"
 #include "tools/common/gnuplot.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/common/match_ranks.hpp"
 #include "tools/common/match_stream.hpp"
 #include "tools/common/picture_drawing.hpp"
@@ -28,6 +29,7 @@
 #include "tools/evolve/panel.hpp"
 #include "tools/evolve/progress.hpp"
 #include "tools/evolve/progress_plot.hpp"
+#include "tools/evolve/refinement.hpp"
 #include "tools/evolve/run_files.hpp"
 #include "tools/evolve/run_folder.hpp"
 #include "tools/evolve/run_options.hpp"
@@ -90,7 +92,7 @@ bool drawProgress(const std::string& folder, const EvolutionState& state, std::s
 
 using namespace evoball;
 
-int main(int argc, char** argv) {
+static int evolveMain(int argc, char** argv) {
     // Under mpirun, every rank but 0 only plays matches.
     evoball::MatchRanks ranks(argc, argv);
     if (!ranks.leads()) return ranks.serve();
@@ -127,6 +129,13 @@ int main(int argc, char** argv) {
     CLI::Option* panelEvery =
         line.wholeNumber("--panel-every", options.panelEvery, 1, bound(maximumGenerations),
                          "Generations between measurements of the champion against the panel");
+    CLI::Option* refineShare = line.real(
+        "--refine-share", options.refineShare, 0.0, maximumRefineShare,
+        "The final local search's matches as a share of the generations' matches; 0: none", "S");
+    std::string poolFolder;
+    CLI::Option* poolOption = line.text("--pool", poolFolder, "FOLDER",
+                                        "Folder of genotype files (NAME.txt) that the final local search "
+                                        "plays beside its built-in pool (default: none)");
     CLI::Option* panel = line.text("--panel", panelFolder, "FOLDER",
                                    "Folder of the panel's genotype files (default: the built-in "
                                    "panel, genotypes/panel/)");
@@ -147,10 +156,13 @@ int main(int argc, char** argv) {
     given.mutation = mutation->count() > 0;
     given.seed = seed->count() > 0;
     given.panelEvery = panelEvery->count() > 0;
+    given.refineShare = refineShare->count() > 0;
 
     std::vector<PanelMember> panelPlayers = builtInPanel();
     std::string error;
     if (panel->count() > 0 && !loadPanel(panelFolder, panelPlayers, error)) return failWith(program, error);
+    std::vector<PanelMember> poolPlayers;
+    if (poolOption->count() > 0 && !loadPanel(poolFolder, poolPlayers, error)) return failWith(program, error);
 
     try {
         EvolutionState state;
@@ -170,6 +182,10 @@ int main(int argc, char** argv) {
             if (panel->count() > 0 && !samePanel(state.panel, panelPlayers)) {
                 return failWith(program, "cannot resume: --panel " + panelFolder +
                             " holds other players than the run's panel");
+            }
+            if (poolOption->count() > 0 && !samePanel(state.pool, poolPlayers)) {
+                return failWith(program, "cannot resume: --pool " + poolFolder +
+                            " holds other players than the run's pool");
             }
             if (generationsOption->count() == 0) generations = state.generationsTotal;
             if (state.generationsDone() > generations) {
@@ -194,6 +210,7 @@ int main(int argc, char** argv) {
             state.options = options;
             state.generationsTotal = generations;
             state.panel = panelPlayers;
+            state.pool = poolPlayers;
             state.population = randomPopulation(options.population, options.seed);
             state.sparring = sparringPartners(options.seed);
             if (!writeCheckpoint(out, state, error)) return failWith(program, error);
@@ -297,15 +314,40 @@ int main(int argc, char** argv) {
             state.selection = concludeSelection(
                 selection, play(selection.players, selection.jobs, generations - 1), generations);
         }
+        // Planned once the selection is made (a run resumed from a checkpoint
+        // of an older version has a selection and no refinement).
+        if (state.refinement.rounds == 0) {
+            state.refinement.player = chosenGenotype(state);
+            state.refinement.rounds = refineRoundsFor(state, refinePool(state));
+        }
         progress.close();
-        progress.selected(state.selection);
+        progress.selected(state.selection, state.refinement.rounds > 0);
+        if (static_cast<std::int64_t>(state.refinement.records.size()) < state.refinement.rounds) {
+            refine(
+                state,
+                [&](const std::vector<Genotype>& players, const std::vector<evoball::MatchJob>& jobsToPlay) {
+                    return play(players, jobsToPlay, generations - 1);
+                },
+                [&](const RefineRecord& record) {
+                    progress.refining(record, state.refinement.rounds);
+                    savePending = true;
+                });
+            progress.close();
+        }
+        progress.refined(state.refinement);
+        // Drawn after the selection, which it marks, and before the final
+        // files replace the ones it reads.
         const bool drawn = drawProgress(out, state, drawingError);
         if (savePending && !save()) return failWith(program, error);
         if (!drawn) return failWith(program, drawingError);
     } catch (const FileTrouble& e) {
         return failWith(program, e.what());
+    } catch (const std::bad_alloc&) {
+        throw;  // "out of memory", from guardedMain
     } catch (const std::exception& e) {
         return failWith(program, std::string("stopped: ") + e.what());
     }
     return evoball::exitDone;
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(program, evolveMain, argc, argv); }

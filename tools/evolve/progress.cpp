@@ -62,18 +62,36 @@ void Progress::finished(const GenerationRecord& r) {
 
 void Progress::close() { line.close(); }
 
-void Progress::selected(const FinalSelection& s) {
+void Progress::selected(const FinalSelection& s, bool refining) {
     if (s.candidates.empty()) return;
     const SelectionRecord& c = s.candidates[static_cast<std::size_t>(s.chosen)];
     const std::string name = c.elite >= 0 ? "elite " + std::to_string(c.elite)
                                           : "the champion of generation " + std::to_string(c.generation);
     char text[256];
     std::snprintf(text, sizeof text,
-                  "best.txt: %s, of %zu candidates: score %.1f %%, worst %.1f %% over %lld opponents, "
+                  "%s: %s, of %zu candidates: score %.1f %%, worst %.1f %% over %lld opponents, "
                   "%.1f %% won against the all-zero genotype, at least %.1f %% against each plain "
                   "opponent",
-                  name.c_str(), s.candidates.size(), 100.0 * c.score, 100.0 * c.worst,
+                  refining ? "refinement starts from" : "best.txt", name.c_str(), s.candidates.size(), 100.0 * c.score, 100.0 * c.worst,
                   static_cast<long long>(s.opponents), 100.0 * c.stillWins, 100.0 * c.plainWins);
+    line.keep(text);
+}
+
+void Progress::refining(const RefineRecord& record, std::int64_t rounds) {
+    char text[160];
+    std::snprintf(text, sizeof text, "refining: round %lld/%lld, score %.1f %% against the pool",
+                  static_cast<long long>(record.round + 1), static_cast<long long>(rounds),
+                  100.0 * (record.accepted ? record.childConfirmed : record.playerScore));
+    line.update(text);
+}
+
+void Progress::refined(const Refinement& r) {
+    if (r.rounds == 0 || r.records.empty()) return;
+    std::int64_t accepted = 0;
+    for (const RefineRecord& record : r.records) accepted += record.accepted ? 1 : 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "best.txt: refined over %lld rounds against the pool, %lld changes kept",
+                  static_cast<long long>(r.records.size()), static_cast<long long>(accepted));
     line.keep(text);
 }
 

@@ -27,8 +27,14 @@ public:
     void finished(const GenerationRecord& record);
     // At the end of the run: ends the live line.
     void close();
-    // After close(): one line naming the player chosen for best.txt.
-    void selected(const FinalSelection& selection);
+    // After close(): one line naming the player the final selection chose,
+    // for best.txt itself or, when `refining`, as the refinement's start.
+    void selected(const FinalSelection& selection, bool refining);
+    // While the refinement plays: a round of `rounds` is done.
+    void refining(const RefineRecord& record, std::int64_t rounds);
+    // After close(): one line on what the refinement made of best.txt, if
+    // it played.
+    void refined(const Refinement& refinement);
 
 private:
     ProgressLine line;

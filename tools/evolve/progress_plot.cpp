@@ -29,6 +29,7 @@ set ylabel "score %"
 set yrange [0:100]
 plot "panel.csv" using 1:2 with linespoints pt 7 ps 0.6 lw 2 title "panel score", \
      "" using 1:3 with linespoints pt 7 ps 0.6 title "worst member", \
+     "log.csv" using 1:(100 * $9) with lines lc "gray50" title "goalless matches %", \
      50 with lines dt 2 lc "gray" notitle
 set title "Fitness within the generation (mean points per match)"
 set ylabel "fitness: points per match + tie-break" offset 1,0

@@ -69,6 +69,26 @@ std::string selectionText(const FinalSelection& selection) {
     return text;
 }
 
+std::string refineText(const Refinement& refinement) {
+    std::string text = "round,child,change,player_score,child_score,player_confirmed,child_confirmed,accepted\n";
+    char line[256];
+    for (const RefineRecord& r : refinement.records) {
+        // A confirmation not played is an empty field.
+        char confirmed[64] = "";
+        if (r.child > 0) {
+            std::snprintf(confirmed, sizeof confirmed, "%.2f,%.2f", 100.0 * r.playerConfirmed,
+                          100.0 * r.childConfirmed);
+        } else {
+            std::snprintf(confirmed, sizeof confirmed, ",");
+        }
+        std::snprintf(line, sizeof line, "%lld,%lld,%lld,%.2f,%.2f,%s,%d\n", static_cast<long long>(r.round),
+                      static_cast<long long>(r.child), static_cast<long long>(r.change), 100.0 * r.playerScore,
+                      100.0 * r.childScore, confirmed, r.accepted ? 1 : 0);
+        text += line;
+    }
+    return text;
+}
+
 std::string hallOfFameFileName(std::int64_t generation) {
     char name[64];
     std::snprintf(name, sizeof name, "generation-%04lld.txt", static_cast<long long>(generation));
@@ -91,8 +111,11 @@ bool writeResults(const std::string& folder, const EvolutionState& state,
         return false;
     }
     if (state.selection.generations != state.generationsDone()) return true;
-    return evoball::writeWholeFile(at + bestFileName, genotypeText(chosenGenotype(state)), error) &&
-           evoball::writeWholeFile(at + selectionFileName, selectionText(state.selection), error);
+    const bool refining = state.refinement.rounds > 0;
+    const Genotype& best = refining ? state.refinement.player : chosenGenotype(state);
+    return evoball::writeWholeFile(at + bestFileName, genotypeText(best), error) &&
+           evoball::writeWholeFile(at + selectionFileName, selectionText(state.selection), error) &&
+           (!refining || evoball::writeWholeFile(at + refineFileName, refineText(state.refinement), error));
 }
 
 bool writeCheckpoint(const std::string& folder, const EvolutionState& state, std::string& error) {

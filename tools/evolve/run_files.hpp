@@ -15,6 +15,7 @@ inline constexpr const char* logFileName = "log.csv";
 inline constexpr const char* panelFileName = "panel.csv";
 inline constexpr const char* selectionFileName = "final-selection.csv";
 inline constexpr const char* checkpointFileName = "checkpoint";
+inline constexpr const char* refineFileName = "refine.csv";
 
 // A genotype file: 570 characters "0" or "1" and a newline.
 std::string genotypeText(const Genotype& genotype);
@@ -34,6 +35,14 @@ std::string panelText(const std::vector<PanelMember>& panel, const std::vector<P
 // worst score and its still and plain wins in percent (%.2f), its wins,
 // draws and losses, and 1 for the one chosen, 0 for the others.
 std::string selectionText(const FinalSelection& selection);
+
+// refine.csv: a header line, then one line per refinement round: its
+// number, its best child (0: none beat the player), that child's change
+// (bits flipped, or -(k + 1) for rule k taken from a pool member), the
+// player's and the child's mean score over the pool in percent (%.2f), both
+// again over the round's and the confirmation's clocks (empty without a
+// child), and 1 when the child took the player's place.
+std::string refineText(const Refinement& refinement);
 
 // The hall-of-fame file name of a generation: generation-0007.txt.
 std::string hallOfFameFileName(std::int64_t generation);

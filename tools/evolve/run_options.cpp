@@ -30,6 +30,10 @@ std::string invalidOption(const RunOptions& o) {
     if (!(o.mutation >= 0.0 && o.mutation <= 1.0)) {
         return "--mutation must be a probability from 0 to 1, not " + evoball::realText(o.mutation);
     }
+    if (!(o.refineShare >= 0.0 && o.refineShare <= maximumRefineShare)) {
+        return "--refine-share must be from 0 to " + evoball::realText(maximumRefineShare) + ", not " +
+               evoball::realText(o.refineShare);
+    }
     return "";
 }
 
@@ -50,6 +54,9 @@ std::string optionDifference(const RunOptions& a, const RunOptions& b, const Opt
     if (given.seed && a.seed != b.seed) return differ("--seed", std::to_string(a.seed), std::to_string(b.seed));
     if (given.panelEvery && a.panelEvery != b.panelEvery) {
         return differ("--panel-every", std::to_string(a.panelEvery), std::to_string(b.panelEvery));
+    }
+    if (given.refineShare && a.refineShare != b.refineShare) {
+        return differ("--refine-share", evoball::realText(a.refineShare), evoball::realText(b.refineShare));
     }
     return "";
 }

@@ -27,6 +27,10 @@ struct RunOptions {
     double mutation = 2.0 / 570.0;
     std::uint64_t seed = 1;         // root of every random choice of the run
     std::int64_t panelEvery = 50;   // generations between panel rows, at least 1
+    // The refinement's matches as a share of the matches of the run's
+    // generations, 0 to maximumRefineShare; 0 skips the refinement and
+    // best.txt is the final selection's choice. Changing it changes best.txt.
+    double refineShare = 1.0;
 };
 
 // Bounds on the options, chosen so that every count the run derives from
@@ -39,6 +43,7 @@ inline constexpr std::int64_t maximumMatches = 10000;
 inline constexpr std::int64_t maximumMatchesPerGeneration = 1000000;
 inline constexpr std::int64_t maximumSteps = 1000000000;
 inline constexpr std::int64_t maximumGenerations = 1000000000;
+inline constexpr double maximumRefineShare = 100.0;
 
 // Why these options cannot make a run ("--population must be at least 4,
 // not 3"), or an empty string when they can.
@@ -47,7 +52,7 @@ std::string invalidOption(const RunOptions& options);
 // Which run options were given on the command line.
 struct OptionsGiven {
     bool population = true, matches = true, steps = true, mutation = true, seed = true,
-         panelEvery = true;
+         panelEvery = true, refineShare = true;
 };
 
 // The first of the given run options in which a and b differ, as

@@ -10,12 +10,14 @@
 #include "tools/common/command_line.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/genotype_source.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/explain/rule_text.hpp"
 
 using namespace evoball;
 
-int main(int argc, char** argv) {
-    constexpr const char* program = "evoball-explain";
+constexpr const char* program = "evoball-explain";
+
+static int explainMain(int argc, char** argv) {
     evoball::ToolCommandLine line(program, "Explains genotypes rule by rule, in words.");
     bool all = false;
     std::vector<std::string> sources;
@@ -44,3 +46,5 @@ int main(int argc, char** argv) {
     }
     return evoball::finishStandardOutput(program, status);
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(program, explainMain, argc, argv); }

@@ -14,13 +14,6 @@ constexpr std::size_t mostNamedTics = 60;
 // 40 pixels wide, room for "100" in the 9-point font.
 constexpr std::size_t mostLabelledCells = 40;
 
-// The frame around a score matrix, in pixels: the names on the left and
-// below it (rotated), the title above, the colour scale and its label on
-// the right.
-constexpr int matrixLeft = 150;
-constexpr int matrixBottom = 130;
-constexpr int matrixTop = 50;
-constexpr int matrixRight = 130;
 
 // An empty cell of a score matrix: written as −1, which no score is, and
 // turned into gnuplot's undefined value by the plot, so the grey behind the
@@ -119,22 +112,22 @@ std::string matrixPlot(const std::vector<PlayerSource>& players,
     return out + extraPlots + "\n";
 }
 
+// How many of `players` a picture shows.
+std::size_t shownOf(std::size_t players) { return std::min(players, mostPicturedPlayers); }
+
+// "set title" with the picture's title and, when it shows only some of the
+// players, a second line that says which.
+std::string title(const std::string& text, std::size_t players, const char* which,
+                  const char* listedIn) {
+    std::string out = "set title " + quoted(text);
+    if (players > mostPicturedPlayers)
+        out += " . \"\\n\" . " + quoted(std::string(which) + " " + std::to_string(mostPicturedPlayers) +
+                                     " of " + std::to_string(players) + " players; " + listedIn +
+                                     " lists them all");
+    return out + "\n";
+}
+
 }  // namespace
-
-PictureSize ratingsPictureSize(std::size_t players) {
-    const int height = 160 + 22 * static_cast<int>(players);
-    return {900, std::max(360, height)};
-}
-
-int matrixCellPixels(std::size_t players) {
-    if (players <= 40) return 40;
-    return std::max(12, 1600 / static_cast<int>(players));
-}
-
-PictureSize matrixPictureSize(std::size_t players) {
-    const int side = matrixCellPixels(players) * static_cast<int>(players);
-    return {matrixLeft + side + matrixRight, matrixBottom + side + matrixTop};
-}
 
 std::string ratingsScript(const std::vector<PlayerSource>& players,
                           const std::vector<Standing>& table) {
@@ -142,17 +135,19 @@ std::string ratingsScript(const std::vector<PlayerSource>& players,
                              "ratings", ratingsPictureSize(table.size()), "sans,10");
     out += "$ratings << EOD\n# rank rating low high\n";
     std::vector<std::size_t> order;
-    for (std::size_t rank = 0; rank < table.size(); ++rank) {
+    const std::size_t shown = shownOf(table.size());
+    for (std::size_t rank = 0; rank < shown; ++rank) {
         const Rating& r = table[rank].rating;
         out += std::to_string(rank + 1) + " " + number("%.1f", r.elo) + " " +
                number("%.1f", r.low) + " " + number("%.1f", r.high) + "\n";
         order.push_back(table[rank].player);
     }
     out +=
-        "EOD\n"
-        "set title 'Bradley-Terry ratings on the Elo scale, with 95 % intervals'\n"
-        "set xlabel 'rating (Elo)'\nset grid xtics\nunset key\n";
-    out += "set yrange [" + std::to_string(table.size()) + ".5:0.5]\n";
+        "EOD\n";
+    out += title("Bradley-Terry ratings on the Elo scale, with 95 % intervals", table.size(),
+                 "the best", "ratings.csv");
+    out += "set xlabel 'rating (Elo)'\nset grid xtics\nunset key\n";
+    out += "set yrange [" + std::to_string(shown) + ".5:0.5]\n";
     out += tics("y", players, order, 1, "");
     out +=
         "plot $ratings using 2:1:3:4 with xerrorbars pointtype 7 pointsize 1.2 "
@@ -163,7 +158,8 @@ std::string ratingsScript(const std::vector<PlayerSource>& players,
 std::string scoresScript(const std::vector<PlayerSource>& players, const LeagueResults& results,
                          const std::vector<Standing>& table) {
     std::vector<std::size_t> order;
-    for (const Standing& s : table) order.push_back(s.player);
+    for (std::size_t rank = 0; rank < shownOf(table.size()); ++rank)
+        order.push_back(table[rank].player);
     std::vector<std::vector<double>> cells(order.size(), std::vector<double>(order.size()));
     for (std::size_t r = 0; r < order.size(); ++r)
         for (std::size_t c = 0; c < order.size(); ++c)
@@ -173,7 +169,8 @@ std::string scoresScript(const std::vector<PlayerSource>& players, const LeagueR
         "order.",
         "scores", matrixPictureSize(order.size()), "sans,9");
     out += matrixBlock("scores", cells);
-    out += "set title 'Score of each row against each column (%), best first'\n";
+    out += title("Score of each row against each column (%), best first", table.size(), "the best",
+                 "matches.csv");
     out += matrixPlot(players, order, "scores", "");
     return out;
 }
@@ -181,7 +178,7 @@ std::string scoresScript(const std::vector<PlayerSource>& players, const LeagueR
 std::string ciaoScript(const std::vector<PlayerSource>& players, const LeagueResults& results,
                        const std::vector<DominantStrategy>& dominant) {
     std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < results.players; ++i) order.push_back(i);
+    for (std::size_t i = 0; i < shownOf(results.players); ++i) order.push_back(i);
     std::vector<std::vector<double>> cells(order.size(), std::vector<double>(order.size()));
     for (std::size_t r = 0; r < order.size(); ++r)
         for (std::size_t c = 0; c < order.size(); ++c)
@@ -193,13 +190,15 @@ std::string ciaoScript(const std::vector<PlayerSource>& players, const LeagueRes
     if (!dominant.empty()) {
         out += "$dominant << EOD\n";
         for (const DominantStrategy& d : dominant)
-            out += std::to_string(d.player) + " " + std::to_string(d.player) + "\n";
+            if (d.player < order.size())
+                out += std::to_string(d.player) + " " + std::to_string(d.player) + "\n";
         out += "EOD\nset key outside bottom center horizontal\n";
         marks =
             ", $dominant using 1:2 with points pointtype 5 pointsize 1.4 linecolor rgb "
             "'black' title 'dominant strategy'";
     }
-    out += "set title 'CIAO: score of each row against each earlier column (%)'\n";
+    out += title("CIAO: score of each row against each earlier column (%)", results.players,
+                 "the first", "matches.csv");
     out += matrixPlot(players, order, "ciao", marks);
     return out;
 }

@@ -33,6 +33,23 @@ std::string oneDecimal(double value) {
     return text;
 }
 
+// "note: a, b and c have the same bits; each is rated as a player of its
+// own" for each set of players with one genotype, in the order given.
+std::string sameBitsNotes(const std::vector<PlayerSource>& players) {
+    std::string out;
+    for (std::size_t first = 0; first < players.size(); ++first) {
+        if (players[first].sameBitsAs != first) continue;
+        std::vector<std::string> names;
+        for (const PlayerSource& p : players)
+            if (p.sameBitsAs == first) names.push_back(p.name);
+        std::string list;
+        for (std::size_t k = 0; k < names.size(); ++k)
+            list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+        out += "note: " + list + " have the same bits; each is rated as a player of its own\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string csvField(const std::string& text) {
@@ -61,7 +78,8 @@ std::string matchesCsv(const std::vector<PlayerSource>& players, const LeagueRes
 std::string ratingsCsv(const std::vector<PlayerSource>& players,
                        const std::vector<Standing>& table) {
     std::string out =
-        "rank,name,rating,low,high,score_pct,wins,draws,losses,worst_opponent,worst_score_pct\n";
+        "rank,name,rating,low,high,score_pct,wins,draws,losses,worst_opponent,worst_score_pct,"
+        "same_bits_as\n";
     for (std::size_t rank = 0; rank < table.size(); ++rank) {
         const Standing& s = table[rank];
         out += format("%zu,", rank + 1) + csvField(players[s.player].name) + ',' +
@@ -69,7 +87,9 @@ std::string ratingsCsv(const std::vector<PlayerSource>& players,
                oneDecimal(s.rating.high) +
                format(",%.1f,%" PRId64 ",%" PRId64 ",%" PRId64 ",", percent(s.total.score()),
                       s.total.wins, s.total.draws, s.total.losses) +
-               csvField(players[s.worstOpponent].name) + format(",%.1f\n", percent(s.worstScore));
+               csvField(players[s.worstOpponent].name) + format(",%.1f,", percent(s.worstScore));
+        const std::size_t same = players[s.player].sameBitsAs;
+        out += (same == noPlayer ? std::string() : csvField(players[same].name)) + '\n';
     }
     return out;
 }
@@ -93,7 +113,7 @@ std::string ratingsText(const std::vector<PlayerSource>& players,
                       s.total.wins, s.total.draws, s.total.losses,
                       players[s.worstOpponent].name.c_str(), percent(s.worstScore));
     }
-    return out;
+    return out + sameBitsNotes(players);
 }
 
 std::string dominanceCsv(const std::vector<PlayerSource>& players, const LeagueResults& results,

@@ -22,11 +22,15 @@ std::string csvField(const std::string& text);
 std::string matchesCsv(const std::vector<PlayerSource>& players, const LeagueResults& results);
 
 // ratings.csv: the table in rating order,
-// rank,name,rating,low,high,score_pct,wins,draws,losses,worst_opponent,worst_score_pct.
+// rank,name,rating,low,high,score_pct,wins,draws,losses,worst_opponent,worst_score_pct,same_bits_as,
+// where same_bits_as names the first player given with this player's bits
+// when another player has them too (each is still rated on its own), and
+// is empty otherwise.
 std::string ratingsCsv(const std::vector<PlayerSource>& players,
                        const std::vector<Standing>& table);
 
-// The same table for people, in aligned columns, for standard output.
+// The same table for people, in aligned columns, for standard output, with
+// a note after it for each set of players that have the same bits.
 std::string ratingsText(const std::vector<PlayerSource>& players,
                         const std::vector<Standing>& table);
 

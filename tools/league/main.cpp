@@ -16,6 +16,7 @@
 #include "tools/common/cores.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/genotype_source.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/common/match_ranks.hpp"
 #include "tools/common/progress_line.hpp"
 #include "tools/league/league_clocks.hpp"
@@ -141,6 +142,17 @@ bool drawPicture(const std::string& folder, const std::string& name, const std::
     return result != PlotResult::failed;
 }
 
+// After picture NAME.png could not be drawn: removes the one an earlier
+// league drew, which shows other results than the new tables, and saves
+// NAME.gp, so that gnuplot can draw it again once the cause is mended. Both
+// are tried at best: the line that names the picture is printed anyway.
+void forgetPicture(const std::string& folder, const std::string& name, const std::string& script) {
+    std::error_code ignored;
+    std::filesystem::remove(folder + "/" + name + ".png", ignored);
+    std::string unused;
+    writeWholeFile(folder + "/" + name + ".gp", script, unused);
+}
+
 // Removes the files of an earlier league in folder that this one did not
 // write, so that no table or picture of other players stays beside the new
 // ones: dominance.csv without --dominance, the CIAO files without --ciao or
@@ -165,7 +177,7 @@ bool removeLeftovers(const std::string& folder, bool dominance, bool ciao, bool 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int leagueMain(int argc, char** argv) {
     // Under mpirun, every rank but 0 only plays matches.
     MatchRanks ranks(argc, argv);
     if (!ranks.leads()) return ranks.serve();
@@ -236,6 +248,7 @@ int main(int argc, char** argv) {
 
     std::vector<Genotype> table;
     if (!loadPlayers(players, options.clockSeed, table, error)) return line.failure(error);
+    markSameBits(players, table);
     std::error_code failed;
     std::filesystem::create_directories(options.out, failed);
     if (failed || !std::filesystem::is_directory(options.out))
@@ -246,12 +259,12 @@ int main(int argc, char** argv) {
         leagueJobs(players.size(), options.matches, options.clockSeed, options.steps);
     std::vector<MatchOutcome> outcomes;
     LeagueProgress progress(jobs.size());
-    try {
+    {
+        // Its threads end before the ratings take the memory. What it
+        // throws (a thread that cannot start) is reported by guardedMain.
         RankedMatchPool pool(ranks, static_cast<int>(options.jobs), jobsOption->count() > 0);
         pool.start(table, jobs);
         outcomes = pool.finish([&](std::size_t done) { progress.played(done); }, progressInterval);
-    } catch (const std::exception& problem) {
-        return line.failure(problem.what());
     }
     progress.finished();
 
@@ -274,16 +287,28 @@ int main(int argc, char** argv) {
     for (const Output& file : files)
         if (!writeWholeFile(dir + "/" + file.name, file.content, error)) return line.failure(error);
 
+    // The tables stand whatever becomes of the pictures: each picture is
+    // tried, and one that could not be drawn is named after the table.
+    std::vector<Output> pictures = {{"ratings", ratingsScript(players, standingsTable)},
+                                    {"scores", scoresScript(players, results, standingsTable)}};
+    if (options.ciao || options.dominance)
+        pictures.push_back({"ciao", ciaoScript(players, results, dominant)});
     bool skipped = false;
-    if (!drawPicture(dir, "ratings", ratingsScript(players, standingsTable), skipped, error) ||
-        !drawPicture(dir, "scores", scoresScript(players, results, standingsTable), skipped,
-                     error) ||
-        ((options.ciao || options.dominance) &&
-         !drawPicture(dir, "ciao", ciaoScript(players, results, dominant), skipped, error)))
-        return line.failure(error);
+    std::string notDrawn, whyNot;
+    for (const Output& picture : pictures) {
+        std::string problem;
+        if (drawPicture(dir, picture.name, picture.content, skipped, problem)) continue;
+        notDrawn += (notDrawn.empty() ? "" : ", ") + dir + "/" + picture.name + ".png";
+        if (whyNot.empty()) whyNot = problem;
+        forgetPicture(dir, picture.name, picture.content);
+    }
     if (!removeLeftovers(dir, options.dominance, options.ciao || options.dominance, skipped, error))
         return line.failure(error);
 
     printOut(ratingsText(players, standingsTable));
-    return finishStandardOutput(program, exitDone);
+    const int status = finishStandardOutput(program, exitDone);
+    if (!notDrawn.empty()) return line.failure("cannot draw " + notDrawn + ": " + whyNot);
+    return status;
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(program, leagueMain, argc, argv); }

@@ -90,10 +90,46 @@ bool expandSources(const std::vector<std::string>& sources, std::uint64_t every,
 }
 
 void uniqueNames(std::vector<PlayerSource>& players) {
-    std::map<std::string, int> uses;
-    for (const PlayerSource& p : players) ++uses[p.name];
+    // A path is taken once per player: two files are never given by the
+    // same path, but a path can be another player's name, so the names are
+    // counted again after every round of renaming.
+    std::vector<bool> byPath(players.size(), false);
+    for (bool renamed = true; renamed;) {
+        renamed = false;
+        std::map<std::string, std::size_t> uses;
+        for (const PlayerSource& p : players) ++uses[p.name];
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            PlayerSource& p = players[i];
+            if (uses[p.name] < 2 || p.identity.empty() || byPath[i]) continue;
+            byPath[i] = true;
+            renamed = renamed || p.name != p.source;
+            p.name = p.source;
+        }
+    }
+    std::set<std::string> taken;
+    for (const PlayerSource& p : players) taken.insert(p.name);
+    std::set<std::string> named;
+    for (PlayerSource& p : players) {
+        if (named.insert(p.name).second) continue;
+        std::string name;
+        for (std::size_t k = 2; taken.count(name = p.name + " (" + std::to_string(k) + ")"); ++k) {
+        }
+        p.name = name;
+        taken.insert(name);
+        named.insert(name);
+    }
+}
+
+void markSameBits(std::vector<PlayerSource>& players, const std::vector<Genotype>& table) {
+    std::map<Genotype, std::size_t> first;  // each genotype's first player
+    std::map<std::size_t, std::size_t> holders;  // players of each first player's genotype
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const std::size_t f = first.emplace(table[i], i).first->second;
+        ++holders[f];
+        players[i].sameBitsAs = f;
+    }
     for (PlayerSource& p : players)
-        if (uses[p.name] > 1) p.name = p.source;
+        if (holders[p.sameBitsAs] < 2) p.sameBitsAs = noPlayer;
 }
 
 std::size_t findPlayer(const std::vector<PlayerSource>& players, const std::string& path) {

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "tools/common/exit_status.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/common/progress_line.hpp"
 #include "tools/record/offscreen_context.hpp"
 #include "tools/record/record_options.hpp"
@@ -31,7 +32,7 @@ constexpr std::uint64_t progressEvery = 25;
 
 using namespace evoball;
 
-int main(int argc, char** argv) {
+static int recordMain(int argc, char** argv) {
     const auto parsed = parseRecordOptions(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const RecordOptions& options = std::get<RecordOptions>(parsed);
@@ -106,3 +107,5 @@ int main(int argc, char** argv) {
     progress.close();
     return evoball::exitDone;
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(program, recordMain, argc, argv); }

@@ -16,6 +16,7 @@
 #include "tools/common/checked_output.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/genotype_source.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/common/match_play.hpp"
 #include "tools/run/run_options.hpp"
 #include "tools/run/trace_file.hpp"
@@ -68,7 +69,7 @@ const char* sideOverwrittenByTrace(const RunOptions& options) {
 
 using namespace evoball;
 
-int main(int argc, char** argv) {
+static int runMain(int argc, char** argv) {
     const auto parsed = parseRunOptions(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const RunOptions& options = std::get<RunOptions>(parsed);
@@ -127,3 +128,5 @@ int main(int argc, char** argv) {
     }
     return evoball::finishStandardOutput(runProgram, evoball::exitDone);
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(runProgram, runMain, argc, argv); }

@@ -62,7 +62,10 @@ inline constexpr std::size_t traceRowCapacity = 512;
 // bits. Returns the row's length, newline included, without a terminating
 // zero.
 std::size_t formatTraceRow(char* out, const TraceRow& row);
-// The same for the match as it stands.
+// Writes value as "%.17g" prints it into [first, last), which has room for
+// 24 characters, and returns the end of the text (no terminating zero).
+char* formatTraceDouble(char* first, char* last, double value);
+// The same row for the match as it stands.
 std::size_t formatTraceRow(char* out, std::uint64_t step, StepResult result,
                            const MatchState& match);
 

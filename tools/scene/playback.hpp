@@ -29,6 +29,9 @@ public:
     // Back to step 0: a live match kicks off anew (the same match again when
     // its clock is fixed or ticking), a replay returns to its first row.
     virtual void restart() = 0;
+    // Steps there are to show in all, counting step 0; none for a live
+    // match or a trace read as it plays, whose length is not known.
+    virtual std::uint64_t length() const = 0;
     // Why the latest advance() gave false, when it was not the end of a
     // replay; empty otherwise.
     const std::string& problem() const { return problem_; }
@@ -48,6 +51,7 @@ public:
     bool advance() override;
     bool retreat() override { return false; }
     void restart() override;
+    std::uint64_t length() const override { return 0; }
 
 private:
     std::unique_ptr<Random> generator;  // the match points to it
@@ -64,6 +68,7 @@ public:
     bool advance() override;
     bool retreat() override;
     void restart() override { show(0); }
+    std::uint64_t length() const override { return rows.size(); }
 
 private:
     std::vector<TraceRow> rows;
@@ -85,6 +90,7 @@ public:
     bool advance() override;
     bool retreat() override { return false; }
     void restart() override {}
+    std::uint64_t length() const override { return 0; }
 
 private:
     TraceReader reader;

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/scene/caption_text.hpp"
-#include "tools/scene/field_layout.hpp"
 #include "tools/scene/scene_colours.hpp"
 
 namespace evoball {
@@ -16,30 +14,7 @@ namespace {
 // Segments of every disc's outline: round at 1000 pixels.
 constexpr int discSegments = 48;
 
-// Field units of arrow per unit of force: a full force of 10 draws an arrow
-// of 8 field units, four player radii, from the player's centre.
-constexpr float arrowPerForce = 0.8f;
-constexpr float arrowHeadLength = 2.2f;  // field units
-constexpr float arrowHeadWidth = 1.6f;   // field units, half of it each side
-constexpr float arrowLineWidth = 3.0f;   // pixels
-
-// Width of the coloured goal marks just outside each goal line, field units.
-constexpr float goalMarkWidth = 1.0f;
-constexpr float wallLineWidth = 2.0f;        // pixels
-constexpr float centreCircleRadius = 12.0f;  // field units
-
-// The oldest trail disc has this share of the ball's radius, the newest
-// trailLargest of it; the shade fades from the grass to trailColour alike.
-constexpr float trailSmallest = 0.25f;
-constexpr float trailLargest = 0.7f;
-constexpr float trailStrongest = 0.7f;  // share of trailColour in the newest disc
-
 void setColour(SceneColour c) { glColor3f(c.r, c.g, c.b); }
-
-SceneColour mix(SceneColour from, SceneColour to, float share) {
-    return {from.r + (to.r - from.r) * share, from.g + (to.g - from.g) * share,
-            from.b + (to.b - from.b) * share};
-}
 
 void fillRectangle(float left, float bottom, float right, float top) {
     glBegin(GL_QUADS);
@@ -87,76 +62,48 @@ void strokeCircle(float cx, float cy, float radius) {
     glEnd();
 }
 
-// An arrow from the player's centre along its force; none for a zero force.
-void drawArrow(Vec2 from, Vec2 force, SceneColour colour) {
-    const float fx = static_cast<float>(force.x) * arrowPerForce;
-    const float fy = static_cast<float>(force.y) * arrowPerForce;
-    const float length = std::sqrt(fx * fx + fy * fy);
-    if (!(length > 0.0f)) return;
-    const float ux = fx / length, uy = fy / length;  // along the arrow
-    const float x0 = static_cast<float>(from.x), y0 = static_cast<float>(from.y);
-    const float tipX = x0 + fx, tipY = y0 + fy;
-    const float baseX = tipX - ux * arrowHeadLength, baseY = tipY - uy * arrowHeadLength;
-    const float half = arrowHeadWidth;
-    setColour(colour);
-    glLineWidth(arrowLineWidth);
+void drawLine(float x0, float y0, float x1, float y1) {
     glBegin(GL_LINES);
     glVertex2f(x0, y0);
-    glVertex2f(baseX, baseY);
-    glEnd();
-    glBegin(GL_TRIANGLES);
-    glVertex2f(tipX, tipY);
-    glVertex2f(baseX - uy * half, baseY + ux * half);
-    glVertex2f(baseX + uy * half, baseY - ux * half);
+    glVertex2f(x1, y1);
     glEnd();
 }
 
-void drawField(const SceneFrame& frame) {
-    const float w = static_cast<float>(frame.fieldSize.x);
-    const float h = static_cast<float>(frame.fieldSize.y);
-    setColour(grassColour);
-    fillRectangle(0.0f, 0.0f, w, h);
-    setColour(markingColour);
-    glLineWidth(wallLineWidth);
-    glBegin(GL_LINES);
-    glVertex2f(w / 2.0f, 0.0f);
-    glVertex2f(w / 2.0f, h);
-    glEnd();
-    strokeCircle(w / 2.0f, h / 2.0f, centreCircleRadius);
-    setColour(wallColour);
-    glBegin(GL_LINES);
-    glVertex2f(0.0f, 0.0f);
-    glVertex2f(w, 0.0f);
-    glVertex2f(0.0f, h);
-    glVertex2f(w, h);
-    glEnd();
-    // Each goal line in the colour of the side that defends it: blue kicks
-    // off near the left edge and red scores over it, red near the right.
-    setColour(blueColour);
-    fillRectangle(-goalMarkWidth, 0.0f, 0.0f, h);
-    setColour(redColour);
-    fillRectangle(w, 0.0f, w + goalMarkWidth, h);
-}
-
-void drawTrail(const SceneFrame& frame) {
-    const BallTrail& trail = frame.trail;
-    for (std::size_t i = 0; i < trail.count; ++i) {
-        const float age = static_cast<float>(i + 1) / static_cast<float>(trail.count);  // 1: newest
-        setColour(mix(grassColour, trailColour, trailStrongest * age));
-        const float share = trailSmallest + (trailLargest - trailSmallest) * age;
-        fillDisc(trail.points[i], static_cast<float>(frame.ballRadius) * share);
+void drawShape(const FieldShape& shape) {
+    const float* n = shape.at;
+    setColour(shape.colour);
+    if (shape.lineWidth > 0.0f) glLineWidth(shape.lineWidth);
+    switch (shape.kind) {
+        case FieldShape::Kind::rectangle:
+            fillRectangle(n[0], n[1], n[2], n[3]);
+            break;
+        case FieldShape::Kind::disc:
+            fillDisc(Vec2{n[0], n[1]}, n[2]);
+            break;
+        case FieldShape::Kind::circle:
+            strokeCircle(n[0], n[1], n[2]);
+            break;
+        case FieldShape::Kind::line:
+            drawLine(n[0], n[1], n[2], n[3]);
+            break;
+        case FieldShape::Kind::triangle:
+            glBegin(GL_TRIANGLES);
+            glVertex2f(n[0], n[1]);
+            glVertex2f(n[2], n[3]);
+            glVertex2f(n[4], n[5]);
+            glEnd();
+            break;
     }
 }
 
 }  // namespace
 
-ScenePainter::ScenePainter() { makeFonts(40); }
+ScenePainter::ScenePainter() { makeFonts(16, 10); }
 
-void ScenePainter::makeFonts(int captionHeight) {
-    fontsForBand = captionHeight;
-    // The score takes two fifths of the band and the status line a quarter.
-    scoreFace = std::make_unique<TextFace>(sceneFontFile(), captionHeight * 2 / 5);
-    const TextFace& status = statusFace(captionHeight / 4);
+void ScenePainter::makeFonts(int score, int statusSize) {
+    scoreSize = score;
+    scoreFace = std::make_unique<TextFace>(sceneFontFile(), score);
+    const TextFace& status = statusFace(statusSize);
     if (!scoreFace->loaded())
         error_ = scoreFace->error();
     else if (!status.loaded())
@@ -169,41 +116,23 @@ const TextFace& ScenePainter::statusFace(int pixelSize) {
     return *face;
 }
 
-void ScenePainter::drawCaption(const SceneFrame& frame, const SceneCaption& caption, int width,
-                               int height, int captionHeight) {
-    setColour(captionBandColour);
-    fillRectangle(0.0f, static_cast<float>(height - captionHeight), static_cast<float>(width),
-                  static_cast<float>(height));
-
-    const std::string red = "red " + std::to_string(frame.redGoals);
-    const std::string middle = " : ";
-    const std::string blue = std::to_string(frame.blueGoals) + " blue";
-    const int scoreWidth =
-        scoreFace->width(red) + scoreFace->width(middle) + scoreFace->width(blue);
-    int x = std::max(0, (width - scoreWidth) / 2);
-    const int scoreBaseline = height - captionHeight / 2;
-    setColour(redColour);
-    scoreFace->draw(x, scoreBaseline, red);
-    x += scoreFace->width(red);
-    setColour(textColour);
-    scoreFace->draw(x, scoreBaseline, middle);
-    x += scoreFace->width(middle);
-    setColour(blueColour);
-    scoreFace->draw(x, scoreBaseline, blue);
-
-    const StatusLayout status =
-        layoutStatus(frame, caption, width, captionHeight / 4,
-                     [this](std::string_view text, int size) { return statusFace(size).width(text); });
-    const TextFace& face = statusFace(status.pixelSize);
-    setColour(textColour);
-    face.draw(std::max(0, (width - face.width(status.text)) / 2),
-              height - captionHeight + captionHeight / 6, status.text);
+void ScenePainter::drawCaptionLine(const CaptionLine& line, const TextFace& face, int width) {
+    int lineWidth = 0;
+    for (const CaptionPiece& piece : line.pieces) lineWidth += face.width(piece.text);
+    int x = std::max(0, (width - lineWidth) / 2);
+    for (const CaptionPiece& piece : line.pieces) {
+        setColour(piece.colour);
+        face.draw(x, line.baseline, piece.text);
+        x += face.width(piece.text);
+    }
 }
 
 void ScenePainter::draw(const SceneFrame& frame, const SceneCaption& caption, int width,
                         int height) {
-    const FieldLayout layout = layoutField(width, height, frame.fieldSize);
-    if (layout.captionHeight != fontsForBand) makeFonts(layout.captionHeight);
+    const TextMeasure measure = [this](std::string_view text, int size) { return statusFace(size).width(text); };
+    const ScenePicture picture = scenePicture(frame, caption, width, height, &measure);
+    const FieldLayout& layout = picture.layout;
+    if (scoreSize != picture.score.pixelSize) makeFonts(picture.score.pixelSize, picture.status.pixelSize);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -221,20 +150,15 @@ void ScenePainter::draw(const SceneFrame& frame, const SceneCaption& caption, in
     glPushMatrix();
     glTranslated(layout.originX, layout.originY, 0.0);
     glScaled(layout.scale, layout.scale, 1.0);
-    drawField(frame);
-    if (caption.showTrail) drawTrail(frame);
-    const TraceRow& s = frame.state;
-    drawArrow(s.redPosition, s.redForce, redArrowColour);
-    drawArrow(s.bluePosition, s.blueForce, blueArrowColour);
-    setColour(redColour);
-    fillDisc(s.redPosition, static_cast<float>(frame.playerRadius));
-    setColour(blueColour);
-    fillDisc(s.bluePosition, static_cast<float>(frame.playerRadius));
-    setColour(ballColour);
-    fillDisc(s.ballPosition, static_cast<float>(frame.ballRadius));
+    for (const FieldShape& shape : picture.field) drawShape(shape);
     glPopMatrix();
 
-    if (ready()) drawCaption(frame, caption, width, height, layout.captionHeight);
+    if (!ready()) return;
+    setColour(captionBandColour);
+    fillRectangle(0.0f, static_cast<float>(height - layout.captionHeight),
+                  static_cast<float>(width), static_cast<float>(height));
+    drawCaptionLine(picture.score, *scoreFace, width);
+    drawCaptionLine(picture.status, statusFace(picture.status.pixelSize), width);
 }
 
 }  // namespace evoball

@@ -10,6 +10,7 @@
 #include "tools/common/cores.hpp"
 #include "tools/common/exit_status.hpp"
 #include "tools/common/genotype_source.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/common/match_clocks.hpp"
 #include "tools/common/match_pool.hpp"
 
@@ -47,7 +48,7 @@ struct Tally {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int tallyMain(int argc, char** argv) {
     std::string player, opponent;
     int matches = 50;
     std::int64_t steps = 3000;
@@ -86,12 +87,8 @@ int main(int argc, char** argv) {
         matchJobs.push_back({0, 1, second, steps});
         matchJobs.push_back({1, 0, second, steps});
     }
-    std::vector<MatchOutcome> outcomes;
-    try {
-        outcomes = playMatches(table, matchJobs, static_cast<int>(jobs));
-    } catch (const std::exception& error) {
-        return line.failure(error.what());
-    }
+    // What this throws (a thread that cannot start) is reported by guardedMain.
+    const std::vector<MatchOutcome> outcomes = playMatches(table, matchJobs, static_cast<int>(jobs));
 
     Tally asRed, asBlue;
     for (std::size_t m = 0; m < outcomes.size(); m += 2) {
@@ -102,3 +99,5 @@ int main(int argc, char** argv) {
     asBlue.print("as blue");
     return finishStandardOutput(program, exitDone);
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(program, tallyMain, argc, argv); }

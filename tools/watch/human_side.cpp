@@ -13,7 +13,7 @@ std::optional<HumanInput> humanInputOf(const std::string& source) {
 HumanController::HumanController(HumanInput how, const HumanCommand& now)
     : input(how), command(&now) {}
 
-void HumanController::decide(Vec2& force, Body self, Body, Body, Vec2, bool) {
+void HumanController::decide(Vec2& force, const Body& self, const Body&, const Body&, Vec2, bool) {
     if (input == HumanInput::keys) {
         force.set((command->right ? 1.0 : 0.0) - (command->left ? 1.0 : 0.0),
                   (command->up ? 1.0 : 0.0) - (command->down ? 1.0 : 0.0));

@@ -38,8 +38,8 @@ struct HumanCommand {
 class HumanController : public Controller {
 public:
     HumanController(HumanInput input, const HumanCommand& command);
-    void decide(Vec2& force, Body self, Body ball, Body opponent, Vec2 fieldSize,
-                bool isRed) override;
+    void decide(Vec2& force, const Body& self, const Body& ball, const Body& opponent,
+                Vec2 fieldSize, bool isRed) override;
 
 private:
     HumanInput input;

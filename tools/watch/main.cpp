@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include "tools/common/exit_status.hpp"
+#include "tools/common/guarded_main.hpp"
 #include "tools/watch/watch_options.hpp"
 #include "tools/watch/watch_window.hpp"
 
@@ -46,7 +47,7 @@ bool displayOpens(std::string& error) {
 
 using namespace evoball;
 
-int main(int argc, char** argv) {
+static int watchMain(int argc, char** argv) {
     const auto parsed = parseWatchOptions(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const WatchOptions& options = std::get<WatchOptions>(parsed);
@@ -83,3 +84,5 @@ int main(int argc, char** argv) {
     }
     runWatchWindow(session, argv[0], windowSide, windowSide);
 }
+
+int main(int argc, char** argv) { return evoball::guardedMain(program, watchMain, argc, argv); }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "controller/decision_plan.hpp"
+#include "sim/body.hpp"
+#include "sim/vec2.hpp"
+
+namespace evoball {
+
+// Doubles of scratch a compiled decision writes its values into.
+inline constexpr int compiledScratchCount = 72;
+// Room for the constants of a compiled decision: the weights, factors and
+// fixed terms of both sides (a plan has at most 6 × 11 + 16 distinct ones,
+// more only with the fixed entries' terms).
+inline constexpr int compiledConstantCount = 256;
+
+// One side's compiled decision: writes the force for the bodies and the
+// field, using scratch (compiledScratchCount doubles) for its values.
+using CompiledDecide = void (*)(const Body* self, const Body* ball, const Body* opponent,
+                                const Vec2* fieldSize, Vec2* force, double* scratch);
+
+// A genotype's decision plan turned into straight-line machine code, once
+// for red and once for blue: the entries, features, conditions and actions
+// the plan reads, each with the very double operations, in the same order,
+// that the interpreted plan (GenotypeController::decide) performs, so that
+// every force is the same bit for bit. The field features are worked out
+// from the field size inside the code, with the one operation each that
+// fieldFeatures uses, so a decision needs no check of the field.
+struct CompiledDecision {
+    CompiledDecide red = nullptr;
+    CompiledDecide blue = nullptr;
+    // Keeps the executable memory that red and blue point into.
+    std::shared_ptr<const void> code;
+    // The constants the code reads (its address is part of the code).
+    alignas(16) std::array<double, compiledConstantCount> constants{};
+};
+
+// Whether this build and processor can compile decisions (x86-64 with the
+// JIT assembler, and executable memory to be had).
+bool canCompileDecisions();
+
+// The request of a plan from which compiledDecision compiles it unasked:
+// compiling costs about as much as a thousand interpreted decisions, and an
+// evolution makes most of its plans for only a few short matches.
+inline constexpr int compileAtRequest = 16;
+
+// The compiled decision of the plan, from a process-wide cache of recently
+// used plans (a plan is compiled once and shared by every controller and
+// thread that plays it, whichever genotype it comes from). Nothing when
+// decisions cannot be compiled, or when the plan is not compiled yet and is
+// requested for less than the compileAtRequest-th time, unless now is set.
+// Thread-safe.
+std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan, bool now);
+
+// The plan's cache key: every field a compiled decision is made from.
+std::string planSignature(const DecisionPlan& plan);
+
+// Plans compiled through the cache so far in this process.
+std::uint64_t decisionCompilations();
+
+// Compiles the plan afresh, bypassing the cache (for tests and benchmarks
+// of the compiler), or nothing when decisions cannot be compiled.
+std::shared_ptr<const CompiledDecision> compileDecision(const DecisionPlan& plan);
+
+}  // namespace evoball
