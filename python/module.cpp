@@ -5,7 +5,7 @@
 
 using namespace evoball;
 
-PYBIND11_MODULE(evoball, module) {
+PYBIND11_MODULE(_evoball, module) {
     module.doc() =
         "The evoball match simulation: genotypes, matches stepped one frame at a time, and "
         "many matches played on every core. Every match is bit for bit the one that "
@@ -14,4 +14,5 @@ PYBIND11_MODULE(evoball, module) {
     evoball::python::bindGenotype(module);
     evoball::python::bindMatch(module);
     evoball::python::bindEvaluate(module);
+    evoball::python::bindVecEnv(module);
 }
