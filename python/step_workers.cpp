@@ -1,9 +1,21 @@
 #include "python/step_workers.hpp"
 
+#include <algorithm>
+
 namespace evoball::python {
 
+namespace {
+
+// Blocks per thread and round: enough that threads which start late still
+// find work, few enough that taking one costs nothing beside its items.
+constexpr std::size_t blocksPerThread = 4;
+// Fewest items of a block: a handful of frames is less than a lock's cost.
+constexpr std::size_t smallestBlock = 16;
+
+}  // namespace
+
 StepWorkers::StepWorkers(int threads) {
-    for (int b = 1; b < threads; ++b) workers.emplace_back([this, b] { serve(b); });
+    for (int b = 1; b < threads; ++b) workers.emplace_back([this] { serve(); });
 }
 
 StepWorkers::~StepWorkers() {
@@ -15,46 +27,53 @@ StepWorkers::~StepWorkers() {
     for (std::thread& worker : workers) worker.join();
 }
 
-void StepWorkers::block(int b, std::size_t count) const {
-    const auto n = static_cast<std::size_t>(threads());
-    const std::size_t first = count * static_cast<std::size_t>(b) / n;
-    const std::size_t last = count * static_cast<std::size_t>(b + 1) / n;
-    if (first < last) (*job)(first, last);
+void StepWorkers::playBlocks(std::size_t mine) {
+    std::unique_lock lock(mutex);
+    // A thread that wakes after its round has ended finds another round
+    // number, or none left to hand out, and takes nothing.
+    while (round == mine && handedOut < blocks) {
+        const std::size_t first = handedOut * blockSize;
+        const std::size_t last = std::min(items, first + blockSize);
+        ++handedOut;
+        const auto* work = job;
+        lock.unlock();
+        (*work)(first, last);
+        lock.lock();
+        if (++done == blocks) finished.notify_one();
+    }
 }
 
-void StepWorkers::serve(int b) {
+void StepWorkers::serve() {
     std::size_t seen = 0;
     for (;;) {
-        std::size_t count = 0;
         {
             std::unique_lock lock(mutex);
             started.wait(lock, [&] { return ending || round != seen; });
             if (ending) return;
             seen = round;
-            count = items;
         }
-        block(b, count);
-        {
-            std::lock_guard lock(mutex);
-            --busy;
-        }
-        finished.notify_one();
+        playBlocks(seen);
     }
 }
 
 void StepWorkers::run(std::size_t count,
                       const std::function<void(std::size_t, std::size_t)>& work) {
+    std::size_t mine = 0;
     {
         std::lock_guard lock(mutex);
         job = &work;
         items = count;
-        busy = workers.size();
-        ++round;
+        const std::size_t wanted = static_cast<std::size_t>(threads()) * blocksPerThread;
+        blockSize = std::max(smallestBlock, (count + wanted - 1) / wanted);
+        blocks = (count + blockSize - 1) / blockSize;
+        handedOut = 0;
+        done = 0;
+        mine = ++round;
     }
-    started.notify_all();
-    block(0, count);
+    if (!workers.empty() && blocks > 1) started.notify_all();
+    playBlocks(mine);
     std::unique_lock lock(mutex);
-    finished.wait(lock, [&] { return busy == 0; });
+    finished.wait(lock, [&] { return done == blocks; });
 }
 
 }  // namespace evoball::python

@@ -50,6 +50,10 @@ struct VecEnv {
     std::uint64_t seed = 0;
     std::vector<std::unique_ptr<SteppedMatch>> matches;
     std::vector<Episode> episodes;
+    // Each match's last observation of the episode that ended at the
+    // latest step, read only for those that ended: kept, not allocated
+    // per step.
+    std::vector<FeatureVector> finals;
     std::unique_ptr<StepWorkers> workers;
 
     SteppedMatch& match(std::size_t i) { return *matches[i]; }
@@ -108,6 +112,7 @@ std::unique_ptr<VecEnv> makeVecEnv(py::handle count, py::handle opponent, py::ha
             red, blue, episodeClock(env->seed, i, 0), false));
     }
     env->episodes.resize(n);
+    env->finals.resize(n);
     env->workers = std::make_unique<StepWorkers>(threads);
     return env;
 }
@@ -157,16 +162,13 @@ py::tuple step(VecEnv& env, py::handle actions) {
         }
     }
     py::array_t<double> obs = featureArray(n);
-    py::array_t<double> finals = featureArray(n);
     py::array_t<double> rewards(static_cast<py::ssize_t>(n));
     py::array_t<bool> terminated(static_cast<py::ssize_t>(n));
     py::array_t<bool> truncated(static_cast<py::ssize_t>(n));
     double* obsOut = obs.mutable_data();
-    double* finalOut = finals.mutable_data();
     double* rewardOut = rewards.mutable_data();
     bool* terminatedOut = terminated.mutable_data();
     bool* truncatedOut = truncated.mutable_data();
-    std::fill(finalOut, finalOut + n * featureCount, 0.0);
     {
         py::gil_scoped_release free;
         env.workers->run(n, [&](std::size_t first, std::size_t last) {
@@ -191,7 +193,7 @@ py::tuple step(VecEnv& env, py::handle actions) {
                 terminatedOut[i] = ends;
                 truncatedOut[i] = cut;
                 if (ends || cut) {
-                    env.features(i, finalOut + i * featureCount);
+                    env.features(i, env.finals[i].data());
                     ++episode.number;
                     env.begin(i);
                 }
@@ -199,7 +201,19 @@ py::tuple step(VecEnv& env, py::handle actions) {
             }
         });
     }
+    std::vector<std::int64_t> ended;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (terminatedOut[i] || truncatedOut[i]) ended.push_back(static_cast<std::int64_t>(i));
+    }
+    py::array_t<std::int64_t> endedArray(static_cast<py::ssize_t>(ended.size()));
+    std::copy(ended.begin(), ended.end(), endedArray.mutable_data());
+    py::array_t<double> finals = featureArray(ended.size());
+    for (std::size_t k = 0; k < ended.size(); ++k) {
+        const FeatureVector& last = env.finals[static_cast<std::size_t>(ended[k])];
+        std::copy(last.begin(), last.end(), finals.mutable_data() + k * featureCount);
+    }
     py::dict info;
+    info["ended"] = endedArray;
     info["final_observation"] = finals;
     return py::make_tuple(obs, rewards, terminated, truncated, info);
 }
@@ -228,6 +242,7 @@ void bindVecEnv(py::module_& module) {
             env.workers.reset();
             env.matches.clear();
             env.episodes.clear();
+            env.finals.clear();
         })
         .def_property_readonly("num_envs", [](const VecEnv& env) { return env.size(); })
         .def_property_readonly("jobs", [](const VecEnv& env) {

@@ -277,8 +277,9 @@ class VecEnv:
     truncated (n,), info). The loop runs in C++ on `jobs` threads (all cores
     when None) with the interpreter's lock released; the results do not
     depend on jobs. A finished match starts its next episode at once: its
-    row of obs is the new episode's first, info['final_observation'] holds
-    the last one of the episode that ended (zeros in the other rows).
+    row of obs is the new episode's first; info['ended'] lists the matches
+    whose episode ended, in order, and info['final_observation'] (one row
+    each) their episodes' last observations.
     Episode e of match i kicks off at episode_clock(seed, i, e), so match 0
     plays the episodes of Env(seed=seed)."""
 

@@ -71,8 +71,11 @@ def test_a_vec_env_of_one_plays_the_episodes_of_an_env(evoball):
         assert (vreward[0], vterminated[0], vtruncated[0]) == (reward, terminated, truncated)
         if terminated or truncated:
             ends += 1
+            assert info["ended"].tolist() == [0]
             assert np.array_equal(bits_of(info["final_observation"][0]), bits_of(obs))
             obs, _ = env.reset()
+        else:
+            assert info["ended"].size == 0 and info["final_observation"].shape == (0, 128)
     assert ends >= 7
 
 
@@ -84,6 +87,7 @@ def play_vec(evoball, jobs, seed=9):
     out = [vec.reset()[0]]
     for a in actions:
         obs, reward, terminated, truncated, info = vec.step(a)
+        assert info["ended"].tolist() == np.flatnonzero(terminated | truncated).tolist()
         out += [obs, reward, terminated, truncated, info["final_observation"]]
     return out
 
