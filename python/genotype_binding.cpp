@@ -229,15 +229,15 @@ void bindGenotype(py::module_& module) {
                               "The 570 bits that are a player's whole behaviour: six "
                               "condition-action rules. Never changes once made.")
         .def(py::init(&fromBits), py::arg("bits"),
-             "From 570 bits: a text of '0' and '1' characters, or a one-dimensional NumPy "
+             "Genotype(bits: str | numpy.ndarray | Sequence[int])\n\nFrom 570 bits: a text of '0' and '1' characters, or a one-dimensional NumPy "
              "array (or anything NumPy makes one of) of integers or booleans, each 0 or 1. "
              "Anything else raises ValueError.")
         .def_static("from_file", &fromFile, py::arg("path"),
-                    "Reads a genotype file as the tools do. A missing file raises "
+                    "from_file(path: str | os.PathLike) -> Genotype\n\nReads a genotype file as the tools do. A missing file raises "
                     "FileNotFoundError naming it; any other failure to open or read it the "
                     "OSError of its cause.")
         .def_static("random", &fromSeed, py::arg("seed"),
-                    "The random genotype drawn with the calendar second fixed at seed (0 to "
+                    "random(seed: int) -> Genotype\n\nThe random genotype drawn with the calendar second fixed at seed (0 to "
                     "4294967295), as the keyword source 'random' draws it.")
         .def_property_readonly(
             "bits",
@@ -253,7 +253,7 @@ void bindGenotype(py::module_& module) {
                 return explainRules(GenotypeController(g.bits), all);
             },
             py::arg("all") = false,
-            "The rules in words, exactly as evoball-explain prints them below the file name; "
+            "explain(all: bool = False) -> str\n\nThe rules in words, exactly as evoball-explain prints them below the file name; "
             "all=True prints inactive rules in full, as --all does.")
         .def("save", &save, py::arg("path"),
              "save(path) -> None\n\nWrites the genotype file the programs write (570 "

@@ -14,6 +14,7 @@
 #include "python/initialised_caster.hpp"
 #include "python/match_arguments.hpp"
 #include "python/stepped_match.hpp"
+#include "python/typed_argument.hpp"
 #include "python/whole_number_argument.hpp"
 #include "tools/run/trace_file.hpp"
 
@@ -127,10 +128,11 @@ SideArgument sideArgument(py::handle value, const char* name) {
     return side;
 }
 
-std::unique_ptr<PythonMatch> makeMatch(py::handle red, py::handle blue, py::handle clock) {
-    SideArgument redSide = sideArgument(red, "red");
-    SideArgument blueSide = sideArgument(blue, "blue");
-    const std::uint32_t second = clockSecondArgument(clock, "clock");
+std::unique_ptr<PythonMatch> makeMatch(const SideObject& red, const SideObject& blue,
+                                       const WholeObject& clock) {
+    SideArgument redSide = sideArgument(red.value, "red");
+    SideArgument blueSide = sideArgument(blue.value, "blue");
+    const std::uint32_t second = clockSecondArgument(clock.value, "clock");
     auto m = std::make_unique<PythonMatch>();
     m->core = std::make_unique<SteppedMatch>(redSide.bits, blueSide.bits, second, true);
     m->redPolicy = std::move(redSide.policy);
@@ -170,8 +172,8 @@ void prepareForces(PythonMatch& m, py::handle redForce, py::handle blueForce) {
     }
 }
 
-int step(PythonMatch& m, py::handle redForce, py::handle blueForce) {
-    prepareForces(m, redForce, blueForce);
+int step(PythonMatch& m, const ForceObject& redForce, const ForceObject& blueForce) {
+    prepareForces(m, redForce.value, blueForce.value);
     return static_cast<int>(m.core->step());
 }
 
@@ -184,8 +186,8 @@ py::array_t<double> rowsFrom(const SteppedMatch& core, std::size_t firstRow) {
     return out;
 }
 
-py::array_t<double> run(PythonMatch& m, py::handle steps, bool untilGoal) {
-    const std::uint64_t frames = wholeNumberArgument(steps, "steps", mostRunSteps);
+py::array_t<double> run(PythonMatch& m, const WholeObject& steps, bool untilGoal) {
+    const std::uint64_t frames = wholeNumberArgument(steps.value, "steps", mostRunSteps);
     for (const bool isRed : {true, false}) {
         if (m.takesForce(isRed)) {
             throw py::value_error(std::string("run needs a controller on each side, and ") +
@@ -259,7 +261,8 @@ void bindMatch(py::module_& module) {
                             "physics scales every non-zero force to the maximum force, and "
                             "(0, 0) stands still.")
         .def(py::init(&makeMatch), py::arg("red"), py::arg("blue"), py::arg("clock"),
-             "red, blue: Genotype, callable or None; clock: the calendar second (0 to "
+             "Match(red: Genotype | Callable | None, blue: Genotype | Callable | None, clock: int)"
+             "\n\nred, blue: Genotype, callable or None; clock: the calendar second (0 to "
              "4294967295) that every kick-off reads. The match is kicked off once.")
         .def("step", &step, py::arg("red_force") = py::none(), py::arg("blue_force") = py::none(),
              "step(red_force=None, blue_force=None) -> int\n\n"
@@ -270,8 +273,8 @@ void bindMatch(py::module_& module) {
              "policy's exception passes through, before anything moves.")
         .def(
             "observation",
-            [](const PythonMatch& m, py::handle side) {
-                return observationDict(m.core->observe(sideArgumentName(side)));
+            [](const PythonMatch& m, const TextObject& side) {
+                return observationDict(m.core->observe(sideArgumentName(side.value)));
             },
             py::arg("side"),
             "observation(side: str) -> dict\n\n"
@@ -296,15 +299,15 @@ void bindMatch(py::module_& module) {
              "ValueError naming it.")
         .def(
             "state", [](const PythonMatch& m) { return asArray(m.core->shown); },
-            "The 16 doubles of the latest frame's trace row, in its column order "
+            "state() -> numpy.ndarray\n\nThe 16 doubles of the latest frame's trace row, in its column order "
             "(STATE_COLUMNS): the match as the step left it. After a goal that is the ball "
             "over the line, before the kick-off.")
         .def(
             "get_state", [](const PythonMatch& m) { return asArray(traceValues(m.core->match)); },
-            "The 16 doubles, in STATE_COLUMNS order, that the next step starts from: the "
+            "get_state() -> numpy.ndarray\n\nThe 16 doubles, in STATE_COLUMNS order, that the next step starts from: the "
             "same as state() except after a goal, when it is the kick-off.")
         .def("set_state", &setTraceRow, py::arg("state"),
-             "Puts 16 numbers in STATE_COLUMNS order into the bodies and control forces, so "
+             "set_state(state: Sequence[float]) -> None\n\nPuts 16 numbers in STATE_COLUMNS order into the bodies and control forces, so "
              "the next step starts from them; steps and score stay. Anything that is not 16 "
              "finite numbers raises ValueError and leaves the match as it was.")
         .def_property_readonly(
