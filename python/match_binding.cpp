@@ -34,12 +34,46 @@ struct PythonMatch {
     std::unique_ptr<SteppedMatch> core;
     py::object redPolicy;
     py::object bluePolicy;
+    // While a step or a run plays, a policy it calls may read the match
+    // but not step or change it; while run has let go of the interpreter's
+    // lock (released), another thread may not even read it.
+    bool busy = false;
+    bool released = false;
+
+    SteppedMatch& use() const {
+        if (busy) {
+            throw py::value_error("this Match is in the middle of a step or a run; it can be "
+                                  "stepped or changed again when that returns");
+        }
+        return *core;
+    }
+    const SteppedMatch& read() const {
+        if (released) {
+            throw py::value_error("this Match is in the middle of a run on another thread");
+        }
+        return *core;
+    }
 
     const py::object& policy(bool isRed) const { return isRed ? redPolicy : bluePolicy; }
     // A side whose force is given to step: no genotype and no policy.
     bool takesForce(bool isRed) const {
         return core->given(isRed) != nullptr && policy(isRed).is_none();
     }
+};
+
+// Marks a match busy for its lifetime.
+class BusyWhile {
+public:
+    explicit BusyWhile(PythonMatch& m) : match(m) {
+        match.use();
+        match.busy = true;
+    }
+    ~BusyWhile() { match.busy = false; }
+    BusyWhile(const BusyWhile&) = delete;
+    BusyWhile& operator=(const BusyWhile&) = delete;
+
+private:
+    PythonMatch& match;
 };
 
 }  // namespace
@@ -102,8 +136,9 @@ void setTraceRow(PythonMatch& m, py::handle row) {
                                   py::repr(py::float_(values[k])).cast<std::string>());
         }
     }
-    setTraceValues(m.core->match, values);
-    m.core->shown = values;
+    SteppedMatch& core = m.use();
+    setTraceValues(core.match, values);
+    core.shown = values;
 }
 
 // A side of Match(...): a Genotype, a callable policy or None.
@@ -173,6 +208,7 @@ void prepareForces(PythonMatch& m, py::handle redForce, py::handle blueForce) {
 }
 
 int step(PythonMatch& m, const ForceObject& redForce, const ForceObject& blueForce) {
+    const BusyWhile playing(m);
     prepareForces(m, redForce.value, blueForce.value);
     return static_cast<int>(m.core->step());
 }
@@ -195,6 +231,7 @@ py::array_t<double> run(PythonMatch& m, const WholeObject& steps, bool untilGoal
                                   " has none: give its force to step instead");
         }
     }
+    const BusyWhile playing(m);
     SteppedMatch& core = *m.core;
     const std::size_t first = core.rows.size() / SteppedMatch::traceColumns;
     const bool callsPython = !m.redPolicy.is_none() || !m.bluePolicy.is_none();
@@ -208,8 +245,12 @@ py::array_t<double> run(PythonMatch& m, const WholeObject& steps, bool untilGoal
         play();
     } else {
         // Two genotypes: the frames need nothing of the interpreter.
-        py::gil_scoped_release free;
-        play();
+        m.released = true;
+        {
+            py::gil_scoped_release free;
+            play();
+        }
+        m.released = false;
     }
     return rowsFrom(core, first);
 }
@@ -221,7 +262,7 @@ void writeTrace(const PythonMatch& m, py::handle path) {
     const std::size_t headerLength = sizeof traceHeader - 1;
     std::copy(traceHeader, traceHeader + headerLength, trace.reserve(headerLength));
     trace.commit(headerLength);
-    const std::vector<double>& rows = m.core->rows;
+    const std::vector<double>& rows = m.read().rows;
     for (std::size_t r = 0; r + SteppedMatch::traceColumns <= rows.size() && trace.good();
          r += SteppedMatch::traceColumns) {
         TraceRow row;
@@ -274,7 +315,7 @@ void bindMatch(py::module_& module) {
         .def(
             "observation",
             [](const PythonMatch& m, const TextObject& side) {
-                return observationDict(m.core->observe(sideArgumentName(side.value)));
+                return observationDict(m.read().observe(sideArgumentName(side.value)));
             },
             py::arg("side"),
             "observation(side: str) -> dict\n\n"
@@ -288,7 +329,7 @@ void bindMatch(py::module_& module) {
              "own controllers and returns their trace rows, shape (frames, 18), columns "
              "TRACE_COLUMNS: exactly the rows evoball-run --trace writes for them.")
         .def(
-            "trace", [](const PythonMatch& m) { return rowsFrom(*m.core, 0); },
+            "trace", [](const PythonMatch& m) { return rowsFrom(m.read(), 0); },
             "trace() -> numpy.ndarray\n\n"
             "Every trace row since the kick-off, row 0 (the kick-off) first, shape "
             "(steps + 1, 18): evoball-run --trace's rows for the same match.")
@@ -298,12 +339,12 @@ void bindMatch(py::module_& module) {
              "evoball-watch --trace and evoball-record. A file that cannot be written raises "
              "ValueError naming it.")
         .def(
-            "state", [](const PythonMatch& m) { return asArray(m.core->shown); },
+            "state", [](const PythonMatch& m) { return asArray(m.read().shown); },
             "state() -> numpy.ndarray\n\nThe 16 doubles of the latest frame's trace row, in its column order "
             "(STATE_COLUMNS): the match as the step left it. After a goal that is the ball "
             "over the line, before the kick-off.")
         .def(
-            "get_state", [](const PythonMatch& m) { return asArray(traceValues(m.core->match)); },
+            "get_state", [](const PythonMatch& m) { return asArray(traceValues(m.read().match)); },
             "get_state() -> numpy.ndarray\n\nThe 16 doubles, in STATE_COLUMNS order, that the next step starts from: the "
             "same as state() except after a goal, when it is the kick-off.")
         .def("set_state", &setTraceRow, py::arg("state"),
@@ -313,12 +354,13 @@ void bindMatch(py::module_& module) {
         .def_property_readonly(
             "score",
             [](const PythonMatch& m) {
-                return py::make_tuple(m.core->counters.leftGoals, m.core->counters.rightGoals);
+                const FrameCounters& counters = m.read().counters;
+                return py::make_tuple(counters.leftGoals, counters.rightGoals);
             },
             "(red's goals, blue's goals). Red scores over the left edge, blue over the right; "
             "evoball-run's line 'score R : L' shows them the other way round.")
         .def_property_readonly(
-            "steps", [](const PythonMatch& m) { return m.core->counters.steps; },
+            "steps", [](const PythonMatch& m) { return m.read().counters.steps; },
             "Frames played.")
         // A match holds controllers and counters that no pickle restores:
         // refused under every protocol (without this, protocols 0 and 1

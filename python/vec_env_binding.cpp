@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,8 +71,23 @@ struct VecEnv {
         std::copy(seen.features.begin(), seen.features.end(), out);
     }
 
+    // While a step or reset plays with the interpreter's lock let go:
+    // another thread must not step, reset or close the batch meanwhile.
+    bool busy = false;
+
     void checkOpen() const {
         if (!workers) throw py::value_error("this VecEnv is closed");
+        if (busy) throw py::value_error("this VecEnv is in the middle of a step or reset");
+    }
+
+    // Plays work on every match on the worker threads, the interpreter free.
+    void onWorkers(const std::function<void(std::size_t, std::size_t)>& work) {
+        busy = true;
+        {
+            py::gil_scoped_release free;
+            workers->run(size(), work);
+        }
+        busy = false;
     }
 };
 
@@ -127,15 +143,12 @@ py::tuple reset(VecEnv& env, py::handle seed) {
     }
     py::array_t<double> obs = featureArray(env.size());
     double* out = obs.mutable_data();
-    {
-        py::gil_scoped_release free;
-        env.workers->run(env.size(), [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                env.begin(i);
-                env.features(i, out + i * featureCount);
-            }
-        });
-    }
+    env.onWorkers([&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            env.begin(i);
+            env.features(i, out + i * featureCount);
+        }
+    });
     return py::make_tuple(obs, py::dict());
 }
 
@@ -170,8 +183,7 @@ py::tuple step(VecEnv& env, py::handle actions) {
     bool* terminatedOut = terminated.mutable_data();
     bool* truncatedOut = truncated.mutable_data();
     {
-        py::gil_scoped_release free;
-        env.workers->run(n, [&](std::size_t first, std::size_t last) {
+        env.onWorkers([&](std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) {
                 SteppedMatch& m = env.match(i);
                 Episode& episode = env.episodes[i];
@@ -239,6 +251,7 @@ void bindVecEnv(py::module_& module) {
         .def("reset", &reset, py::arg("seed") = py::none())
         .def("step", &step, py::arg("actions"))
         .def("close", [](VecEnv& env) {
+            if (env.busy) throw py::value_error("this VecEnv is in the middle of a step or reset");
             env.workers.reset();
             env.matches.clear();
             env.episodes.clear();

@@ -67,6 +67,19 @@ def with_value(state, k, value):
     return state
 
 
+def self_using_match(evoball, world, use):
+    """A match whose red policy uses the match it is deciding for."""
+    match = None
+
+    def policy(observation):
+        {"steps": lambda: match.step(), "runs": lambda: match.run(1),
+         "sets the state of": lambda: match.set_state(match.get_state())}[use]()
+        return (1.0, 0.0)
+
+    match = evoball.Match(policy, world.blue, 1)
+    return match
+
+
 def with_key(seen, key, value):
     seen = dict(seen)
     if value is None:
@@ -98,6 +111,9 @@ CASES = {
                                        ValueError, "blue_force must be None"),
     "step force for a policy": (lambda e, w: w.steered.step(red_force=(1.0, 0.0)), ValueError,
                                 "red_force must be None"),
+    **{f"policy {use} its own match": (lambda e, w, use=use: self_using_match(e, w, use).step(),
+                                      ValueError, "in the middle of a step or a run")
+       for use in ("steps", "runs", "sets the state of")},
     "step policy raises": (lambda e, w: w.steered.step(), PolicyFailed, "the policy's own"),
     "run policy raises": (lambda e, w: w.steered.run(5), PolicyFailed, None),
     "run no controller": (lambda e, w: w.given.run(5), ValueError,

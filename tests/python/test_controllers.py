@@ -158,4 +158,9 @@ def test_a_policy_sees_what_observation_gives_before_its_step(evoball, golden):
     expected = match.observation("blue")
     match.step()
     assert len(seen) == 1
+    # A policy may read its match while it decides (the step has not moved it).
+    scores = []
+    reader = evoball.Match(golden[0], lambda o: scores.append(reader.score) or (1.0, 0.0), 1)
+    reader.run(3)
+    assert scores == [(0, 0)] * 3
     assert all(hex_of(seen[0][k].ravel()) == hex_of(expected[k].ravel()) for k in expected)
