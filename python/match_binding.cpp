@@ -13,6 +13,7 @@
 #include "python/genotype_value.hpp"
 #include "python/initialised_caster.hpp"
 #include "python/match_arguments.hpp"
+#include "python/picture_binding.hpp"
 #include "python/stepped_match.hpp"
 #include "python/typed_argument.hpp"
 #include "python/whole_number_argument.hpp"
@@ -338,6 +339,20 @@ void bindMatch(py::module_& module) {
              "Writes trace() as evoball-run --trace writes its file, whole or not at all, for "
              "evoball-watch --trace and evoball-record. A file that cannot be written raises "
              "ValueError naming it.")
+        .def(
+            "picture",
+            [](const PythonMatch& m, const WholeObject& width, const WholeObject& height) {
+                const auto name = [&](bool isRed) -> std::string {
+                    if (m.read().given(isRed) == nullptr) return "genotype";
+                    return m.policy(isRed).is_none() ? "given forces" : "policy";
+                };
+                return matchPicture(m.read(), name(true) + " vs " + name(false), width.value,
+                                    height.value);
+            },
+            py::arg("width") = 720, py::arg("height") = 720,
+            "picture(width: int = 720, height: int = 720) -> numpy.ndarray\n\n"
+            "The picture evoball-record draws of the match as the latest step left it, by the "
+            "same painter: a uint8 array of shape (height, width, 3), RGB, row 0 at the top.")
         .def(
             "state", [](const PythonMatch& m) { return asArray(m.read().shown); },
             "state() -> numpy.ndarray\n\nThe 16 doubles of the latest frame's trace row, in its column order "

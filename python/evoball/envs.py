@@ -182,10 +182,12 @@ class Env(_EnvBase):
         return obs, reward, terminated, truncated, info
 
     def render(self):
-        """Not available in this build: write_trace the match (env.match)
-        and record it with evoball-record."""
-        raise NotImplementedError("render() is not built in; env.match.write_trace(path) "
-                                  "writes the trace that evoball-record --trace draws")
+        """render() -> numpy.ndarray: the picture evoball-record draws of the
+        match as the latest step left it, (720, 720, 3) uint8 RGB."""
+        self._check_open()
+        if self.match is None:
+            raise ValueError("call reset() before render()")
+        return self.match.picture()
 
     def close(self):
         self._closed = True

@@ -127,6 +127,11 @@ CASES = {
     "write_trace 3": (lambda e, w: w.match.write_trace(3), TypeError, None),
     "write_trace no folder": (lambda e, w: w.match.write_trace("/nonexistent/dir/t.csv"),
                               ValueError, "/nonexistent/dir/t.csv"),
+    **{f"picture {name}": (lambda e, w, size=size: w.match.picture(*size), error, None)
+       for name, size, error in (("width 0", (0, 100), ValueError), ("height 5000", (100, 5000),
+                                 ValueError), ("width 1.5", (1.5, 100), TypeError))},
+    "Env render before reset": (lambda e, w: e.Env().render(), ValueError, "reset"),
+    "Env closed render": (lambda e, w: w.closed_env.render(), ValueError, "closed"),
     "save 3": (lambda e, w: w.red.save(3), TypeError, None),
     **{f"mutate rate {rate!r}": (lambda e, w, rate=rate: w.red.mutate(rate, 1), ValueError,
                                  "rate must be a number from 0 to 1")

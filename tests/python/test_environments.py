@@ -143,3 +143,17 @@ def test_spaces_have_the_shapes_and_bounds(evoball):
     assert vec.observation_space.shape == (3, 128) and vec.action_space.shape == (3, 2)
     obs, _ = vec.reset()
     assert obs.shape == (3, 128) and obs.dtype == np.float64
+
+
+def test_render_draws_the_match_as_it_stands(evoball):
+    env = evoball.Env(max_steps=100)
+    env.reset(seed=2)
+    first = env.render()
+    assert first.shape == (720, 720, 3) and first.dtype == np.uint8
+    assert np.array_equal(env.render(), first)
+    for _ in range(40):
+        env.step((-1.0, 0.0))
+    moved = env.render()
+    assert not np.array_equal(moved, first)
+    assert np.array_equal(env.match.picture(), moved)
+    assert env.match.picture(width=320, height=200).shape == (200, 320, 3)
