@@ -8,5 +8,6 @@ namespace evoball::python {
 void bindGenotype(pybind11::module_& module);
 void bindMatch(pybind11::module_& module);
 void bindEvaluate(pybind11::module_& module);
+void bindVecEnv(pybind11::module_& module);
 
 }  // namespace evoball::python

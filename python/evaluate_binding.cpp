@@ -165,15 +165,19 @@ py::array_t<std::uint32_t> tallyClocks(py::handle seed, py::handle count) {
 void bindEvaluate(py::module_& module) {
     module.def("play", &play, py::arg("red"), py::arg("blue"), py::arg("steps"),
                py::arg("clock"),
+               "play(red: Genotype, blue: Genotype, steps: int, clock: int) -> tuple[int, int]\n\n"
                "Plays one match of `steps` frames at the clock second `clock` and returns "
                "(red's goals, blue's goals), the score a Match stepped as often reaches.");
     module.def("evaluate", &evaluate, py::arg("pairs"), py::arg("steps"), py::arg("clocks"),
                py::arg("jobs") = py::none(),
+               "evaluate(pairs: Iterable[tuple[Genotype, Genotype]], steps: int, clocks: "
+               "Sequence[int], jobs: int | None = None) -> numpy.ndarray\n\n"
                "Plays every (red, blue) pair of Genotypes at every clock second, `steps` "
                "frames each, on `jobs` threads (all cores when None) with the interpreter's "
                "lock released. Returns an int32 array of shape (pairs, clocks, 2): red's and "
                "blue's goals. The results do not depend on jobs.");
     module.def("tally_clocks", &tallyClocks, py::arg("seed"), py::arg("count"),
+               "tally_clocks(seed: int, count: int) -> numpy.ndarray\n\n"
                "The clock seconds of the first `count` matches that evoball-tally plays with "
                "--clock-seed seed, as a uint32 array.");
 }

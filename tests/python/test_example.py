@@ -1,10 +1,11 @@
-"""The DEAP example runs to its end, and what it reports is true."""
+"""The examples run to their end, and what they report is true."""
 
 import os
 import re
 import subprocess
 import sys
 
+import numpy as np
 
 from conftest import PANEL, SOURCE
 
@@ -42,3 +43,20 @@ def test_the_example_evolves_and_reports_its_champion_truly(evoball, tmp_path):
     assert best == difference == max(int(line.split()[2]) for line in lines[1:5])
 
     assert without_timing(run_example(*arguments)) == without_timing(printed)
+
+
+def test_the_numpy_example_trains_and_saves_what_it_says(evoball, tmp_path):
+    done = subprocess.run(
+        [sys.executable, SOURCE / "examples" / "numpy_policy.py", "--generations", "2",
+         "--directions", "2", "--envs", "1", "--steps", "60", "--clocks", "1", "--jobs", "2",
+         "--out", tmp_path], capture_output=True, text=True, env=os.environ)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[2].split() == ["gen", "fitness", "goals_for", "goals_against", "seconds"]
+    assert [line.split()[0] for line in lines[3:5]] == ["0", "1"]
+    weights = np.load(tmp_path / "weights.npz")
+    assert weights["theta"].shape == (128 * 16 + 16 + 16 * 2 + 2,)
+    trace = (tmp_path / "match.csv").read_text().splitlines()
+    assert trace[0].startswith("step,result,ball_x") and len(trace) == 3002
+    curve = (tmp_path / "curve.csv").read_text().splitlines()
+    assert curve[0] == "generation,fitness,goals_for,goals_against" and len(curve) == 3

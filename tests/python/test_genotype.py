@@ -146,3 +146,63 @@ def test_explain_is_the_text_of_evoball_explain(evoball, name, show_all):
     path = PANEL / name
     printed = run_tool("explain", *(["--all"] if show_all else []), path)
     assert printed == f"{path}:\n" + evoball.Genotype.from_file(path).explain(all=show_all)
+
+
+def test_save_writes_the_programs_file_and_reads_back(evoball, tmp_path):
+    genotype = evoball.Genotype.random(99)
+    path = tmp_path / "saved.txt"
+    genotype.save(path)
+    assert path.read_bytes() == str(genotype).encode() + b"\n"
+    assert evoball.Genotype.from_file(path) == genotype
+    run_tool("explain", path)  # a tool reads it
+
+
+def test_a_failed_save_leaves_the_old_file(evoball, tmp_path):
+    path = tmp_path / "kept.txt"
+    path.write_text("old")
+    (tmp_path / "folder").mkdir()
+    with pytest.raises(ValueError, match="folder"):
+        evoball.Genotype.random(1).save(tmp_path / "folder" / "missing" / "x.txt")
+    assert path.read_text() == "old"
+
+
+def test_mutate_flips_bits_at_its_rate_reproducibly(evoball):
+    parent = evoball.Genotype.random(5)
+    assert parent.mutate(0.0, 1) == parent
+    assert (parent.mutate(1.0, 1).bits == 1 - parent.bits).all()
+    child = parent.mutate(0.1, 7)
+    assert child == parent.mutate(0.1, 7) and child != parent.mutate(0.1, 8)
+    flipped = int((child.bits != parent.bits).sum())
+    assert 25 <= flipped <= 95  # 57 expected; the seed fixes it
+    assert str(parent) == str(evoball.Genotype.random(5))  # the parent is unchanged
+
+
+@pytest.mark.parametrize("kind, cuts", [("one-point", 1), ("two-point", 2)])
+def test_point_crossover_takes_runs_of_bits(evoball, kind, cuts):
+    zero = evoball.Genotype("0" * BITS)
+    one = evoball.Genotype("1" * BITS)
+    for seed in range(20):
+        child = zero.crossover(one, seed, kind).bits
+        changes = int((np.diff(child.astype(int)) != 0).sum())
+        assert child[0] == 0 and 1 <= changes <= cuts and child.any()
+        if cuts == 1:
+            assert child[-1] == 1
+        assert child.tolist() == zero.crossover(one, seed, kind).bits.tolist()
+
+
+def test_uniform_crossover_takes_each_bit_from_a_parent(evoball):
+    a, b = evoball.Genotype.random(1), evoball.Genotype.random(2)
+    child = a.crossover(b, 3)
+    assert ((child.bits == a.bits) | (child.bits == b.bits)).all()
+    from_b = int(((child.bits == b.bits) & (a.bits != b.bits)).sum())
+    differ = int((a.bits != b.bits).sum())
+    assert 0.3 * differ < from_b < 0.7 * differ
+    assert child == a.crossover(b, 3) and child != a.crossover(b, 4)
+
+
+def test_repr_does_not_print_the_bits(evoball):
+    genotype = evoball.Genotype.random(5)
+    assert str(genotype) not in repr(genotype) and len(repr(genotype)) < 80
+    with pytest.raises(TypeError) as raised:
+        evoball.Match(genotype, genotype, clock=1, colour="red")
+    assert str(genotype) not in str(raised.value)

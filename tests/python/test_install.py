@@ -22,3 +22,12 @@ def test_the_installed_module_imports_from_its_prefix_as_user_base(tmp_path):
     path, bits = found.splitlines()
     assert pathlib.Path(path).is_relative_to(prefix)
     assert len(bits) == 570 and set(bits) <= {"0", "1"}
+
+
+def test_importing_the_unbuilt_package_says_how_to_build_it(tmp_path):
+    environment = dict(os.environ, PYTHONPATH=str(pathlib.Path(os.environ["EVOBALL_SOURCE"]) /
+                                                  "python"))
+    done = subprocess.run([sys.executable, "-c", "import evoball"], capture_output=True,
+                          text=True, env=environment, cwd=tmp_path)
+    assert done.returncode != 0
+    assert "ImportError" in done.stderr and "-DEVOBALL_PYTHON=ON" in done.stderr

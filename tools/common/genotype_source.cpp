@@ -6,6 +6,13 @@
 
 namespace evoball {
 
+std::string genotypeText(const Genotype& genotype) {
+    std::string text(genotypeBits + 1, '\n');
+    for (int k = 0; k < genotypeBits; ++k) text[k] = genotype[k] ? '1' : '0';
+    return text;
+}
+
+
 int readGenotypeFile(const std::string& path, Genotype& genotype) {
     genotype.fill(0);
     std::FILE* file = std::fopen(path.c_str(), "rb");

@@ -10,6 +10,11 @@
 // (exactly that word), which draws one as a controller built from it does.
 namespace evoball {
 
+// A genotype file as the programs write it: 570 characters "0" or "1" and
+// a newline.
+std::string genotypeText(const Genotype& genotype);
+
+
 // Reads the genotype file at path (never the keyword) by the genotype file
 // rules. Gives 0, or the errno of the failure to open or read it, EIO when
 // the read failed without one; the genotype is then all zeros.

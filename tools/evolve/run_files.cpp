@@ -9,12 +9,6 @@
 
 namespace evoball {
 
-std::string genotypeText(const Genotype& genotype) {
-    std::string text(genotypeBits + 1, '\n');
-    for (int k = 0; k < genotypeBits; ++k) text[k] = genotype[k] ? '1' : '0';
-    return text;
-}
-
 std::string logText(const std::vector<GenerationRecord>& records) {
     std::string text =
         "generation,best,median,mean,sd,worst,goals_for,goals_against,goalless,distinct,hamming,"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/common/genotype_source.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
 namespace evoball {
@@ -16,9 +17,6 @@ inline constexpr const char* panelFileName = "panel.csv";
 inline constexpr const char* selectionFileName = "final-selection.csv";
 inline constexpr const char* checkpointFileName = "checkpoint";
 inline constexpr const char* refineFileName = "refine.csv";
-
-// A genotype file: 570 characters "0" or "1" and a newline.
-std::string genotypeText(const Genotype& genotype);
 
 // log.csv: a header line, then one line per record: the fitness values in
 // %.6f, the champion's goals, the goalless share in %.4f, the distinct
