@@ -34,7 +34,8 @@ bool PageSession::startMatch(const Side& red, const Side& blue,
                              std::optional<std::uint32_t> clockSeconds) {
     // As choosePlayback builds evoball-watch's match for --red, --blue and
     // --clock, with a person's side in place of a genotype's: red read first,
-    // a random genotype drawn from the second read once.
+    // a random genotype drawn from the second read once, two random sides
+    // one after the other.
     const CalendarClock clock =
         clockSeconds ? CalendarClock::fixed(*clockSeconds) : CalendarClock::real();
     const std::uint32_t drawnAt = clock.seconds();
@@ -52,8 +53,16 @@ bool PageSession::startMatch(const Side& red, const Side& blue,
             sideNames[side] = personName;
             continue;
         }
-        if (!loadGenotype(choices[side]->source, bits[side], *generator,
-                          CalendarClock::fixed(drawnAt), error_)) {
+        // Two genotype sides are read as the programs read them, so two
+        // random ones differ: blue's bits follow red's draws.
+        const bool both = !red.person && !blue.person;
+        if (both && side == 0) {
+            if (!loadTwoGenotypes(red.source, blue.source, bits[0], bits[1], *generator,
+                                  CalendarClock::fixed(drawnAt), error_)) {
+                return false;
+            }
+        } else if (!both && !loadGenotype(choices[side]->source, bits[side], *generator,
+                                          CalendarClock::fixed(drawnAt), error_)) {
             return false;
         }
         controllers[side] = std::make_unique<GenotypeController>(bits[side]);
