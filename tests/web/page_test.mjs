@@ -1,4 +1,4 @@
-// evoball.html in Debian's headless Chromium: the picture (pixel probes at
+// evoball.html in Debian's headless Chromium or Firefox: the picture (pixel probes at
 // two sizes), the keys and the pointer, the shared link, the downloaded
 // trace against evoball-run's, and bad input. Prints the page's steps per
 // second, its size and its time to the first frame.
@@ -22,17 +22,42 @@ const source = process.env.EVOBALL_SOURCE;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'evoball-web-page-'));
 const shots = process.env.EVOBALL_WEB_SCREENSHOTS || scratch;
 
-let browser;
-before(async () => {
+// The browser that runs the page: Debian's Chromium through the DevTools
+// protocol, or its Firefox ESR through WebDriver BiDi (EVOBALL_WEB_BROWSER
+// firefox). Never a browser of puppeteer's own.
+const browserName = process.env.EVOBALL_WEB_BROWSER || 'chromium';
+const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+
+function launchOptions() {
+  const userDataDir = fs.mkdtempSync(path.join(scratch, 'profile-'));
+  if (browserName === 'firefox') {
+    // Firefox keeps caches, crash reports and recent files below the home
+    // folder besides its profile: a home of the test's own. Downloads go
+    // straight into the test's folder, without asking.
+    const home = fs.mkdtempSync(path.join(scratch, 'home-'));
+    return {
+      browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true, userDataDir,
+      env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
+        XDG_CACHE_HOME: path.join(home, '.cache'), XDG_DATA_HOME: path.join(home, '.local/share') },
+      extraPrefsFirefox: {
+        'browser.download.folderList': 2, 'browser.download.dir': downloads,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.helperApps.neverAsk.saveToDisk': 'text/csv',
+      },
+    };
+  }
   const args = ['--headless', '--disable-gpu', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--no-first-run',
     '--allow-file-access-from-files'];
   // Chromium refuses to run as root inside its sandbox.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium', headless: true, args,
-    userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')),
-  });
+  return { executablePath: '/usr/bin/chromium', headless: true, args, userDataDir };
+}
+
+let browser;
+before(async () => {
+  browser = await puppeteer.launch(launchOptions());
 });
 after(async () => {
   await browser?.close();
@@ -114,7 +139,7 @@ test('the page is one file under 1 MB and starts drawing quickly', async () => {
     return steps / ((performance.now() - begin) / 1000);
   }, steps);
   console.log(`# evoball.html: ${bytes} bytes, first frame after ${firstFrame} ms, ` +
-              `${Math.round(rate)} steps/s in Chromium`);
+              `${Math.round(rate)} steps/s in ${browserName}`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -221,7 +246,6 @@ test('a person steers with the keys and the pointer, and stops on release', asyn
 });
 
 test('a shared link opens the same match at the same step; the downloaded trace is evoball-run\'s', async () => {
-  const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
   const page = await open();
   await page.select('#red-choice', 'evolved/seed-5-best.txt');
   await page.select('#blue-choice', 'random');
@@ -231,8 +255,10 @@ test('a shared link opens the same match at the same step; the downloaded trace 
   const rowThere = await row(page);
   assert.match(rowThere, /^733,/);
 
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  if (browserName === 'chromium') {
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  }
   await page.click('#download');
   const file = path.join(downloads, 'evoball-trace.csv');
   for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
