@@ -541,10 +541,30 @@
   }
   updateLink();
 
+  // The display's frame interval, the median of the latest gaps between
+  // frames (60 Hz until there are some), and the share of it that a frame
+  // may spend stepping a fast match: the rest is left for drawing, so a
+  // match played as fast as possible is still drawn on every frame. The
+  // page starts at real speed, whose frames come at the display's rate.
+  const frameGaps = [];
+  const frameGapsKept = 31;
+  const steppingShare = 0.6;
+  let lastFrameAt = null;
+  function steppingBudget(now) {
+    if (lastFrameAt !== null && now > lastFrameAt) {
+      frameGaps.push(now - lastFrameAt);
+      if (frameGaps.length > frameGapsKept) frameGaps.shift();
+    }
+    lastFrameAt = now;
+    const sorted = [...frameGaps].sort((a, b) => a - b);
+    const interval = sorted.length > 0 ? sorted[sorted.length >> 1] : 1000 / 60;
+    return steppingShare * interval;
+  }
+
   let lastPaused = null;
-  function tick() {
+  function tick(now) {
     sendPeople();
-    core._evoball_frame();
+    core._evoball_frame(steppingBudget(now));
     const shown = module.shown();
     if (shown && shown.paused !== lastPaused) {
       lastPaused = shown.paused;

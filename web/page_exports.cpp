@@ -4,6 +4,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -75,7 +76,15 @@ EMSCRIPTEN_KEEPALIVE int evoball_start_replay(const char* path) {
 
 EMSCRIPTEN_KEEPALIVE const char* evoball_error() { return session().error().c_str(); }
 
-EMSCRIPTEN_KEEPALIVE void evoball_frame() { session().frame(); }
+// One frame: the steps due, spending no more than budgetMilliseconds of wall
+// time on them; a budget outside 0 to 30, or not a number, is 30.
+EMSCRIPTEN_KEEPALIVE void evoball_frame(double budgetMilliseconds) {
+    const double micro = budgetMilliseconds * 1000.0;
+    const bool within = micro >= 0.0 &&
+                        micro <= static_cast<double>(PageSession::longestSteppingBudget.count());
+    session().frame(within ? std::chrono::microseconds(static_cast<std::int64_t>(micro))
+                           : PageSession::longestSteppingBudget);
+}
 EMSCRIPTEN_KEEPALIVE int evoball_key(int key) { return session().key(static_cast<char>(key)); }
 EMSCRIPTEN_KEEPALIVE void evoball_step_forward() { session().stepForward(); }
 EMSCRIPTEN_KEEPALIVE void evoball_step_back() { session().stepBack(); }

@@ -207,6 +207,31 @@ test('pause freezes the picture, a step advances one frame, the keys do what the
   await page.close();
 });
 
+test('played as fast as possible, the match is still drawn at the display\'s frame rate', async () => {
+  const page = await open();
+  // The median gap between 30 frames, and the steps they showed.
+  const gaps = () => page.evaluate(() => new Promise((done) => {
+    const stamps = [];
+    const first = window.evoballPage.module.shown().step;
+    const one = (stamp) => {
+      stamps.push(stamp);
+      if (stamps.length <= 30) { requestAnimationFrame(one); return; }
+      const sorted = stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b);
+      done({ median: sorted[sorted.length >> 1], steps: window.evoballPage.module.shown().step - first });
+    };
+    requestAnimationFrame(one);
+  }));
+  const realSpeed = await gaps();
+  await pressKey(page, '0');
+  const fastest = await gaps();
+  // Stepping for 30 ms in every frame, as evoball-watch does, drew every
+  // other frame of a 60 Hz display.
+  assert.ok(fastest.median < 1.4 * realSpeed.median,
+    `frames ${fastest.median} ms apart as fast as possible, ${realSpeed.median} ms at real speed`);
+  assert.ok(fastest.steps > 100 * Math.max(1, realSpeed.steps), `${fastest.steps} steps against ${realSpeed.steps}`);
+  await page.close();
+});
+
 test('a person steers with the keys and the pointer, and stops on release', async () => {
   const page = await open();
   await page.select('#red-choice', '(you)');
