@@ -191,11 +191,11 @@ bool PageSession::key(char key) {
     }
 }
 
-ScenePicture PageSession::picture(int width, int height) const {
+ScenePicture PageSession::picture(int width, int height, const TextMeasure* statusMeasure) const {
     SceneCaption caption = caption_;
     caption.speed = pace.speed();
     caption.paused = pace.paused();
-    return scenePicture(playback->frame(), caption, width, height);
+    return scenePicture(playback->frame(), caption, width, height, statusMeasure);
 }
 
 bool PageSession::trace(std::string& text) {

@@ -71,8 +71,10 @@ public:
     // The person on that side (0 red, 1 blue), if a person plays it.
     PersonController* person(int side) const { return people[side]; }
 
-    // The picture of the frame as it stands, in a window of width x height.
-    ScenePicture picture(int width, int height) const;
+    // The picture of the frame as it stands, in a window of width x height;
+    // with a measure of the status line's font, that line fitted to the
+    // width as evoball-watch fits it (see scenePicture).
+    ScenePicture picture(int width, int height, const TextMeasure* statusMeasure) const;
     const SceneFrame& shown() const { return playback->frame(); }
     bool paused() const { return pace.paused(); }
     double speed() const { return pace.speed(); }

@@ -171,6 +171,42 @@ test('the picture shows field, goal lines, players, ball and caption at two size
   }
 });
 
+test('on a narrow canvas the status line is fitted: the step and "paused" show whole', async () => {
+  const page = await open(pageUrl, 240, 700);
+  const status = await page.evaluate(() => {
+    const p = window.evoballPage;
+    p.addGenotype('a-genotype-with-a-rather-long-name.txt', p.module.genotypeBits('/genotypes/red.txt'));
+    document.getElementById('red-choice').value = 'a-genotype-with-a-rather-long-name.txt';
+    p.start(true);
+    p.core._evoball_run(4321);
+    p.draw();
+    const texts = p.core.UTF8ToString(p.core._evoball_picture_texts()).split('\n');
+    const line = texts[texts.length - 2];
+    const l = p.layout();
+    return { line, width: l.width, measured: p.core.measureStatus(line, l.statusSize) };
+  });
+  assert.equal(status.width, 240);
+  assert.match(status.line, /   step 4321   129\.63 s   1x   paused$/);
+  assert.ok(status.measured <= status.width, `"${status.line}" is ${status.measured} pixels wide`);
+  // Drawn inside the canvas: light pixels in the status line's rows, none in
+  // the outermost columns.
+  const columns = await page.evaluate(() => {
+    const canvas = document.getElementById('field');
+    const l = window.evoballPage.layout();
+    const top = (l.band >> 1) + 2;
+    const data = canvas.getContext('2d').getImageData(0, top, canvas.width, l.band - top).data;
+    const lit = [];
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] > 200 && data[i + 1] > 200 && data[i + 2] > 200) lit.push((i / 4) % canvas.width);
+    }
+    return { count: lit.length, left: Math.min(...lit), right: Math.max(...lit) };
+  });
+  assert.ok(columns.count > 20, 'the status line is drawn');
+  assert.ok(columns.left > 0 && columns.right < status.width - 1, `lit from ${columns.left} to ${columns.right}`);
+  await page.screenshot({ path: path.join(shots, 'page-narrow.png') });
+  await page.close();
+});
+
 test('pause freezes the picture, a step advances one frame, the keys do what they do in evoball-watch', async () => {
   const page = await open();
   await pressKey(page, ' ');
