@@ -11,7 +11,7 @@ evoball_packages=(
   libosmesa6-dev libfreetype-dev fonts-dejavu-core libavcodec-dev libavformat-dev libswscale-dev libavutil-dev pkg-config
   libopenmpi-dev openmpi-bin
   pybind11-dev python3-dev python3-numpy python3-pytest python3-deap
-  emscripten chromium faketime
+  emscripten chromium firefox-esr faketime
 )
 # The page's tests install their node packages with npm, which some builds of
 # nodejs bring along and Debian's ships apart.

@@ -289,10 +289,18 @@
 
   // ---- drawing: the module's picture on the canvas ----
   const colour = (r, g, b) => 'rgb(' + Math.round(r * 255) + ',' + Math.round(g * 255) + ',' + Math.round(b * 255) + ')';
+  // The caption's font, DejaVu Sans Bold as evoball-watch's, at a size in
+  // pixels; the module measures the status line in it to fit the line to the
+  // canvas, whole pixels rounded up.
+  const captionFont = (size) => 'bold ' + size + 'px "DejaVu Sans", Verdana, sans-serif';
+  core.measureStatus = (line, size) => {
+    context.font = captionFont(size);
+    return Math.ceil(context.measureText(line).width);
+  };
   let layout = null;
   function draw() {
     const width = canvas.width, height = canvas.height;
-    const pointer = core._evoball_picture(width, height);
+    const pointer = core._evoball_picture(width, height, 1);
     if (!pointer) return;
     const f = core.HEAPF32;
     let at = pointer >> 2;
@@ -333,7 +341,8 @@
     let piece = 0;
     for (let line = 0; line < 2; ++line) {
       const size = next(), baseline = next(), pieces = next();
-      context.font = 'bold ' + size + 'px "DejaVu Sans", Verdana, sans-serif';
+      if (line === 1) layout.statusSize = size;
+      context.font = captionFont(size);
       context.textBaseline = 'alphabetic';
       const parts = [];
       let total = 0;
@@ -541,10 +550,30 @@
   }
   updateLink();
 
+  // The display's frame interval, the median of the latest gaps between
+  // frames (60 Hz until there are some), and the share of it that a frame
+  // may spend stepping a fast match: the rest is left for drawing, so a
+  // match played as fast as possible is still drawn on every frame. The
+  // page starts at real speed, whose frames come at the display's rate.
+  const frameGaps = [];
+  const frameGapsKept = 31;
+  const steppingShare = 0.6;
+  let lastFrameAt = null;
+  function steppingBudget(now) {
+    if (lastFrameAt !== null && now > lastFrameAt) {
+      frameGaps.push(now - lastFrameAt);
+      if (frameGaps.length > frameGapsKept) frameGaps.shift();
+    }
+    lastFrameAt = now;
+    const sorted = [...frameGaps].sort((a, b) => a - b);
+    const interval = sorted.length > 0 ? sorted[sorted.length >> 1] : 1000 / 60;
+    return steppingShare * interval;
+  }
+
   let lastPaused = null;
-  function tick() {
+  function tick(now) {
     sendPeople();
-    core._evoball_frame();
+    core._evoball_frame(steppingBudget(now));
     const shown = module.shown();
     if (shown && shown.paused !== lastPaused) {
       lastPaused = shown.paused;

@@ -2,12 +2,15 @@
 // as written. Strings go in as pointers to UTF-8 text with a terminating
 // zero; a string given back stays valid until the next call that gives one.
 
+#include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controller/genotype.hpp"
@@ -28,6 +31,13 @@ PageSession& session() {
 std::string given;               // the latest string given back
 std::vector<float> pictureData;  // the latest picture, as evoball_picture lays it out
 std::string pictureTexts;        // the latest picture's caption pieces, one a line
+
+// The width in pixels of text in the caption's font at pixelSize on the
+// page's canvas: the page's measureStatus, 0 where there is none (under node,
+// say), so that every line fits.
+EM_JS(int, evoball_measure_text, (const char* text, int pixelSize), {
+    return Module.measureStatus ? Module.measureStatus(UTF8ToString(text), pixelSize) : 0;
+});
 
 const char* give(std::string text) {
     given = std::move(text);
@@ -75,7 +85,15 @@ EMSCRIPTEN_KEEPALIVE int evoball_start_replay(const char* path) {
 
 EMSCRIPTEN_KEEPALIVE const char* evoball_error() { return session().error().c_str(); }
 
-EMSCRIPTEN_KEEPALIVE void evoball_frame() { session().frame(); }
+// One frame: the steps due, spending no more than budgetMilliseconds of wall
+// time on them; a budget outside 0 to 30, or not a number, is 30.
+EMSCRIPTEN_KEEPALIVE void evoball_frame(double budgetMilliseconds) {
+    const double micro = budgetMilliseconds * 1000.0;
+    const bool within = micro >= 0.0 &&
+                        micro <= static_cast<double>(PageSession::longestSteppingBudget.count());
+    session().frame(within ? std::chrono::microseconds(static_cast<std::int64_t>(micro))
+                           : PageSession::longestSteppingBudget);
+}
 EMSCRIPTEN_KEEPALIVE int evoball_key(int key) { return session().key(static_cast<char>(key)); }
 EMSCRIPTEN_KEEPALIVE void evoball_step_forward() { session().stepForward(); }
 EMSCRIPTEN_KEEPALIVE void evoball_step_back() { session().stepBack(); }
@@ -100,11 +118,16 @@ EMSCRIPTEN_KEEPALIVE int evoball_has_person(int side) {
 // floats: width, height, scale, originX, originY, caption height, the shape
 // count, each shape as kind, r, g, b, line width and six numbers, then the
 // score and the status line (see push). Their texts, one piece a line, are
-// evoball_picture_texts().
-EMSCRIPTEN_KEEPALIVE const float* evoball_picture(int width, int height) {
+// evoball_picture_texts(). With fitStatus set, the status line is fitted to
+// the width with the page's measure of its font (smaller, then the names
+// cut), as evoball-watch fits it to its window.
+EMSCRIPTEN_KEEPALIVE const float* evoball_picture(int width, int height, int fitStatus) {
     pictureData.clear();
     if (!session().started()) return nullptr;
-    const ScenePicture picture = session().picture(width, height);
+    const TextMeasure measure = [](std::string_view text, int pixelSize) {
+        return evoball_measure_text(std::string(text).c_str(), pixelSize);
+    };
+    const ScenePicture picture = session().picture(width, height, fitStatus ? &measure : nullptr);
     for (const double value : {double(picture.width), double(picture.height),
                                picture.layout.scale, picture.layout.originX,
                                picture.layout.originY, double(picture.layout.captionHeight),

@@ -15,10 +15,6 @@ namespace {
 
 using Clock = RealTimePace::Clock;
 
-// Wall time that one frame may spend stepping, as in evoball-watch: a frame
-// of a fast match stops stepping then and is drawn, so the page keeps
-// answering.
-constexpr auto steppingBudget = std::chrono::milliseconds(30);
 // Steps between two looks at the clock while stepping.
 constexpr std::uint64_t stepsBetweenClockReads = 64;
 
@@ -124,7 +120,7 @@ bool PageSession::advance() {
     return true;
 }
 
-void PageSession::frame() {
+void PageSession::frame(std::chrono::microseconds steppingBudget) {
     if (!playback || pace.paused()) return;
     const bool asFastAsPossible = pace.speed() == 0.0;
     const std::uint64_t count = asFastAsPossible ? 0 : pace.due(Clock::now(), stepsTaken);
@@ -204,11 +200,11 @@ bool PageSession::key(char key) {
     }
 }
 
-ScenePicture PageSession::picture(int width, int height) const {
+ScenePicture PageSession::picture(int width, int height, const TextMeasure* statusMeasure) const {
     SceneCaption caption = caption_;
     caption.speed = pace.speed();
     caption.paused = pace.paused();
-    return scenePicture(playback->frame(), caption, width, height);
+    return scenePicture(playback->frame(), caption, width, height, statusMeasure);
 }
 
 bool PageSession::trace(std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,9 +49,15 @@ public:
 
     const std::string& error() const { return error_; }
 
+    // Wall time that one frame spends stepping at most, as in evoball-watch:
+    // a frame of a fast match (speed 0, or one that fell behind) stops
+    // stepping then and is drawn. The page gives a share of the display's
+    // frame, so that such a match is drawn at the display's frame rate.
+    static constexpr std::chrono::microseconds longestSteppingBudget{30000};
+
     // One frame of the page at the monotonic clock's now: the steps that are
-    // due, no more than a frame's budget of them.
-    void frame();
+    // due, no more than steppingBudget of wall time of them.
+    void frame(std::chrono::microseconds steppingBudget);
     // A key as evoball-watch reads it: space . , + = - _ 0 1 r t. Returns
     // whether it meant anything.
     bool key(char key);
@@ -64,8 +71,10 @@ public:
     // The person on that side (0 red, 1 blue), if a person plays it.
     PersonController* person(int side) const { return people[side]; }
 
-    // The picture of the frame as it stands, in a window of width x height.
-    ScenePicture picture(int width, int height) const;
+    // The picture of the frame as it stands, in a window of width x height;
+    // with a measure of the status line's font, that line fitted to the
+    // width as evoball-watch fits it (see scenePicture).
+    ScenePicture picture(int width, int height, const TextMeasure* statusMeasure) const;
     const SceneFrame& shown() const { return playback->frame(); }
     bool paused() const { return pace.paused(); }
     double speed() const { return pace.speed(); }

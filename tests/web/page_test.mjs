@@ -1,4 +1,4 @@
-// evoball.html in Debian's headless Chromium: the picture (pixel probes at
+// evoball.html in Debian's headless Chromium or Firefox: the picture (pixel probes at
 // two sizes), the keys and the pointer, the shared link, the downloaded
 // trace against evoball-run's, and bad input. Prints the page's steps per
 // second, its size and its time to the first frame.
@@ -22,17 +22,42 @@ const source = process.env.EVOBALL_SOURCE;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'evoball-web-page-'));
 const shots = process.env.EVOBALL_WEB_SCREENSHOTS || scratch;
 
-let browser;
-before(async () => {
+// The browser that runs the page: Debian's Chromium through the DevTools
+// protocol, or its Firefox ESR through WebDriver BiDi (EVOBALL_WEB_BROWSER
+// firefox). Never a browser of puppeteer's own.
+const browserName = process.env.EVOBALL_WEB_BROWSER || 'chromium';
+const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+
+function launchOptions() {
+  const userDataDir = fs.mkdtempSync(path.join(scratch, 'profile-'));
+  if (browserName === 'firefox') {
+    // Firefox keeps caches, crash reports and recent files below the home
+    // folder besides its profile: a home of the test's own. Downloads go
+    // straight into the test's folder, without asking.
+    const home = fs.mkdtempSync(path.join(scratch, 'home-'));
+    return {
+      browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true, userDataDir,
+      env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
+        XDG_CACHE_HOME: path.join(home, '.cache'), XDG_DATA_HOME: path.join(home, '.local/share') },
+      extraPrefsFirefox: {
+        'browser.download.folderList': 2, 'browser.download.dir': downloads,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.helperApps.neverAsk.saveToDisk': 'text/csv',
+      },
+    };
+  }
   const args = ['--headless', '--disable-gpu', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--no-first-run',
     '--allow-file-access-from-files'];
   // Chromium refuses to run as root inside its sandbox.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium', headless: true, args,
-    userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')),
-  });
+  return { executablePath: '/usr/bin/chromium', headless: true, args, userDataDir };
+}
+
+let browser;
+before(async () => {
+  browser = await puppeteer.launch(launchOptions());
 });
 after(async () => {
   await browser?.close();
@@ -114,7 +139,7 @@ test('the page is one file under 1 MB and starts drawing quickly', async () => {
     return steps / ((performance.now() - begin) / 1000);
   }, steps);
   console.log(`# evoball.html: ${bytes} bytes, first frame after ${firstFrame} ms, ` +
-              `${Math.round(rate)} steps/s in Chromium`);
+              `${Math.round(rate)} steps/s in ${browserName}`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -145,6 +170,42 @@ test('the picture shows field, goal lines, players, ball and caption at two size
     await page.screenshot({ path: path.join(shots, `page-${width}x${height}.png`) });
     await page.close();
   }
+});
+
+test('on a narrow canvas the status line is fitted: the step and "paused" show whole', async () => {
+  const page = await open(pageUrl, 240, 700);
+  const status = await page.evaluate(() => {
+    const p = window.evoballPage;
+    p.addGenotype('a-genotype-with-a-rather-long-name.txt', p.module.genotypeBits('/genotypes/red.txt'));
+    document.getElementById('red-choice').value = 'a-genotype-with-a-rather-long-name.txt';
+    p.start(true);
+    p.core._evoball_run(4321);
+    p.draw();
+    const texts = p.core.UTF8ToString(p.core._evoball_picture_texts()).split('\n');
+    const line = texts[texts.length - 2];
+    const l = p.layout();
+    return { line, width: l.width, measured: p.core.measureStatus(line, l.statusSize) };
+  });
+  assert.equal(status.width, 240);
+  assert.match(status.line, /   step 4321   129\.63 s   1x   paused$/);
+  assert.ok(status.measured <= status.width, `"${status.line}" is ${status.measured} pixels wide`);
+  // Drawn inside the canvas: light pixels in the status line's rows, none in
+  // the outermost columns.
+  const columns = await page.evaluate(() => {
+    const canvas = document.getElementById('field');
+    const l = window.evoballPage.layout();
+    const top = (l.band >> 1) + 2;
+    const data = canvas.getContext('2d').getImageData(0, top, canvas.width, l.band - top).data;
+    const lit = [];
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] > 200 && data[i + 1] > 200 && data[i + 2] > 200) lit.push((i / 4) % canvas.width);
+    }
+    return { count: lit.length, left: Math.min(...lit), right: Math.max(...lit) };
+  });
+  assert.ok(columns.count > 20, 'the status line is drawn');
+  assert.ok(columns.left > 0 && columns.right < status.width - 1, `lit from ${columns.left} to ${columns.right}`);
+  await page.screenshot({ path: path.join(shots, 'page-narrow.png') });
+  await page.close();
 });
 
 test('pause freezes the picture, a step advances one frame, the keys do what they do in evoball-watch', async () => {
@@ -180,6 +241,31 @@ test('pause freezes the picture, a step advances one frame, the keys do what the
   assert.equal((await shown(page)).step, 1);
   const status = await page.evaluate(() => window.evoballPage.module.shown().paused);
   assert.ok(status);
+  await page.close();
+});
+
+test('played as fast as possible, the match is still drawn at the display\'s frame rate', async () => {
+  const page = await open();
+  // The median gap between 30 frames, and the steps they showed.
+  const gaps = () => page.evaluate(() => new Promise((done) => {
+    const stamps = [];
+    const first = window.evoballPage.module.shown().step;
+    const one = (stamp) => {
+      stamps.push(stamp);
+      if (stamps.length <= 30) { requestAnimationFrame(one); return; }
+      const sorted = stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b);
+      done({ median: sorted[sorted.length >> 1], steps: window.evoballPage.module.shown().step - first });
+    };
+    requestAnimationFrame(one);
+  }));
+  const realSpeed = await gaps();
+  await pressKey(page, '0');
+  const fastest = await gaps();
+  // Stepping for 30 ms in every frame, as evoball-watch does, drew every
+  // other frame of a 60 Hz display.
+  assert.ok(fastest.median < 1.4 * realSpeed.median,
+    `frames ${fastest.median} ms apart as fast as possible, ${realSpeed.median} ms at real speed`);
+  assert.ok(fastest.steps > 100 * Math.max(1, realSpeed.steps), `${fastest.steps} steps against ${realSpeed.steps}`);
   await page.close();
 });
 
@@ -222,7 +308,6 @@ test('a person steers with the keys and the pointer, and stops on release', asyn
 });
 
 test('a shared link opens the same match at the same step; the downloaded trace is evoball-run\'s', async () => {
-  const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
   const page = await open();
   await page.select('#red-choice', 'evolved/seed-5-best.txt');
   await page.select('#blue-choice', 'random');
@@ -232,8 +317,10 @@ test('a shared link opens the same match at the same step; the downloaded trace 
   const rowThere = await row(page);
   assert.match(rowThere, /^733,/);
 
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  if (browserName === 'chromium') {
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  }
   await page.click('#download');
   const file = path.join(downloads, 'evoball-trace.csv');
   for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
