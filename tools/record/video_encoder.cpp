@@ -89,8 +89,16 @@ struct VideoEncoder::Parts {
     std::int64_t nextPts = 0;
     OutputPlace place;
     AVIOContext* io = nullptr;
+    // Between the header and the trailer: a muxer holds packets of its own
+    // (the GIF muxer the last picture's) that only its trailer frees.
+    bool muxing = false;
 
     ~Parts() {
+        // A video abandoned before its end (a failed write, a trace that
+        // ends too soon) is never shown, but its muxer's packets are freed
+        // as its trailer frees them; what the trailer writes goes to the
+        // abandoned output, and a failure to write it changes nothing.
+        if (muxing) av_write_trailer(format);
         sws_freeContext(scaler);
         av_packet_free(&packet);
         av_frame_free(&frame);
@@ -184,6 +192,7 @@ void VideoEncoder::setUp(VideoKind kind, int width, int height, VideoOutput& out
     p.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     code = avformat_write_header(p.format, nullptr);
     if (code < 0) return fail("cannot write the file header", code);
+    p.muxing = true;
 }
 
 VideoEncoder::~VideoEncoder() = default;
@@ -236,6 +245,7 @@ bool VideoEncoder::finish() {
     drain(true);
     if (good()) {
         const int trailer = av_write_trailer(p.format);
+        p.muxing = false;
         if (trailer < 0) fail("cannot complete the file", trailer);
     }
     avio_flush(p.io);
