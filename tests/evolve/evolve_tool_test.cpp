@@ -151,7 +151,7 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     } else {
         EXPECT_EQ(name, "elite-1") << "elite 0 is the last champion, a candidate already";
     }
-    EXPECT_NE(files.at("progress.gnuplot").find("'best.txt: generation " + bestGeneration + "'"),
+    EXPECT_NE(files.at("progress.gnuplot").find("'best.txt from generation " + bestGeneration + "'"),
               std::string::npos)
         << files.at("progress.gnuplot");
 

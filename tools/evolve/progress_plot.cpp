@@ -15,14 +15,14 @@ set key autotitle columnhead
 set multiplot layout 2,1
 set lmargin 10
 set grid
-set key bottom right
+set key bottom right opaque
 )gp";
     if (bestGeneration) {
         const std::string g = std::to_string(*bestGeneration);
         script += "set arrow 1 from " + g + ", graph 0 to " + g +
                   ", graph 1 nohead front lw 2 dt 2 lc rgb '#1b7837'\n"
-                  "set label 1 'best.txt: generation " + g + "' at " + g +
-                  ", graph 0.95 offset 0.5,0 front tc rgb '#1b7837'\n";
+                  "set label 1 'best.txt from generation " + g + "' at " + g +
+                  ", graph 0.95 right offset -0.5,0 front tc rgb '#1b7837'\n";
     }
     script += R"gp(set title "Champion against the fixed panel (never used in selection)"
 set ylabel "score %"
