@@ -356,6 +356,10 @@ TEST_F(RecordTool, TheMemoryOfARecordingDoesNotGrowWithItsPictures) {
 #endif
     // The peak memory of a short and a long recording: the long one's video
     // is several megabytes, and had it been held in memory, it would show.
+    // Mesa's software rasteriser draws in the recorder's own thread: with
+    // its threads, each takes scratch memory when it first gets work, and
+    // on a busy machine more of them get some in a long recording.
+    setenv("LP_NUM_THREADS", "0", 1);
     long peak[2] = {};
     const char* steps[2] = {"30", "1200"};
     for (int i = 0; i < 2; ++i) {
