@@ -54,6 +54,11 @@ struct Batch {
     // The frame's progress of every lane, by step number modulo rallyFrames:
     // [frame][0][lane] red's, [frame][1][lane] blue's.
     double* progress = nullptr;
+    std::uint64_t ringFrames = 1;
+    // 1 on a lane that plays a match, 0 on an idle one (its goals ignored).
+    alignas(64) double live[mostLanes]{};
+    // Bit v set: a decision of that side reads planned value v.
+    std::uint64_t redReads = 0, blueReads = 0;
 };
 
 }  // namespace lanes
@@ -84,8 +89,8 @@ struct LaneBody {
 // ignores B wherever the plan skips it, so the force is the plan's.
 HWY_INLINE void decideLanes(D d, const DecisionPlan& plan, const FieldFeatures& field,
                             const LaneBody& self, const LaneBody& ball, const LaneBody& opponent,
-                            double width, double height, bool isRed, V& forceX, V& forceY,
-                            double* values) {
+                            double width, double height, bool isRed, std::uint64_t reads,
+                            V& forceX, V& forceY, double* values) {
     const std::size_t n = hn::Lanes(d);
     const auto put = [&](int at, V v) { hn::Store(v, d, values + at * n); };
     const auto get = [&](int at) { return hn::Load(d, values + at * n); };
@@ -93,7 +98,10 @@ HWY_INLINE void decideLanes(D d, const DecisionPlan& plan, const FieldFeatures& 
     const V centreY = hn::Set(d, height * 0.5);
     const V one = hn::Set(d, 1.0);
     const V zero = hn::Zero(d);
+    // Only the entries the plan reads are written: the others are never
+    // loaded, and the subtractions have no other effect.
     const auto entry = [&](int k, V x, V y) {
+        if (((reads >> entryValue(k)) & 3u) == 0) return;
         put(entryValue(k), x);
         put(entryValue(k) + 1, y);
     };
@@ -241,8 +249,9 @@ HWY_INLINE V progressLanes(D d, V own, double width) {
 // goal of each lane into batch.goal, the frame's progress (the ball at the
 // centre where a goal was scored, as after the kick-off) added to the sums
 // and stored at `progress`. Lanes with a goal move on as if none had been
-// scored: the bookkeeping replaces their state.
-void StepLanes(Batch& batch, double* progress, double* scratch) {
+// scored: the bookkeeping replaces their state. Returns whether a live lane
+// scored.
+HWY_INLINE bool StepLanes(Batch& batch, double* progress, double* scratch) {
     const D d;
     const std::size_t n = hn::Lanes(d);
     const auto load = [&](int q) { return hn::Load(d, batch.state[q]); };
@@ -254,15 +263,15 @@ void StepLanes(Batch& batch, double* progress, double* scratch) {
     const LaneBody red{load(redPx), load(redPy), load(redVx), load(redVy)};
     const LaneBody blue{load(bluePx), load(bluePy), load(blueVx), load(blueVy)};
     V redForceX, redForceY, blueForceX, blueForceY;
-    decideLanes(d, *batch.redPlan, batch.field, red, ball, blue, w, h, true, redForceX, redForceY,
-                scratch);
+    decideLanes(d, *batch.redPlan, batch.field, red, ball, blue, w, h, true, batch.redReads,
+                redForceX, redForceY, scratch);
     // Blue's view: x mirrored (W − x) and x velocities negated.
     const V widthV = hn::Set(d, w);
     const auto mirrored = [&](const LaneBody& body) {
         return LaneBody{hn::Sub(widthV, body.px), body.py, hn::Neg(body.vx), body.vy};
     };
     decideLanes(d, *batch.bluePlan, batch.field, mirrored(blue), mirrored(ball), mirrored(red), w,
-                h, false, blueForceX, blueForceY, scratch);
+                h, false, batch.blueReads, blueForceX, blueForceY, scratch);
     const V k = hn::Set(d, batch.maxForce);
     normaliseLanes(redForceX, redForceY, k);
     normaliseLanes(blueForceX, blueForceY, k);
@@ -338,6 +347,20 @@ void StepLanes(Batch& batch, double* progress, double* scratch) {
     store(blueProgressSum, hn::Add(load(blueProgressSum), blueProgress));
     hn::StoreU(redProgress, d, progress);
     hn::StoreU(blueProgress, d, progress + n);
+    return !hn::AllFalse(d, hn::And(scored, hn::Gt(hn::Load(d, batch.live), hn::Zero(d))));
+}
+
+// Steps every lane from batch step `step` until a live lane scores or
+// `most` steps are done; returns the steps done (1 to most). Step t's
+// progress goes to the ring's frame t mod ringFrames.
+std::uint64_t RunLanes(Batch& batch, std::uint64_t step, std::uint64_t most, double* scratch) {
+    const std::size_t n = hn::Lanes(D());
+    std::uint64_t frame = step % batch.ringFrames;
+    for (std::uint64_t done = 1;; ++done) {
+        const bool scored = StepLanes(batch, batch.progress + frame * 2 * n, scratch);
+        if (scored || done == most) return done;
+        if (++frame == batch.ringFrames) frame = 0;
+    }
 }
 
 std::size_t LaneWidth() { return hn::Lanes(D()); }
@@ -352,7 +375,7 @@ HWY_AFTER_NAMESPACE();
 namespace evoball {
 namespace lanes {
 
-HWY_EXPORT(StepLanes);
+HWY_EXPORT(RunLanes);
 HWY_EXPORT(LaneWidth);
 
 namespace {
@@ -374,6 +397,41 @@ MatchState kickedOff(Random& random, std::uint32_t clockSecond) {
     MatchState match(nullptr, nullptr, random, CalendarClock::fixed(clockSecond));
     match.kickOff();
     return match;
+}
+
+// Bit v set where a decision of the plan reads planned value v: the
+// positions, the entries its features, conditions and actions read, and the
+// slots it computes.
+std::uint64_t valuesRead(const DecisionPlan& plan) {
+    static_assert(plannedValueCount <= 64);
+    std::uint64_t reads = 0;
+    const auto mark = [&](int value) { reads |= std::uint64_t{1} << value; };
+    const auto markOps = [&](const auto& ops) {
+        for (int i = 0; i < ops.size(); ++i) {
+            const FeatureOp& op = ops.ops[i];
+            const bool entries = i < ops.ends[dotGroup];
+            if (i < ops.ends[differenceGroup]) mark(op.a);
+            if (entries) mark(op.a + 1);
+            if (i >= ops.ends[lengthGroup] && entries) {
+                mark(op.b);
+                mark(op.b + 1);
+            }
+        }
+    };
+    markOps(plan.early);
+    for (int r = 0; r < plan.liveRules; ++r) {
+        const PlannedRule& rule = plan.rules[r];
+        markOps(rule.late);
+        for (const PlannedCondition* c : {&rule.a, &rule.b}) {
+            mark(c->valueA);
+            mark(c->valueB);
+        }
+        for (const PlannedAction& action : rule.actions) {
+            mark(action.entry);
+            mark(action.entry + 1);
+        }
+    }
+    return reads;
 }
 
 }  // namespace
@@ -413,6 +471,8 @@ bool playPairOnLanes(const Genotype& red, const Genotype& blue,
     Batch& batch = *batchHolder;
     batch.redPlan = &redController.plan();
     batch.bluePlan = &blueController.plan();
+    batch.redReads = valuesRead(redController.plan());
+    batch.blueReads = valuesRead(blueController.plan());
     batch.field = fieldFeatures(defaults.fieldSize);
     batch.width = defaults.fieldSize.x;
     batch.height = defaults.fieldSize.y;
@@ -426,9 +486,9 @@ bool playPairOnLanes(const Genotype& red, const Genotype& blue,
 
     const std::size_t n = laneCount();
     // A rally that is replayed has at most min(steps, replayedFrom) frames.
-    const std::uint64_t rallyFrames = static_cast<std::uint64_t>(
+    batch.ringFrames = static_cast<std::uint64_t>(
         std::max<std::int64_t>(1, std::min(steps, std::max<std::int64_t>(replayedFrom, 0))));
-    std::vector<double> ring(rallyFrames * 2 * n);
+    std::vector<double> ring(batch.ringFrames * 2 * n);
     batch.progress = ring.data();
     // The values of a decision: plannedValueCount quantities of n lanes.
     auto scratch = hwy::AllocateAligned<double>(plannedValueCount * n);
@@ -437,24 +497,12 @@ bool playPairOnLanes(const Genotype& red, const Genotype& blue,
     std::size_t nextMatch = 0;
     std::size_t busyLanes = 0;
     std::vector<FrameProgress> rally;
-    const auto place = [&](std::size_t l) {
-        Lane& lane = lanes[l];
-        lane = Lane{};
-        lane.busy = true;
-        lane.match = nextMatch++;
-        const MatchState start = kickedOff(random, clockSeconds[lane.match]);
-        lane.ball = start.ball.position;
-        lane.red = start.red.position;
-        lane.blue = start.blue.position;
-        ++busyLanes;
-    };
+    // The kick-off state on lane l; the progress sums are kept.
     const auto kickOff = [&](std::size_t l) {
         const Lane& lane = lanes[l];
-        const double values[quantityCount] = {
-            lane.ball.x, lane.ball.y, 0.0, 0.0, lane.red.x, lane.red.y, 0.0, 0.0,
-            lane.blue.x, lane.blue.y, 0.0, 0.0, batch.state[redProgressSum][l],
-            batch.state[blueProgressSum][l]};
-        for (int q = 0; q < quantityCount; ++q) batch.state[q][l] = values[q];
+        const double values[] = {lane.ball.x, lane.ball.y, 0.0, 0.0, lane.red.x, lane.red.y,
+                                 0.0, 0.0, lane.blue.x, lane.blue.y, 0.0, 0.0};
+        for (int q = 0; q <= blueVy; ++q) batch.state[q][l] = values[q];
     };
     // Fills idle lanes with the next matches; lanes left idle keep playing
     // whatever they hold, and nothing reads it.
@@ -465,8 +513,17 @@ bool playPairOnLanes(const Genotype& red, const Genotype& blue,
                     outcomes[nextMatch++] = MatchOutcome{};
                     continue;
                 }
-                place(l);
-                lanes[l].firstStep = step;
+                Lane& lane = lanes[l];
+                lane = Lane{};
+                lane.busy = true;
+                lane.match = nextMatch++;
+                lane.firstStep = step;
+                const MatchState start = kickedOff(random, clockSeconds[lane.match]);
+                lane.ball = start.ball.position;
+                lane.red = start.red.position;
+                lane.blue = start.blue.position;
+                ++busyLanes;
+                batch.live[l] = 1.0;
                 batch.state[redProgressSum][l] = 0.0;
                 batch.state[blueProgressSum][l] = 0.0;
                 kickOff(l);
@@ -476,6 +533,7 @@ bool playPairOnLanes(const Genotype& red, const Genotype& blue,
     const auto finish = [&](std::size_t l, MatchOutcome outcome) {
         outcomes[lanes[l].match] = outcome;
         lanes[l].busy = false;
+        batch.live[l] = 0.0;
         --busyLanes;
     };
 
@@ -483,13 +541,19 @@ bool playPairOnLanes(const Genotype& red, const Genotype& blue,
     std::int64_t sinceLook = 0;
     fill(step);
     while (busyLanes > 0) {
-        double* progress = batch.progress + (step % rallyFrames) * 2 * n;
-        HWY_DYNAMIC_DISPATCH(StepLanes)(batch, progress, scratch.get());
+        // Up to the first lane's last frame, or the next look.
+        std::int64_t most = playedFramesBetweenLooks - sinceLook;
+        for (std::size_t l = 0; l < n; ++l) {
+            if (lanes[l].busy) most = std::min(most, steps - lanes[l].frame);
+        }
+        const auto done = static_cast<std::int64_t>(HWY_DYNAMIC_DISPATCH(RunLanes)(
+            batch, step, static_cast<std::uint64_t>(most), scratch.get()));
+        step += static_cast<std::uint64_t>(done);
         for (std::size_t l = 0; l < n; ++l) {
             Lane& lane = lanes[l];
             if (!lane.busy) continue;
-            const std::int64_t s = lane.frame++;
-            wrappingIncrement(lane.counters.steps);
+            lane.frame += done;
+            const std::int64_t s = lane.frame - 1;  // the frame just played
             const auto result = static_cast<StepResult>(static_cast<int>(batch.goal[l]));
             if (result != StepResult::playOn) {
                 wrappingIncrement(result == StepResult::rightGoal ? lane.counters.rightGoals
@@ -502,7 +566,7 @@ bool playPairOnLanes(const Genotype& red, const Genotype& blue,
                 rally.clear();
                 for (std::int64_t f = 0; f <= s; ++f) {
                     const double* at =
-                        batch.progress + ((lane.firstStep + f) % rallyFrames) * 2 * n;
+                        batch.progress + ((lane.firstStep + f) % batch.ringFrames) * 2 * n;
                     rally.push_back(FrameProgress{at[l], at[n + l]});
                 }
                 if (!replayRally(rally, result, s + 1, steps, lane.counters, outcome,
@@ -518,9 +582,9 @@ bool playPairOnLanes(const Genotype& red, const Genotype& blue,
                 kickOff(l);
             }
         }
-        ++step;
         fill(step);
-        if (++sinceLook == playedFramesBetweenLooks) {
+        sinceLook += done;
+        if (sinceLook == playedFramesBetweenLooks) {
             sinceLook = 0;
             if (busyLanes > 0 && stopRequested != nullptr && (*stopRequested)()) return false;
         }
