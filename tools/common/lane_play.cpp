@@ -72,6 +72,11 @@ namespace lanes {
 namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
+// The kernel's helpers are lambdas; inlined, the vectors stay in registers
+// instead of being passed through memory at every call.
+#ifndef HWY_ATTR_INLINE_LAMBDA
+#define HWY_ATTR_INLINE_LAMBDA __attribute__((always_inline))
+#endif
 using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
@@ -92,15 +97,15 @@ HWY_INLINE void decideLanes(D d, const DecisionPlan& plan, const FieldFeatures& 
                             double width, double height, bool isRed, std::uint64_t reads,
                             V& forceX, V& forceY, double* values) {
     const std::size_t n = hn::Lanes(d);
-    const auto put = [&](int at, V v) { hn::Store(v, d, values + at * n); };
-    const auto get = [&](int at) { return hn::Load(d, values + at * n); };
+    const auto put = [&](int at, V v) HWY_ATTR_INLINE_LAMBDA { hn::Store(v, d, values + at * n); };
+    const auto get = [&](int at) HWY_ATTR_INLINE_LAMBDA { return hn::Load(d, values + at * n); };
     const V centreX = hn::Set(d, width * 0.5);
     const V centreY = hn::Set(d, height * 0.5);
     const V one = hn::Set(d, 1.0);
     const V zero = hn::Zero(d);
     // Only the entries the plan reads are written: the others are never
     // loaded, and the subtractions have no other effect.
-    const auto entry = [&](int k, V x, V y) {
+    const auto entry = [&](int k, V x, V y) HWY_ATTR_INLINE_LAMBDA {
         if (((reads >> entryValue(k)) & 3u) == 0) return;
         put(entryValue(k), x);
         put(entryValue(k) + 1, y);
@@ -131,7 +136,7 @@ HWY_INLINE void decideLanes(D d, const DecisionPlan& plan, const FieldFeatures& 
 
     // computeFeatureOps, op by op with the same operations.
     const double extent[2] = {width, height};
-    const auto compute = [&](const auto& ops) {
+    const auto compute = [&](const auto& ops) HWY_ATTR_INLINE_LAMBDA {
         int i = 0;
         for (; i < ops.ends[lengthGroup]; ++i) {
             const FeatureOp& op = ops.ops[i];
@@ -158,7 +163,7 @@ HWY_INLINE void decideLanes(D d, const DecisionPlan& plan, const FieldFeatures& 
 
     // comparisonHolds on every lane: "<" and "not ≤" are both false and
     // true, respectively, for a product that is not a number, as there.
-    const auto holds = [&](const PlannedCondition& c) -> M {
+    const auto holds = [&](const PlannedCondition& c) HWY_ATTR_INLINE_LAMBDA -> M {
         const V pa = hn::Mul(hn::Set(d, c.weightA), get(c.valueA));
         const V pb = hn::Mul(hn::Set(d, c.weightB), get(c.valueB));
         return c.lessThan ? hn::Lt(pa, pb) : hn::Not(hn::Le(pa, pb));
@@ -254,8 +259,8 @@ HWY_INLINE V progressLanes(D d, V own, double width) {
 HWY_INLINE bool StepLanes(Batch& batch, double* progress, double* scratch) {
     const D d;
     const std::size_t n = hn::Lanes(d);
-    const auto load = [&](int q) { return hn::Load(d, batch.state[q]); };
-    const auto store = [&](int q, V v) { hn::Store(v, d, batch.state[q]); };
+    const auto load = [&](int q) HWY_ATTR_INLINE_LAMBDA { return hn::Load(d, batch.state[q]); };
+    const auto store = [&](int q, V v) HWY_ATTR_INLINE_LAMBDA { hn::Store(v, d, batch.state[q]); };
     const double w = batch.width;
     const double h = batch.height;
 
@@ -267,7 +272,7 @@ HWY_INLINE bool StepLanes(Batch& batch, double* progress, double* scratch) {
                 redForceX, redForceY, scratch);
     // Blue's view: x mirrored (W − x) and x velocities negated.
     const V widthV = hn::Set(d, w);
-    const auto mirrored = [&](const LaneBody& body) {
+    const auto mirrored = [&](const LaneBody& body) HWY_ATTR_INLINE_LAMBDA {
         return LaneBody{hn::Sub(widthV, body.px), body.py, hn::Neg(body.vx), body.vy};
     };
     decideLanes(d, *batch.bluePlan, batch.field, mirrored(blue), mirrored(ball), mirrored(red), w,
