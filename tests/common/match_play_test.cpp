@@ -238,6 +238,38 @@ TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
     }
 }
 
+// A batch in which pairs meet over many clocks, their jobs interleaved as
+// evoball-tally's are, among pairs that meet once: the runs of one pair go
+// to lanes, and every outcome is still the single match's, in job order.
+TEST(MatchPool, RunsOfOnePairOnLanesGiveTheSingleMatchOutcomes) {
+    const std::vector<Genotype> players = randomPlayers(5, 31);
+    std::vector<MatchJob> jobs;
+    for (std::uint32_t m = 0; m < 23; ++m) {
+        const auto second = static_cast<std::uint32_t>(mix64(3, m));
+        jobs.push_back({0, 1, second, 900});
+        jobs.push_back({1, 0, second, 900});
+        if (m % 5 == 0) jobs.push_back({2, 3, second, 400 + m});
+        if (m % 3 == 0) jobs.push_back({4, 4, second, 900});
+    }
+    for (const int threads : {1, 3}) {
+        MatchPool pool(threads);
+        pool.start(players, jobs);
+        const std::vector<MatchOutcome> outcomes = pool.finish(nullptr, 0.0);
+        if (lanesEnabled() && laneCount() > 1) {
+            EXPECT_GE(pool.matchesOnLanes(), 46u) << threads << " threads";
+        }
+        ASSERT_EQ(outcomes.size(), jobs.size());
+        for (std::size_t m = 0; m < jobs.size(); ++m) {
+            const MatchOutcome alone =
+                playMatch(players[jobs[m].red], players[jobs[m].blue], jobs[m].clockSecond, jobs[m].steps);
+            EXPECT_EQ(outcomes[m].redGoals, alone.redGoals) << m;
+            EXPECT_EQ(outcomes[m].blueGoals, alone.blueGoals) << m;
+            EXPECT_EQ(bitsOf(outcomes[m].redProgress), bitsOf(alone.redProgress)) << m;
+            EXPECT_EQ(bitsOf(outcomes[m].blueProgress), bitsOf(alone.blueProgress)) << m;
+        }
+    }
+}
+
 // Destroying a pool in the middle of a batch (as when an error ends a run)
 // abandons the matches nobody has started: it does not play the batch out.
 // Each match lasts a second, so the pool is destroyed while the first two
