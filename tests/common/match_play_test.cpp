@@ -362,7 +362,8 @@ TEST(PlayPairOnLanes, EveryLaneAtEveryWidthGivesPlayMatchOutcome) {
     std::string list;
     for (const std::string& name : names) list += " " + name;
     std::printf("lane targets:%s\n", list.c_str());
-    EXPECT_EQ(targets.back().name, "SCALAR") << "the one-lane fallback must be among the targets";
+    EXPECT_TRUE(targets.back().name == "SCALAR" || targets.back().name == "EMU128")
+        << "the portable fallback must be among the targets, not only " << targets.back().name;
 }
 
 // Lanes ask the stop request as a single match does, after every
