@@ -20,7 +20,9 @@
 //
 // The code is compiled for several instruction sets (Google Highway) and the
 // widest the processor runs is chosen when first called: 8 lanes with
-// AVX-512, 4 with AVX2, 2 with SSE4 or the portable fallback.
+// AVX-512, 4 with AVX2, 2 with SSE4 or SSSE3, 1 with the portable fallback
+// (2 where a -march=native build makes it EMU128). The pool leaves lanes
+// off where there is only one.
 namespace evoball {
 
 // Whether the tools play the matches of one pair on lanes: yes, unless the
