@@ -3,7 +3,7 @@
 # with apt-get; otherwise it prints the one apt-get line to run and fails.
 
 evoball_packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev libxbyak-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev libxbyak-dev libhwy-dev
   libgtest-dev libbenchmark-dev libcli11-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev
   libx11-dev xvfb xauth xdotool zlib1g-dev

@@ -15,6 +15,7 @@
 #include "tests/common/sleeping_player.hpp"
 #include "tests/genotype_builder.hpp"
 #include "tests/test_support.hpp"
+#include "tools/common/lane_play.hpp"
 #include "tools/common/match_play.hpp"
 #include "tools/common/match_pool.hpp"
 #include "tools/common/mix64.hpp"
@@ -237,6 +238,38 @@ TEST(MatchPool, ReusedPoolGivesTheSingleThreadOutcomes) {
     }
 }
 
+// A batch in which pairs meet over many clocks, their jobs interleaved as
+// evoball-tally's are, among pairs that meet once: the runs of one pair go
+// to lanes, and every outcome is still the single match's, in job order.
+TEST(MatchPool, RunsOfOnePairOnLanesGiveTheSingleMatchOutcomes) {
+    const std::vector<Genotype> players = randomPlayers(5, 31);
+    std::vector<MatchJob> jobs;
+    for (std::uint32_t m = 0; m < 23; ++m) {
+        const auto second = static_cast<std::uint32_t>(mix64(3, m));
+        jobs.push_back({0, 1, second, 900});
+        jobs.push_back({1, 0, second, 900});
+        if (m % 5 == 0) jobs.push_back({2, 3, second, 400 + m});
+        if (m % 3 == 0) jobs.push_back({4, 4, second, 900});
+    }
+    for (const int threads : {1, 3}) {
+        MatchPool pool(threads);
+        pool.start(players, jobs);
+        const std::vector<MatchOutcome> outcomes = pool.finish(nullptr, 0.0);
+        if (lanesEnabled() && laneCount() > 1) {
+            EXPECT_GE(pool.matchesOnLanes(), 46u) << threads << " threads";
+        }
+        ASSERT_EQ(outcomes.size(), jobs.size());
+        for (std::size_t m = 0; m < jobs.size(); ++m) {
+            const MatchOutcome alone =
+                playMatch(players[jobs[m].red], players[jobs[m].blue], jobs[m].clockSecond, jobs[m].steps);
+            EXPECT_EQ(outcomes[m].redGoals, alone.redGoals) << m;
+            EXPECT_EQ(outcomes[m].blueGoals, alone.blueGoals) << m;
+            EXPECT_EQ(bitsOf(outcomes[m].redProgress), bitsOf(alone.redProgress)) << m;
+            EXPECT_EQ(bitsOf(outcomes[m].blueProgress), bitsOf(alone.blueProgress)) << m;
+        }
+    }
+}
+
 // Destroying a pool in the middle of a batch (as when an error ends a run)
 // abandons the matches nobody has started: it does not play the batch out.
 // Each match lasts a second, so the pool is destroyed while the first two
@@ -274,4 +307,77 @@ TEST(MatchPool, DestroyedMidMatchStopsTheMatchesInPlay) {
         std::vector<Genotype>(1), std::vector<MatchJob>(3, MatchJob{0, 0, 7, std::int64_t{1} << 40}));
     // A tenth of a second of play, 60 s at ten times the load in any build.
     EXPECT_LT(seconds, 60.0);
+}
+
+// The outcomes of one pair over many clocks played on lanes, at every
+// instruction set the build has and the processor runs (the fallback of one
+// lane included), are playMatch's bit for bit: with rallies replayed, and
+// played on through every kick-off (replayedFrom 0), more clocks than lanes
+// so that lanes are refilled, and matches of no frame, one frame, a goal on
+// the last frame and several goals.
+TEST(PlayPairOnLanes, EveryLaneAtEveryWidthGivesPlayMatchOutcome) {
+    const std::vector<Genotype> random = randomPlayers(4, 29);
+    const Genotype red = testDataGenotype("/golden-red.txt");
+    const Genotype blue = testDataGenotype("/golden-blue.txt");
+    const Genotype still{};
+    struct Pair {
+        const Genotype& red;
+        const Genotype& blue;
+    };
+    const Pair pairs[] = {{red, blue}, {blue, red}, {random[0], random[1]}, {random[2], random[3]},
+                          {red, still}};
+    std::vector<std::uint32_t> clocks = {777};
+    for (std::uint32_t m = 0; m < 18; ++m) clocks.push_back(static_cast<std::uint32_t>(mix64(5, m)));
+    const std::vector<LaneTarget> targets = laneTargets();
+    ASSERT_FALSE(targets.empty());
+    std::vector<std::string> names;
+    int goalsPlayedOn = 0;
+    for (const LaneTarget& target : targets) {
+        useLaneTarget(target.bit);
+        names.push_back(target.name + " (" + std::to_string(laneCount()) + " lanes)");
+        for (const Pair& pair : pairs) {
+            for (const std::int64_t steps : {std::int64_t{0}, std::int64_t{1}, std::int64_t{801},
+                                             std::int64_t{2500}}) {
+                for (const std::int64_t replayedFrom : {longestReplayedRally, std::int64_t{0}}) {
+                    std::vector<MatchOutcome> lanes(clocks.size());
+                    ASSERT_TRUE(playPairOnLanes(pair.red, pair.blue, clocks, steps, lanes, nullptr,
+                                                replayedFrom));
+                    for (std::size_t m = 0; m < clocks.size(); ++m) {
+                        const MatchOutcome alone = playMatch(pair.red, pair.blue, clocks[m], steps);
+                        const std::string where = target.name + " clock " + std::to_string(clocks[m]) +
+                                                  " steps " + std::to_string(steps) + " replayed from " +
+                                                  std::to_string(replayedFrom);
+                        EXPECT_EQ(lanes[m].redGoals, alone.redGoals) << where;
+                        EXPECT_EQ(lanes[m].blueGoals, alone.blueGoals) << where;
+                        EXPECT_EQ(bitsOf(lanes[m].redProgress), bitsOf(alone.redProgress)) << where;
+                        EXPECT_EQ(bitsOf(lanes[m].blueProgress), bitsOf(alone.blueProgress)) << where;
+                        if (replayedFrom == 0) goalsPlayedOn += alone.redGoals + alone.blueGoals;
+                    }
+                }
+            }
+        }
+    }
+    useLaneTarget(0);
+    EXPECT_GT(goalsPlayedOn, 100) << "kick-offs on lanes must be exercised";
+    std::string list;
+    for (const std::string& name : names) list += " " + name;
+    std::printf("lane targets:%s\n", list.c_str());
+    EXPECT_TRUE(targets.back().name == "SCALAR" || targets.back().name == "EMU128")
+        << "the portable fallback must be among the targets, not only " << targets.back().name;
+}
+
+// Lanes ask the stop request as a single match does, after every
+// playedFramesBetweenLooks frames, and stop at its first yes.
+TEST(PlayPairOnLanes, AsksEveryStretchOfFramesAndStopsAtItsFirstYes) {
+    const Genotype still{};
+    const std::vector<std::uint32_t> clocks(3, 7);
+    std::vector<MatchOutcome> lanes(clocks.size());
+    int asked = 0;
+    const std::function<bool()> never = [&] { return ++asked < 0; };
+    ASSERT_TRUE(playPairOnLanes(still, still, clocks, 2 * playedFramesBetweenLooks + 5, lanes, &never));
+    EXPECT_EQ(asked, 2);
+    asked = 0;
+    const std::function<bool()> now = [&] { return ++asked > 0; };
+    EXPECT_FALSE(playPairOnLanes(still, still, clocks, 2 * playedFramesBetweenLooks + 5, lanes, &now));
+    EXPECT_EQ(asked, 1);
 }

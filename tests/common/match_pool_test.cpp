@@ -36,10 +36,11 @@ int threadsRunning() {
 
 }  // namespace
 
+// One match at a time (never on lanes, which take runs of a pair's jobs).
 TEST(MatchPool, StartsNoMoreThreadsThanTheWorkNeeds) {
     const std::vector<Genotype> table(2);
     const int before = threadsRunning();
-    MatchPool pool(64);
+    MatchPool pool(64, playMatchUnlessStopped);
     EXPECT_EQ(pool.threadCount(), 0u);
     for (const auto& [jobs, threads] : {std::pair{3u, 3u}, {10u, 10u}, {2u, 10u}, {0u, 10u}}) {
         pool.start(table, std::vector<MatchJob>(jobs, MatchJob{0, 1, 5, 10}));
@@ -59,7 +60,7 @@ TEST(MatchPool, RefusedThreadIsAnErrorNotAHang) {
         alarm(20);  // a hang ends the child and fails the test
         if (!allowOnlyMoreThreads(4)) _exit(10);
         try {
-            MatchPool pool(64);
+            MatchPool pool(64, playMatchUnlessStopped);
             pool.start(std::vector<Genotype>(2), std::vector<MatchJob>(64, MatchJob{0, 1, 5, 10}));
             _exit(12);  // every thread started: the limit did not bind
         } catch (const std::runtime_error& error) {

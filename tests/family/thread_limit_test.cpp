@@ -79,6 +79,9 @@ TEST(RefusedThreads, EndTheRunInOneLine) {
         EXPECT_EQ(ended.status, 1) << ended.err;
         EXPECT_EQ(std::count(ended.err.begin(), ended.err.end(), '\n'), 1) << ended.err;
         EXPECT_NE(ended.err.find("cannot start worker thread"), std::string::npos) << ended.err;
-        EXPECT_NE(ended.err.find("of 64: Resource temporarily unavailable\n"), std::string::npos) << ended.err;
+        // Of as many threads as the work needs, up to --jobs: fewer where the
+        // matches of one pair go to lanes in runs.
+        EXPECT_NE(ended.err.find(" of "), std::string::npos) << ended.err;
+        EXPECT_NE(ended.err.find(": Resource temporarily unavailable\n"), std::string::npos) << ended.err;
     }
 }

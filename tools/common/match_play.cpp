@@ -11,17 +11,6 @@ namespace evoball {
 
 namespace {
 
-// Longest first rally whose frames are kept for replaying: 2^16 frames of
-// two doubles is 1 MiB. A match whose first goal comes later is simply
-// played on frame by frame.
-constexpr std::int64_t longestReplayedRally = std::int64_t{1} << 16;
-
-// The progress of one frame for both sides.
-struct FrameProgress {
-    double red;
-    double blue;
-};
-
 // The calling thread's rally buffer, kept from match to match: growing a
 // fresh one for every match cost about 2 % of the match. Out of line so that
 // a match looks it up once: inside a shared object (the Python module) every
@@ -52,6 +41,30 @@ double ballProgress(double x, double width, bool isRed) {
     if (own < 0.0) own = 0.0;
     if (own > width) own = width;
     return (width * 0.5 - own) / width;
+}
+
+bool replayRally(std::span<const FrameProgress> rally, StepResult firstGoal, std::int64_t s,
+                 std::int64_t steps, FrameCounters& counters, MatchOutcome& outcome,
+                 const std::function<bool()>* stopRequested) {
+    std::int32_t& scorer =
+        firstGoal == StepResult::rightGoal ? counters.rightGoals : counters.leftGoals;
+    const std::size_t period = rally.size();
+    std::size_t frame = 0;
+    while (s < steps) {
+        const std::int64_t look = s + std::min(steps - s, replayedFramesBetweenLooks);
+        for (; s < look; ++s) {
+            outcome.redProgress += rally[frame].red;
+            outcome.blueProgress += rally[frame].blue;
+            if (++frame == period) {
+                wrappingIncrement(scorer);
+                frame = 0;
+            }
+        }
+        if (s < steps && stopRequested != nullptr && (*stopRequested)()) return false;
+    }
+    outcome.redGoals = counters.leftGoals;
+    outcome.blueGoals = counters.rightGoals;
+    return true;
 }
 
 namespace {
@@ -99,23 +112,9 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
         }
         if (firstGoal == StepResult::playOn && s < steps && stopped()) return std::nullopt;
     }
-    if (firstGoal != StepResult::playOn) {
-        std::int32_t& scorer =
-            firstGoal == StepResult::rightGoal ? counters.rightGoals : counters.leftGoals;
-        const std::size_t period = rally.size();
-        std::size_t frame = 0;
-        while (s < steps) {
-            const std::int64_t look = s + std::min(steps - s, replayedFramesBetweenLooks);
-            for (; s < look; ++s) {
-                outcome.redProgress += rally[frame].red;
-                outcome.blueProgress += rally[frame].blue;
-                if (++frame == period) {
-                    wrappingIncrement(scorer);
-                    frame = 0;
-                }
-            }
-            if (s < steps && stopped()) return std::nullopt;
-        }
+    if (firstGoal != StepResult::playOn &&
+        !replayRally(rally, firstGoal, s, steps, counters, outcome, stopRequested)) {
+        return std::nullopt;
     }
     outcome.redGoals = counters.leftGoals;
     outcome.blueGoals = counters.rightGoals;

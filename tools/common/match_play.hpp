@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "controller/genotype.hpp"
 #include "sim/frame.hpp"
@@ -44,6 +45,29 @@ MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t 
 // where a match may stop does not depend on the machine or its load.
 inline constexpr std::int64_t playedFramesBetweenLooks = std::int64_t{1} << 20;
 inline constexpr std::int64_t replayedFramesBetweenLooks = std::int64_t{1} << 26;
+
+// Longest first rally whose frames are kept for replaying: 2^16 frames of
+// two doubles is 1 MiB. A match whose first goal comes later is simply
+// played on frame by frame.
+inline constexpr std::int64_t longestReplayedRally = std::int64_t{1} << 16;
+
+// The progress of one frame for both sides (ballProgress after the frame).
+struct FrameProgress {
+    double red;
+    double blue;
+};
+
+// Ends a match whose first rally was played and ended with a goal of
+// firstGoal at frame s − 1 (its progress frames in `rally`, already added to
+// outcome and counted in counters): with the clock fixed every kick-off
+// restores the match's starting state, so the rally repeats frame for frame
+// and is replayed from frame s to steps, adding the same progress values in
+// the same order and counting the same goals as playing on. Asks
+// stopRequested, when set, every replayedFramesBetweenLooks frames; returns
+// false if that stopped it. Writes the goals into outcome.
+bool replayRally(std::span<const FrameProgress> rally, StepResult firstGoal, std::int64_t s,
+                 std::int64_t steps, FrameCounters& counters, MatchOutcome& outcome,
+                 const std::function<bool()>* stopRequested);
 
 // playMatch, except that after every playedFramesBetweenLooks frames played
 // and every replayedFramesBetweenLooks frames replayed, counted from the

@@ -1,15 +1,23 @@
 #include "tools/common/match_pool.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <tuple>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "tools/common/lane_play.hpp"
 #include "tools/common/thread_waiting.hpp"
 
 namespace evoball {
+
+MatchPool::MatchPool(int threads) : MatchPool(threads, playMatchUnlessStopped) {
+    lanes = lanesEnabled() && laneCount() > 1;
+}
 
 MatchPool::MatchPool(int threads, MatchPlayer player)
     : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)), play(std::move(player)) {}
@@ -19,7 +27,7 @@ MatchPool::~MatchPool() {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
         closing.store(true);
-        nextJob.store(jobs.size());  // no worker claims another match
+        nextJob.store(runs.size());  // no worker claims another match
     }
     batchReady.notify_all();
     for (std::thread& w : workers) w.join();
@@ -46,7 +54,9 @@ void MatchPool::start(std::span<const Genotype> batchTable, std::vector<MatchJob
                                     " of a table of " + std::to_string(batchTable.size()));
         }
     }
-    addWorkers(batchJobs.size());
+    // No worker is inside a batch now: the runs may be written.
+    planRuns(batchJobs);
+    addWorkers(runs.size() - 1);
     {
         const std::unique_lock<std::mutex> lock = take(mutex);
         table = batchTable;
@@ -61,6 +71,73 @@ void MatchPool::start(std::span<const Genotype> batchTable, std::vector<MatchJob
     batchReady.notify_all();
 }
 
+void MatchPool::planRuns(const std::vector<MatchJob>& batchJobs) {
+    const std::size_t total = batchJobs.size();
+    order.resize(total);
+    for (std::size_t i = 0; i < total; ++i) order[i] = i;
+    runs.assign(1, 0);
+    laneMatches = 0;
+    if (!lanes) {
+        for (std::size_t i = 0; i < total; ++i) runs.push_back(i + 1);
+        return;
+    }
+    // The jobs of each pair and length together, in job order within it;
+    // the pairs in the order of their first job.
+    const auto key = [&](std::size_t i) {
+        const MatchJob& job = batchJobs[i];
+        return std::tuple(job.red, job.blue, job.steps);
+    };
+    std::map<std::tuple<std::size_t, std::size_t, std::int64_t>, std::size_t> first;
+    std::vector<std::size_t> group(total);  // the first job of each job's pair
+    for (std::size_t i = 0; i < total; ++i) group[i] = first.try_emplace(key(i), i).first->second;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return group[a] < group[b]; });
+    // Runs of whole multiples of the lanes, about one per thread for a
+    // pair with many clocks. A group too small to fill half the lanes is
+    // played one match at a time, which is then faster.
+    const std::size_t width = laneCount();
+    std::size_t begin = 0;
+    while (begin < total) {
+        std::size_t end = begin + 1;
+        while (end < total && group[order[end]] == group[order[begin]]) ++end;
+        const std::size_t group = end - begin;
+        const std::size_t perThread = (group + threadLimit - 1) / threadLimit;
+        const std::size_t size = width * std::max<std::size_t>(1, (perThread + width - 1) / width);
+        for (std::size_t at = begin; at < end;) {
+            const std::size_t left = end - at;
+            const std::size_t run = 2 * left >= width ? std::min(size, left) : 1;
+            if (run > 1) laneMatches += run;
+            at += run;
+            runs.push_back(at);
+        }
+        begin = end;
+    }
+}
+
+bool MatchPool::playRun(std::size_t run, const std::function<bool()>& shuttingDown) {
+    const std::size_t begin = runs[run];
+    const std::size_t count = runs[run + 1] - begin;
+    const MatchJob& job = jobs[order[begin]];
+    if (count == 1) {
+        const std::optional<MatchOutcome> outcome =
+            play(table[job.red], table[job.blue], job.clockSecond, job.steps, shuttingDown);
+        if (!outcome) return false;
+        outcomes[order[begin]] = *outcome;
+        done.fetch_add(1);
+        return true;
+    }
+    std::vector<std::uint32_t> seconds(count);
+    for (std::size_t k = 0; k < count; ++k) seconds[k] = jobs[order[begin + k]].clockSecond;
+    std::vector<MatchOutcome> played(count);
+    if (!playPairOnLanes(table[job.red], table[job.blue], seconds, job.steps, played,
+                         &shuttingDown)) {
+        return false;
+    }
+    for (std::size_t k = 0; k < count; ++k) outcomes[order[begin + k]] = played[k];
+    done.fetch_add(count);
+    return true;
+}
+
 std::vector<MatchOutcome> MatchPool::finish(const std::function<void(std::size_t)>& onProgress,
                                             double interval) {
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -69,7 +146,7 @@ std::vector<MatchOutcome> MatchPool::finish(const std::function<void(std::size_t
     // batch, so none can touch the next batch's counter or jobs.
     const std::size_t total = jobs.size();
     const auto finished = [&] { return done.load() == total && active.load() == 0; };
-    const auto handedOut = [&] { return nextJob.load() >= total; };
+    const auto handedOut = [&] { return nextJob.load() >= runs.size() - 1; };
     // Once the last job is handed out, the batch ends within a match or so:
     // this thread watches for that instead of sleeping through it (a worker
     // wakes it when it finds nothing left to claim).
@@ -112,7 +189,7 @@ void MatchPool::work(std::size_t seen) {
             if (!inPlay) continue;  // woke only after the batch was finished
             ++active;
         }
-        const std::size_t total = jobs.size();
+        const std::size_t total = runs.size() - 1;
         // The destructor's request: a match in play ends within a tenth of
         // a second of it, and its outcome is dropped.
         const std::function<bool()> shuttingDown = [this] { return closing.load(); };
@@ -127,12 +204,7 @@ void MatchPool::work(std::size_t seen) {
                 }
                 break;
             }
-            const MatchJob& job = jobs[i];
-            const std::optional<MatchOutcome> outcome =
-                play(table[job.red], table[job.blue], job.clockSecond, job.steps, shuttingDown);
-            if (!outcome) break;
-            outcomes[i] = *outcome;
-            done.fetch_add(1);
+            if (!playRun(i, shuttingDown)) break;
         }
         const std::unique_lock<std::mutex> lock = take(mutex);
         if (--active == 0) batchDone.notify_one();

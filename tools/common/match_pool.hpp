@@ -34,7 +34,7 @@ struct MatchJob {
 
 // Worker threads that play batches of jobs. Threads are started when a
 // batch first needs them, never more than the pool's limit nor more than
-// the largest batch has jobs, and then wait between batches, so a batch
+// the largest batch has runs of jobs (below), and then wait between batches, so a batch
 // costs no thread start-up. Each worker takes the next unplayed job from a
 // shared counter and writes only that job's outcome slot; the workers share
 // nothing else that changes. A worker out of work, and finish() once every
@@ -42,10 +42,18 @@ struct MatchJob {
 // yielding the core meanwhile, and only then sleep: waking a sleeping
 // thread can take a large part of a millisecond on a busy machine, about
 // a match's time, and short batches would lose that on every thread.
+//
+// The jobs of a batch that pit the same red against the same blue for the
+// same frames are handed out in runs, and a run is played on SIMD lanes
+// (lane_play.hpp) unless lanesEnabled() says no: the same outcomes, bit for
+// bit, as playing each match alone.
 class MatchPool {
 public:
-    // At most `threads` workers (at least one), each match played by `play`.
-    explicit MatchPool(int threads, MatchPlayer play = playMatchUnlessStopped);
+    // At most `threads` workers (at least one), each match played by
+    // playMatchUnlessStopped, or by lanes for runs of one pair.
+    explicit MatchPool(int threads);
+    // Each match played by `play`, one at a time (never on lanes).
+    MatchPool(int threads, MatchPlayer play);
     // Stops the workers; a batch still in play is abandoned, and the
     // matches in play stop within a tenth of a second of their play (see
     // playMatchUnlessStopped).
@@ -69,10 +77,14 @@ public:
 
     // Worker threads running now.
     std::size_t threadCount() const { return workers.size(); }
+    // Matches of the batch started last that were handed out to be played
+    // on lanes.
+    std::size_t matchesOnLanes() const { return laneMatches; }
 
 private:
     std::size_t threadLimit;
     MatchPlayer play;
+    bool lanes = false;  // whether runs of one pair may be played on lanes
     std::vector<std::thread> workers;
     std::mutex mutex;
     std::condition_variable batchReady;  // workers wait here for a batch or the end
@@ -83,7 +95,13 @@ private:
     std::span<const Genotype> table;
     std::vector<MatchJob> jobs;
     std::vector<MatchOutcome> outcomes;
-    std::atomic<std::size_t> nextJob{0};
+    // What a worker takes at a time: the job indices order[runs[u], runs[u + 1])
+    // make run u, all of one pair and length; a run of more than one job is
+    // played on lanes.
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> runs;
+    std::size_t laneMatches = 0;
+    std::atomic<std::size_t> nextJob{0};  // the next run to hand out
     std::atomic<std::size_t> done{0};
 
     // Copies of batch and stopping for the watching threads, which read them
@@ -97,6 +115,8 @@ private:
     bool stopping = false;    // guarded by mutex
 
     void addWorkers(std::size_t wanted);
+    void planRuns(const std::vector<MatchJob>& batchJobs);
+    bool playRun(std::size_t run, const std::function<bool()>& shuttingDown);
     void work(std::size_t seen);
 };
 

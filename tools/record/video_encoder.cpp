@@ -5,7 +5,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -27,8 +26,70 @@ constexpr AVRational frameDuration{3, 100};
 // an encoder preset that records faster than real time on one core. A
 // keyframe every 100 pictures (3 s) lets a player seek.
 constexpr const char* h264Preset = "veryfast";
+// Changes to the preset, for the game's flat discs that move a few pixels a
+// picture: the diamond motion search and the cheapest sub-pixel refinement,
+// and a fixed pattern of B pictures instead of choosing it picture by
+// picture. Measured on a 720 x 720 recording of 1001 pictures on one core:
+// about a quarter faster, the file about 6 % larger at the same quality.
+constexpr const char* h264Changes = "me=dia:subme=1:b-adapt=0";
 constexpr const char* h264Quality = "20";  // x264 crf: lower is better and bigger
 constexpr int keyframeInterval = 100;
+
+// RGBA to the limited-range ITU-R BT.601 YUV 4:2:0 that H.264 players
+// expect: Y from each pixel, Cb and Cr from the sum of each 2 x 2 block. The
+// coefficients are the standard's in units of 2^-15, with 219/255 of the
+// range for luma and 224/255 for chroma; each chroma row adds up to 0, so
+// grey stays grey. Integer arithmetic that the compiler vectorises, about
+// five times faster than swscale's general path, which took a quarter of a
+// recording's time. Against swscale's bicubic conversion (the tool's before):
+// luma within 1 level, chroma within 2 inside flat colours, more only along
+// colour edges, where the filters differ.
+constexpr int lumaR = 8415, lumaG = 16520, lumaB = 3208;
+constexpr int blueR = -4857, blueG = -9535, blueB = 14392;
+constexpr int redR = 14392, redG = -12052, redB = -2340;
+static_assert(blueR + blueG + blueB == 0 && redR + redG + redB == 0);
+
+// Built for AVX-512, AVX2 and the baseline, the best chosen when loaded:
+// 32-bit multiplications of eight or sixteen pixels at a time.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]] void convertToYuv420(
+    const std::uint8_t* rgba, int width, int height, AVFrame& frame) {
+    constexpr int lumaOffset = (16 << 15) + (1 << 14);    // 16, and rounding
+    constexpr int chromaOffset = (128 << 17) + (1 << 16);  // 128, and rounding of a 4-pixel sum
+    for (int row = 0; row < height; row += 2) {
+        for (int half = 0; half < 2; ++half) {
+            const std::uint8_t* pixels = rgba + static_cast<std::ptrdiff_t>(row + half) * width * 4;
+            std::uint8_t* luma = frame.data[0] + static_cast<std::ptrdiff_t>(row + half) * frame.linesize[0];
+#pragma GCC ivdep
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t p;
+                std::memcpy(&p, pixels + 4 * x, sizeof p);
+                const int r = static_cast<int>(p & 0xFFu);
+                const int g = static_cast<int>((p >> 8) & 0xFFu);
+                const int b = static_cast<int>((p >> 16) & 0xFFu);
+                luma[x] = static_cast<std::uint8_t>((lumaR * r + lumaG * g + lumaB * b + lumaOffset) >> 15);
+            }
+        }
+        const std::uint8_t* top = rgba + static_cast<std::ptrdiff_t>(row) * width * 4;
+        const std::uint8_t* bottom = top + static_cast<std::ptrdiff_t>(width) * 4;
+        std::uint8_t* cb = frame.data[1] + static_cast<std::ptrdiff_t>(row / 2) * frame.linesize[1];
+        std::uint8_t* cr = frame.data[2] + static_cast<std::ptrdiff_t>(row / 2) * frame.linesize[2];
+#pragma GCC ivdep
+        for (int x = 0; x < width / 2; ++x) {
+            std::uint64_t t, u;
+            std::memcpy(&t, top + 8 * x, sizeof t);
+            std::memcpy(&u, bottom + 8 * x, sizeof u);
+            // Two pixels' bytes summed lane-wise: each sum fits its 16 bits.
+            const std::uint64_t spread = 0x00FF00FF00FF00FFull;
+            const std::uint64_t sums = (t & spread) + (u & spread);  // r0 b0 r1 b1 of both rows
+            const std::uint64_t greens = ((t >> 8) & spread) + ((u >> 8) & spread);  // g0 a0 g1 a1
+            const int r = static_cast<int>((sums & 0xFFFFu) + ((sums >> 32) & 0xFFFFu));
+            const int bl = static_cast<int>(((sums >> 16) & 0xFFFFu) + ((sums >> 48) & 0xFFFFu));
+            const int g = static_cast<int>((greens & 0xFFFFu) + ((greens >> 32) & 0xFFFFu));
+            cb[x] = static_cast<std::uint8_t>((blueR * r + blueG * g + blueB * bl + chromaOffset) >> 17);
+            cr[x] = static_cast<std::uint8_t>((redR * r + redG * g + redB * bl + chromaOffset) >> 17);
+        }
+    }
+}
 
 }  // namespace
 
@@ -84,7 +145,6 @@ struct VideoEncoder::Parts {
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
     PalettePicture palettePicture;
     std::int64_t nextPts = 0;
     OutputPlace place;
@@ -99,7 +159,6 @@ struct VideoEncoder::Parts {
         // as its trailer frees them; what the trailer writes goes to the
         // abandoned output, and a failure to write it changes nothing.
         if (muxing) av_write_trailer(format);
-        sws_freeContext(scaler);
         av_packet_free(&packet);
         av_frame_free(&frame);
         avcodec_free_context(&codec);
@@ -157,6 +216,7 @@ void VideoEncoder::setUp(VideoKind kind, int width, int height, VideoOutput& out
     if (kind == VideoKind::mp4) {
         p.codec->gop_size = keyframeInterval;
         av_opt_set(p.codec->priv_data, "preset", h264Preset, 0);
+        av_opt_set(p.codec->priv_data, "x264-params", h264Changes, 0);
         av_opt_set(p.codec->priv_data, "crf", h264Quality, 0);
     }
     if (p.format->oformat->flags & AVFMT_GLOBALHEADER) {
@@ -173,12 +233,6 @@ void VideoEncoder::setUp(VideoKind kind, int width, int height, VideoOutput& out
     p.frame->height = height;
     code = av_frame_get_buffer(p.frame, 0);
     if (code < 0) return fail("cannot allocate a picture", code);
-    if (kind == VideoKind::mp4) {
-        p.scaler = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_YUV420P,
-                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (p.scaler == nullptr)
-            return fail("cannot set up the colour conversion", AVERROR(EINVAL));
-    }
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
     p.io = buffer == nullptr ? nullptr
@@ -219,9 +273,7 @@ void VideoEncoder::add(const std::uint8_t* rgba) {
     int code = av_frame_make_writable(p.frame);
     if (code < 0) return fail("cannot reuse a picture", code);
     if (p.kind == VideoKind::mp4) {
-        const std::uint8_t* source[1] = {rgba};
-        const int sourceStride[1] = {4 * p.width};
-        sws_scale(p.scaler, source, sourceStride, 0, p.height, p.frame->data, p.frame->linesize);
+        convertToYuv420(rgba, p.width, p.height, *p.frame);
     } else {
         fitPalette(rgba, p.width, p.height, p.palettePicture);
         for (int row = 0; row < p.height; ++row) {
