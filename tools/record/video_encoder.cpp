@@ -51,14 +51,15 @@ static_assert(blueR + blueG + blueB == 0 && redR + redG + redB == 0);
 
 // Built for AVX-512, AVX2 and the baseline, the best chosen when loaded:
 // 32-bit multiplications of eight or sixteen pixels at a time.
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]] void convertToYuv420(
-    const std::uint8_t* rgba, int width, int height, AVFrame& frame) {
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]] void convertPicture(
+    const std::uint8_t* rgba, int width, int height, std::uint8_t* const data[3],
+    const int linesize[3]) {
     constexpr int lumaOffset = (16 << 15) + (1 << 14);    // 16, and rounding
     constexpr int chromaOffset = (128 << 17) + (1 << 16);  // 128, and rounding of a 4-pixel sum
     for (int row = 0; row < height; row += 2) {
         for (int half = 0; half < 2; ++half) {
             const std::uint8_t* pixels = rgba + static_cast<std::ptrdiff_t>(row + half) * width * 4;
-            std::uint8_t* luma = frame.data[0] + static_cast<std::ptrdiff_t>(row + half) * frame.linesize[0];
+            std::uint8_t* luma = data[0] + static_cast<std::ptrdiff_t>(row + half) * linesize[0];
 #pragma GCC ivdep
             for (int x = 0; x < width; ++x) {
                 std::uint32_t p;
@@ -71,8 +72,8 @@ static_assert(blueR + blueG + blueB == 0 && redR + redG + redB == 0);
         }
         const std::uint8_t* top = rgba + static_cast<std::ptrdiff_t>(row) * width * 4;
         const std::uint8_t* bottom = top + static_cast<std::ptrdiff_t>(width) * 4;
-        std::uint8_t* cb = frame.data[1] + static_cast<std::ptrdiff_t>(row / 2) * frame.linesize[1];
-        std::uint8_t* cr = frame.data[2] + static_cast<std::ptrdiff_t>(row / 2) * frame.linesize[2];
+        std::uint8_t* cb = data[1] + static_cast<std::ptrdiff_t>(row / 2) * linesize[1];
+        std::uint8_t* cr = data[2] + static_cast<std::ptrdiff_t>(row / 2) * linesize[2];
 #pragma GCC ivdep
         for (int x = 0; x < width / 2; ++x) {
             std::uint64_t t, u;
@@ -92,6 +93,11 @@ static_assert(blueR + blueG + blueB == 0 && redR + redG + redB == 0);
 }
 
 }  // namespace
+
+void convertToYuv420(const std::uint8_t* rgba, int width, int height, std::uint8_t* const planes[3],
+                     const int strides[3]) {
+    convertPicture(rgba, width, height, planes, strides);
+}
 
 // The place in the output that FFmpeg's writes and seeks move, and the
 // size the file has reached.
@@ -273,7 +279,7 @@ void VideoEncoder::add(const std::uint8_t* rgba) {
     int code = av_frame_make_writable(p.frame);
     if (code < 0) return fail("cannot reuse a picture", code);
     if (p.kind == VideoKind::mp4) {
-        convertToYuv420(rgba, p.width, p.height, *p.frame);
+        convertToYuv420(rgba, p.width, p.height, p.frame->data, p.frame->linesize);
     } else {
         fitPalette(rgba, p.width, p.height, p.palettePicture);
         for (int row = 0; row < p.height; ++row) {

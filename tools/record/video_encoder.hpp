@@ -23,6 +23,12 @@ public:
     virtual bool seek(std::uint64_t offset) = 0;
 };
 
+// An RGBA picture (rows top to bottom, no padding; even width and height)
+// as limited-range BT.601 YUV 4:2:0 in three planes with the given strides:
+// what the MP4 encoder is fed (see video_encoder.cpp).
+void convertToYuv420(const std::uint8_t* rgba, int width, int height, std::uint8_t* const planes[3],
+                     const int strides[3]);
+
 // Encodes pictures of one size into a video file with FFmpeg's libraries,
 // one picture every 3/100 s, writing the file to output as it goes: the
 // memory it takes does not grow with the pictures. The file is complete
