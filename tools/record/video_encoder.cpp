@@ -13,6 +13,14 @@ extern "C" {
 
 #include "tools/record/gif_palette.hpp"
 
+// The conversion loops' iterations write disjoint bytes: the compiler may
+// vectorise them without proving it (g++'s ivdep; clang's own hint).
+#if defined(__clang__)
+#define INDEPENDENT_ITERATIONS _Pragma("clang loop vectorize(enable)")
+#else
+#define INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
+#endif
+
 namespace evoball {
 
 namespace {
@@ -60,7 +68,7 @@ static_assert(blueR + blueG + blueB == 0 && redR + redG + redB == 0);
         for (int half = 0; half < 2; ++half) {
             const std::uint8_t* pixels = rgba + static_cast<std::ptrdiff_t>(row + half) * width * 4;
             std::uint8_t* luma = data[0] + static_cast<std::ptrdiff_t>(row + half) * linesize[0];
-#pragma GCC ivdep
+            INDEPENDENT_ITERATIONS
             for (int x = 0; x < width; ++x) {
                 std::uint32_t p;
                 std::memcpy(&p, pixels + 4 * x, sizeof p);
@@ -74,7 +82,7 @@ static_assert(blueR + blueG + blueB == 0 && redR + redG + redB == 0);
         const std::uint8_t* bottom = top + static_cast<std::ptrdiff_t>(width) * 4;
         std::uint8_t* cb = data[1] + static_cast<std::ptrdiff_t>(row / 2) * linesize[1];
         std::uint8_t* cr = data[2] + static_cast<std::ptrdiff_t>(row / 2) * linesize[2];
-#pragma GCC ivdep
+            INDEPENDENT_ITERATIONS
         for (int x = 0; x < width / 2; ++x) {
             std::uint64_t t, u;
             std::memcpy(&t, top + 8 * x, sizeof t);
