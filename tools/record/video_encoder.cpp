@@ -82,7 +82,7 @@ static_assert(blueR + blueG + blueB == 0 && redR + redG + redB == 0);
         const std::uint8_t* bottom = top + static_cast<std::ptrdiff_t>(width) * 4;
         std::uint8_t* cb = data[1] + static_cast<std::ptrdiff_t>(row / 2) * linesize[1];
         std::uint8_t* cr = data[2] + static_cast<std::ptrdiff_t>(row / 2) * linesize[2];
-            INDEPENDENT_ITERATIONS
+        INDEPENDENT_ITERATIONS
         for (int x = 0; x < width / 2; ++x) {
             std::uint64_t t, u;
             std::memcpy(&t, top + 8 * x, sizeof t);
