@@ -372,7 +372,10 @@ TEST_F(RecordTool, TheMemoryOfARecordingDoesNotGrowWithItsPictures) {
     }
     const auto longVideo = static_cast<long>(fs::file_size(folder / "v1200.gif"));
     ASSERT_GT(longVideo, 3l << 20);
-    EXPECT_LT((peak[1] - peak[0]) * 1024, longVideo / 2)
+    // Held in memory, the video took more than its own size (6.3 MB more for
+    // a 4 MB video); encoded as it goes, well under a megabyte more, up to
+    // 1.5 MB on a busy machine.
+    EXPECT_LT((peak[1] - peak[0]) * 1024, longVideo)
         << "peak " << peak[0] << " KB for 31 pictures, " << peak[1] << " KB for 1201 pictures of "
         << longVideo << " bytes";
 }
