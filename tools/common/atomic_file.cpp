@@ -295,10 +295,20 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
     const std::string folder = folderOf(finalPath);
     removeStaleTemporaries(folder);
     std::string created;
+    // The ending signals wait while the temporary is made and registered: one
+    // that came between the two would leave it behind.
+    sigset_t ending, previous;
+    sigemptyset(&ending);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, number);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
     const int fd = createTemporary(finalPath, created);
-    if (fd < 0) return refuse(errno);
-    temporaryPath = created;
-    undoOnSignal.removeFile(temporaryPath);
+    const int createError = errno;
+    if (fd >= 0) {
+        temporaryPath = created;
+        undoOnSignal.removeFile(temporaryPath);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (fd < 0) return refuse(createError);
     descriptor = aboveStandardDescriptors(fd);
     if (descriptor < 0) {
         const int reason = errno;
