@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_genotypes.hpp"
 #include "bench/plain_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
@@ -20,17 +21,8 @@
 
 using namespace evoball;
 
-#ifndef EVOBALL_SOURCE_DIR
-#error "EVOBALL_SOURCE_DIR must name the repository's root folder"
-#endif
-
 namespace {
 
-Genotype loadGenotype(const std::string& relativePath) {
-    const std::string path = std::string(EVOBALL_SOURCE_DIR) + "/" + relativePath;
-    Random random;
-    return GenotypeController(path.c_str(), random, CalendarClock::fixed(1)).genotype();
-}
 
 double threadSeconds() {
     timespec now{};
@@ -69,7 +61,7 @@ double onLanes(const Genotype& red, const Genotype& blue, const std::vector<std:
 }
 
 void LanesOfOnePair(benchmark::State& state, const char* redPath, const char* bluePath) {
-    const Genotype red = loadGenotype(redPath), blue = loadGenotype(bluePath);
+    const Genotype red = loadBenchGenotype(redPath), blue = loadBenchGenotype(bluePath);
     std::vector<std::uint32_t> clocks;
     for (std::uint32_t m = 0; m < blockMatches; ++m) clocks.push_back(static_cast<std::uint32_t>(mix64(1, m)));
     const std::vector<LaneTarget> targets = laneTargets();

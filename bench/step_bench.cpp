@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_genotypes.hpp"
 #include "bench/plain_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
@@ -15,17 +16,8 @@
 
 using namespace evoball;
 
-#ifndef EVOBALL_SOURCE_DIR
-#error "EVOBALL_SOURCE_DIR must name the repository's root folder"
-#endif
-
 namespace {
 
-Genotype loadGenotype(const std::string& relativePath) {
-    const std::string path = std::string(EVOBALL_SOURCE_DIR) + "/" + relativePath;
-    Random random;
-    return GenotypeController(path.c_str(), random, CalendarClock::fixed(1)).genotype();
-}
 
 // Plays frames the way the viewer does, goals and kick-offs included.
 void playFrames(benchmark::State& state, MatchState& match) {
@@ -58,8 +50,8 @@ BENCHMARK(StepFixedForces);
 
 void StepTwoGenotypes(benchmark::State& state) {
     Random random;
-    MatchState match = matchOf<GenotypeController>(loadGenotype("tests/data/golden-red.txt"),
-                                                   loadGenotype("tests/data/golden-blue.txt"),
+    MatchState match = matchOf<GenotypeController>(loadBenchGenotype("tests/data/golden-red.txt"),
+                                                   loadBenchGenotype("tests/data/golden-blue.txt"),
                                                    random);
     playFrames(state, match);
 }
@@ -90,7 +82,7 @@ double blockSeconds(MatchState& match, FrameCounters& counters) {
 // interpreted, against the plain one (all 128 features, every rule from the
 // bits) on the same pair and clock, in alternating blocks.
 void StepPlannedAgainstPlain(benchmark::State& state, const char* redPath, const char* bluePath) {
-    const Genotype red = loadGenotype(redPath), blue = loadGenotype(bluePath);
+    const Genotype red = loadBenchGenotype(redPath), blue = loadBenchGenotype(bluePath);
     Random compiledRandom, plannedRandom, plainRandom;
     MatchState compiled =
         matchOf<GenotypeController>(red, blue, compiledRandom, DecisionEngine::compiled);
@@ -127,7 +119,7 @@ BENCHMARK_CAPTURE(StepPlannedAgainstPlain, random, "genotypes/panel/random-10000
                   "genotypes/panel/random-1000002.txt");
 
 void DecideGenotype(benchmark::State& state) {
-    GenotypeController controller(loadGenotype("tests/data/golden-red.txt"));
+    GenotypeController controller(loadBenchGenotype("tests/data/golden-red.txt"));
     const Body self{{60, 45}, {1.5, -2}, 1}, ball{{50.5, 52}, {-3, 1}, 0.5};
     const Body opponent{{20, 55}, {4, 0.25}, 1};
     Vec2 force;

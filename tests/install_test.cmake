@@ -64,14 +64,4 @@ execute_process(COMMAND "${PREFIX}/bin/evoball-run" --clock 777 --steps 100
 if(failed OR NOT out MATCHES "^score [0-9]+ : [0-9]+   time : 100\n$")
   message(FATAL_ERROR "the installed evoball-run without --red/--blue failed (${failed}): ${out}${err}")
 endif()
-# Without --red and --blue the installed programs find the installed pair.
-execute_process(COMMAND "${PREFIX}/bin/evoball-run" --help OUTPUT_VARIABLE help)
-if(NOT help MATCHES "${PREFIX}/share/evoball/genotypes/red.txt")
-  message(FATAL_ERROR "the installed evoball-run does not default to the installed red.txt: ${help}")
-endif()
-execute_process(COMMAND "${PREFIX}/bin/evoball-run" --clock 777 --steps 100
-                RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(failed OR NOT out MATCHES "^score [0-9]+ : [0-9]+   time : 100\n$")
-  message(FATAL_ERROR "the installed evoball-run without --red/--blue failed (${failed}): ${out}${err}")
-endif()
 file(REMOVE_RECURSE "${PREFIX}")
