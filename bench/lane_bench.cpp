@@ -23,7 +23,6 @@ using namespace evoball;
 
 namespace {
 
-
 double threadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

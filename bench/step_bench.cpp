@@ -18,7 +18,6 @@ using namespace evoball;
 
 namespace {
 
-
 // Plays frames the way the viewer does, goals and kick-offs included.
 void playFrames(benchmark::State& state, MatchState& match) {
     FrameCounters counters;
