@@ -460,12 +460,17 @@ TEST_F(EvolveTool, PanelFromAFolder) {
     std::ofstream(panel / "c-other.txt") << std::string(570, '1') << "\n";
     struct Case {
         std::string arguments;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {small(2) + " --panel " + empty.string() + " --out " + folder("none").string(), "holds no genotype file"},
         {small(2) + " --panel " + folder("missing").string() + " --out " + folder("none").string(), "cannot read the panel folder"},
         {small(3) + " --panel " + panel.string() + " --resume --out " + run.string(), "holds other players"},
+        // --pool's folders are read as the panel's and named as the pool's.
+        {small(2) + " --pool " + empty.string() + " --out " + folder("none").string(),
+         "the pool folder " + empty.string() + " holds no genotype file"},
+        {small(2) + " --pool " + folder("missing").string() + " --out " + folder("none").string(), "cannot read the pool folder"},
+        {small(3) + " --pool " + panel.string() + " --resume --out " + run.string(), "holds other players than the run's pool"},
     };
     const auto before = filesIn(root);
     for (const Case& c : cases) {

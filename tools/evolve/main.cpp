@@ -162,7 +162,7 @@ static int evolveMain(int argc, char** argv) {
     std::string error;
     if (panel->count() > 0 && !loadPanel(panelFolder, panelPlayers, error)) return failWith(program, error);
     std::vector<PanelMember> poolPlayers;
-    if (poolOption->count() > 0 && !loadPanel(poolFolder, poolPlayers, error)) return failWith(program, error);
+    if (poolOption->count() > 0 && !loadPanel(poolFolder, poolPlayers, error, "pool")) return failWith(program, error);
 
     try {
         EvolutionState state;

@@ -27,7 +27,8 @@ std::vector<PanelMember> builtInPanel() {
     return panel;
 }
 
-bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::string& error) {
+bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::string& error,
+               const std::string& role) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> files;
@@ -35,11 +36,11 @@ bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::
         if (entry->path().extension() == ".txt") files.push_back(entry->path());
     }
     if (ec) {
-        error = "cannot read the panel folder " + folder + ": " + ec.message();
+        error = "cannot read the " + role + " folder " + folder + ": " + ec.message();
         return false;
     }
     if (files.empty()) {
-        error = "the panel folder " + folder + " holds no genotype file (NAME.txt)";
+        error = "the " + role + " folder " + folder + " holds no genotype file (NAME.txt)";
         return false;
     }
     std::sort(files.begin(), files.end());
@@ -49,7 +50,9 @@ bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::
         PanelMember member;
         member.name = file.stem().string();
         if (!isPanelName(member.name)) {
-            error = "the panel file name " + file.string() + " cannot name a panel.csv column";
+            error = "the " + role + " file name " + file.string() +
+                    (role == "panel" ? " cannot name a panel.csv column"
+                                     : " holds a comma, a double quote or a control character");
             return false;
         }
         if (!evoball::loadGenotype(file.string(), member.genotype, unused, CalendarClock::fixed(0),

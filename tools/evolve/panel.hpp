@@ -35,8 +35,10 @@ std::vector<PanelMember> builtInPanel();
 // The panel of a folder: every NAME.txt in it, in the order of their names.
 // False with the reason when the folder cannot be read, holds no such file,
 // a file cannot be read, or a name would break panel.csv (a comma, a quote
-// or a control character).
-bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::string& error);
+// or a control character). `role` names the folder in the reason: "panel",
+// or "pool" for the players of --pool, which are read the same way.
+bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::string& error,
+               const std::string& role = "panel");
 
 // Whether a member's name can head its panel.csv columns as it is: not
 // empty, and without a comma, a double quote or a control character.
