@@ -97,7 +97,9 @@ test('the ticking clock reads the calendar as evoball-run does', (t) => {
     Date.now = realNow;
   }
   const tracePath = path.join(scratch, 'ticking.csv');
-  const native = spawnSync('faketime', [moment, path.join(bin, 'evoball-run'), '--red', 'random',
+  // -f: the calendar stands still at that second (without it, it runs on
+  // from there, and a slow start reads the next second).
+  const native = spawnSync('faketime', ['-f', moment, path.join(bin, 'evoball-run'), '--red', 'random',
     '--blue', genotypes('blue.txt'), '--steps', '2000', '--trace', tracePath],
   { encoding: 'latin1', env: { ...process.env, TZ: 'UTC' } });
   assert.equal(native.status, 0, native.stderr);
