@@ -37,3 +37,32 @@ per_step "VecEnv(4096), jobs=1" "
 v = evoball.VecEnv(4096, opponent=red, jobs=1); v.reset(seed=1)
 a = np.tile(PUSH, (4096, 1))
 for _ in range(STEPS): v.step(a)" $((k / 100)) 4096
+
+# The genotype side's own cost: instructions inside GenotypeController::decide
+# for the same match (the bundled pair, clock 92, 2K against K frames) in
+# evoball-run and in a Python Match stepped frame by frame, with each engine.
+decide_instructions() {  # engine, frames, program...
+  local engine=$1 frames=$2; shift 2
+  EVOBALL_DECISIONS=$engine valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+    --toggle-collect='evoball::GenotypeController::decide*' "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+small=$((k / 40))  # the bundled pair's first goal at clock 92 comes after 100 frames
+for engine in compiled interpreted; do
+  for where in run python; do
+    counts=()
+    for frames in $small $((small * 2)); do
+      if [ $where = run ]; then
+        counts+=("$(decide_instructions $engine $frames "$root/build/bin/evoball-run" \
+          --red "$root/genotypes/red.txt" --blue "$root/genotypes/blue.txt" --steps $frames --clock 92)")
+      else
+        counts+=("$(decide_instructions $engine $frames /usr/bin/python3 -c "import evoball
+m = evoball.Match(evoball.bundled('red'), evoball.bundled('blue'), 92)
+for _ in range($frames): m.step()")")
+      fi
+    done
+    awk -v e=$engine -v w=$where -v a="${counts[0]}" -v b="${counts[1]}" -v n=$small 'BEGIN {
+      printf "%10.1f instructions per decision   %s decisions, %s\n", (b - a) / (2 * n), e,
+        (w == "run" ? "evoball-run" : "a Python Match stepped frame by frame") }'
+  done
+done
