@@ -5,6 +5,7 @@
 #include <pybind11/numpy.h>
 
 #include "controller/genotype_controller.hpp"
+#include "controller/reference_controller.hpp"
 #include "python/bindings.hpp"
 #include "python/genotype_value.hpp"
 #include "python/match_arguments.hpp"
@@ -157,7 +158,7 @@ GenotypeValue crossover(const GenotypeValue& first, py::handle other, py::handle
 
 // The force the genotype's rules give for an observation, in the side's own
 // view: the rules read the observation's directions and features, as the
-// step-by-step reference of the controller (applyRule) reads its own.
+// reference controller (ReferenceController::applyRule) reads its own.
 py::array_t<double> decideFrom(const GenotypeValue& genotype, py::handle observation) {
     if (!py::isinstance<py::dict>(observation)) {
         throw py::type_error("observation must be the dict Match.observation gives, not a " +
@@ -182,7 +183,7 @@ py::array_t<double> decideFrom(const GenotypeValue& genotype, py::handle observa
     };
     const py::array_t<double> directions = numbers("directions", directionCount, 2);
     const py::array_t<double> features = numbers("features", featureCount, 0);
-    GenotypeController controller(genotype.bits, DecisionEngine::interpreted);
+    ReferenceController controller(genotype.bits);
     for (int k = 0; k < directionCount; ++k) {
         controller.directionTable[k] = Vec2{directions.data()[2 * k], directions.data()[2 * k + 1]};
     }
