@@ -38,8 +38,8 @@ constexpr std::uint64_t mostMatches = 1'000'000;
 // have more goals than frames.
 constexpr std::uint64_t mostSteps = INT32_MAX;
 // Most matches in one league: its plans and outcomes take about 50 bytes a
-// match (1 GB here), and at some 30 000 matches a second on 15 cores it
-// plays for about 11 minutes.
+// match, a gigabyte here, and it plays for minutes on a machine of many
+// cores (docs/league.md).
 constexpr std::uint64_t mostLeagueMatches = 20'000'000;
 // Most worker threads.
 constexpr std::uint64_t mostJobs = 1024;
