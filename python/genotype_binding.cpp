@@ -78,9 +78,14 @@ GenotypeValue fromBits(py::handle value) {
 GenotypeValue fromFile(py::handle path) {
     const std::string bytes = pathArgument(path);
     GenotypeValue genotype;
-    const int reason = readGenotypeFile(bytes, genotype.bits);
-    if (reason != 0) {
-        errno = reason;
+    Random unused;
+    const CalendarClock clock = CalendarClock::fixed(0);
+    GenotypeLoader loader(unused, clock);
+    std::string error;
+    // A path that is the keyword is read as a file.
+    const std::string file = bytes == randomGenotypeSource ? "./" + bytes : bytes;
+    if (!loader.load(file, genotype.bits, error)) {
+        errno = loader.failure();
         const auto name = py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
         PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
         throw py::error_already_set();
@@ -201,8 +206,9 @@ py::array_t<double> decideFrom(const GenotypeValue& genotype, py::handle observa
 GenotypeValue fromSeed(py::handle seed) {
     Random random;
     GenotypeValue genotype;
-    genotypeFromSource(randomGenotypeSource, genotype.bits, random,
-                       CalendarClock::fixed(clockSecondArgument(seed, "seed")));
+    const CalendarClock clock = CalendarClock::fixed(clockSecondArgument(seed, "seed"));
+    std::string unused;
+    GenotypeLoader(random, clock).load(randomGenotypeSource, genotype.bits, unused);
     return genotype;
 }
 

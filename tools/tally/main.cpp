@@ -77,7 +77,8 @@ static int tallyMain(int argc, char** argv) {
     Random random;
     const CalendarClock clock = CalendarClock::real();
     std::string error;
-    if (!loadTwoGenotypes(player, opponent, table[0], table[1], random, clock, error)) {
+    GenotypeLoader loader(random, clock);
+    if (!loader.load(player, table[0], error) || !loader.load(opponent, table[1], error)) {
         return line.failure(error);
     }
 
