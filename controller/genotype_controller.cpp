@@ -1,9 +1,9 @@
 #include "controller/genotype_controller.hpp"
 
-#include "controller/reference_controller.hpp"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "controller/reference_controller.hpp"
 
 namespace evoball {
 

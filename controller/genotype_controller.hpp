@@ -50,6 +50,7 @@ DecisionEngine defaultDecisionEngine();
 // second condition only when the outcome bits make it matter, and so gives
 // the same force, bit for bit, as computing all 128 features and evaluating
 // all six rules from the bits.
+//
 // The rules followed step by step, without a plan, are ReferenceController
 // (reference_controller.hpp), whose bit decoders decode the rules here.
 class GenotypeController : public Controller {
