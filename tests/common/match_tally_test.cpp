@@ -5,19 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
+
+#include "tests/test_support.hpp"
 
 using namespace evoball;
-
-namespace {
-
-std::uint64_t bitsOf(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-}  // namespace
 
 TEST(MatchTally, CountsEachMatchByItsGoals) {
     MatchTally t;
