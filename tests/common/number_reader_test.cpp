@@ -4,22 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
+#include "tests/test_support.hpp"
 #include "tools/common/number_reader.hpp"
 
 using namespace evoball;
-
-namespace {
-
-std::uint64_t bitsOf(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-}  // namespace
 
 TEST(ReadWholeNumber, TakesPlainDecimalInRangeOnly) {
     constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
