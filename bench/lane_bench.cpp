@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/bench_genotypes.hpp"
-#include "bench/plain_controller.hpp"
+#include "controller/reference_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
 #include "tools/common/lane_play.hpp"
@@ -73,7 +73,7 @@ void LanesOfOnePair(benchmark::State& state, const char* redPath, const char* bl
         }
         useLaneTarget(0);
         compiledTime += oneAtATime<GenotypeController>(red, blue, clocks, DecisionEngine::compiled);
-        plainTime += oneAtATime<PlainController>(red, blue, clocks);
+        plainTime += oneAtATime<ReferenceController>(red, blue, clocks);
     }
     const double steps = static_cast<double>(state.iterations()) * blockMatches * matchFrames;
     const double plainRate = steps / plainTime;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/bench_genotypes.hpp"
-#include "bench/plain_controller.hpp"
+#include "controller/reference_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
 #include "tests/test_support.hpp"
@@ -87,7 +87,7 @@ void StepPlannedAgainstPlain(benchmark::State& state, const char* redPath, const
         matchOf<GenotypeController>(red, blue, compiledRandom, DecisionEngine::compiled);
     MatchState planned =
         matchOf<GenotypeController>(red, blue, plannedRandom, DecisionEngine::interpreted);
-    MatchState plain = matchOf<PlainController>(red, blue, plainRandom);
+    MatchState plain = matchOf<ReferenceController>(red, blue, plainRandom);
     if (!static_cast<GenotypeController&>(*compiled.redController).decidesCompiled()) {
         state.SkipWithError("decisions cannot be compiled in this build");
         return;

@@ -3,15 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controller/reference_controller.hpp"
+
 namespace evoball {
 
 namespace {
-
-// Worth of the five magnitude bits after a weight's sign bit, most
-// significant first: 1/2 down to 1/32, so a weight is a multiple of 1/32 in
-// [-31/32, 31/32]. Being exact binary fractions, their sums are exact in any
-// order; other values would change what every genotype means and every trace.
-constexpr double weightBitValues[5] = {0.5, 0.25, 0.125, 0.0625, 0.03125};
 
 // Equal bit patterns, so that -0 and +0 differ and a NaN equals itself.
 bool sameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -30,59 +26,36 @@ DecisionEngine defaultDecisionEngine() {
 
 GenotypeController::GenotypeController(const char* source, Random& random,
                                        const CalendarClock& clock, DecisionEngine engine)
-    : directionTable{}, bits{} {
+    : bits{} {
     genotypeFromSource(source, bits, random, clock);
     decode(engine);
 }
 
 GenotypeController::GenotypeController(const Genotype& genotype, DecisionEngine engine)
-    : directionTable{}, bits{} {
+    : bits{} {
     for (int k = 0; k < genotypeBits; ++k) bits[k] = genotype[k] != 0 ? 1 : 0;
     decode(engine);
 }
 
-double GenotypeController::weightAt(int i) const {
-    double sum = 0.0;
-    for (int j = 0; j < 5; ++j) {
-        if (bits[i + 1 + j]) sum += weightBitValues[j];
-    }
-    return bits[i] ? -sum : sum;
-}
-
-int GenotypeController::featureCodeAt(int i) const {
-    int code = 0;
-    for (int j = 0; j < 7; ++j) code += (bits[i + j] ? 1 : 0) << j;
-    return code;
-}
-
-int GenotypeController::directionCodeAt(int i) const {
-    int code = 0;
-    for (int j = 0; j < 4; ++j) code += (bits[i + j] ? 1 : 0) << j;
-    return code;
-}
-
-bool GenotypeController::outcomeBit(bool a, bool b, int i) const {
-    return bits[i + (a ? 1 : 0) + (b ? 2 : 0)] != 0;
-}
-
 DecodedCondition GenotypeController::decodeCondition(int c) const {
-    return DecodedCondition{weightAt(c + weightAOffset), featureCodeAt(c + featureAOffset),
-                            bits[c + comparisonFlagOffset] != 0, weightAt(c + weightBOffset),
-                            featureCodeAt(c + featureBOffset)};
+    return DecodedCondition{weightAt(bits, c + weightAOffset), featureCodeAt(bits, c + featureAOffset),
+                            bits[c + comparisonFlagOffset] != 0, weightAt(bits, c + weightBOffset),
+                            featureCodeAt(bits, c + featureBOffset)};
 }
 
 void GenotypeController::decode(DecisionEngine engine) {
     for (int r = 0; r < ruleCount; ++r) {
         const int b = ruleBits * r;
         DecodedRule& rule = decodedRules[r];
-        rule.weight = weightAt(b + ruleWeightOffset);
+        rule.weight = weightAt(bits, b + ruleWeightOffset);
         rule.a = decodeCondition(b + conditionAOffset);
         rule.b = decodeCondition(b + conditionBOffset);
-        for (int o = 0; o < 4; ++o) rule.outcome[o] = outcomeBit(o & 1, o & 2, b + outcomeOffset);
+        for (int o = 0; o < 4; ++o) rule.outcome[o] = outcomeBit(bits, o & 1, o & 2, b + outcomeOffset);
         for (int k = 0; k < actionCount; ++k) {
             const int a = b + firstActionOffset + actionBits * k;
             rule.actions[k] =
-                DecodedAction{weightAt(a + actionWeightOffset), directionCodeAt(a + directionCodeOffset)};
+                DecodedAction{weightAt(bits, a + actionWeightOffset),
+                              directionCodeAt(bits, a + directionCodeOffset)};
         }
     }
     decisionPlan = planDecision(decodedRules);
@@ -101,28 +74,6 @@ void GenotypeController::adoptCompiled(bool now) {
         compiledRed = compiled->red;
         compiledBlue = compiled->blue;
     }
-}
-
-bool GenotypeController::conditionAt(int c) const {
-    return holds(decodeCondition(c), featureVector.data());
-}
-
-void GenotypeController::applyRule(Vec2& force, int r) const {
-    const int b = ruleBits * r;
-    const double ruleWeight = weightAt(b + ruleWeightOffset);
-    const bool a = conditionAt(b + conditionAOffset);
-    const bool bHolds = conditionAt(b + conditionBOffset);
-    if (!outcomeBit(a, bHolds, b + outcomeOffset)) return;
-    for (int k = 0; k < actionCount; ++k) {
-        const int action = b + firstActionOffset + actionBits * k;
-        addAction(force, directionTable[directionCodeAt(action + directionCodeOffset)],
-                  weightAt(action + actionWeightOffset), ruleWeight);
-    }
-}
-
-void GenotypeController::computeFeatures(Body self, Body ball, Body opponent, Vec2 fieldSize,
-                                         bool isRed) {
-    evoball::computeFeatures(featureVector, directionTable, self, ball, opponent, fieldSize, isRed);
 }
 
 namespace {

@@ -8,7 +8,6 @@
 #include "controller/decision_plan.hpp"
 #include "controller/decoded_rule.hpp"
 #include "controller/genotype.hpp"
-#include "perception/direction_table.hpp"
 #include "perception/feature_vector.hpp"
 #include "sim/calendar_clock.hpp"
 #include "sim/controller.hpp"
@@ -52,15 +51,10 @@ DecisionEngine defaultDecisionEngine();
 // the same force, bit for bit, as computing all 128 features and evaluating
 // all six rules from the bits.
 //
-// The step-by-step operations (computeFeatures, applyRule, conditionAt and
-// the bit decoders) work on the scratch arrays below, exactly as the rules
-// are defined; decide does not use or fill those arrays.
+// The rules followed step by step, without a plan, are ReferenceController
+// (reference_controller.hpp), whose bit decoders decode the rules here.
 class GenotypeController : public Controller {
 public:
-    // Scratch of computeFeatures; meaningless until it is called.
-    FeatureVector featureVector;
-    DirectionTable directionTable;
-
     // From a source: the keyword "random" or a genotype file path (see
     // genotypeFromSource). Always gives a usable controller.
     GenotypeController(const char* source, Random& random, const CalendarClock& clock,
@@ -70,23 +64,6 @@ public:
 
     void decide(Vec2& force, const Body& self, const Body& ball, const Body& opponent,
                 Vec2 fieldSize, bool isRed) override;
-
-    // Fills directionTable and all 128 entries of featureVector.
-    void computeFeatures(Body self, Body ball, Body opponent, Vec2 fieldSize, bool isRed);
-
-    // Adds rule r's three weighted directions to force if the rule fires,
-    // reading the genotype bits and the scratch arrays.
-    void applyRule(Vec2& force, int r) const;
-    // The condition whose first bit is c, against featureVector.
-    bool conditionAt(int c) const;
-    // The outcome bit at i + (1 if a) + (2 if b).
-    bool outcomeBit(bool a, bool b, int i) const;
-    // The signed weight whose sign bit is i: a multiple of 1/32 in ±31/32.
-    double weightAt(int i) const;
-    // The 7-bit feature code whose least significant bit is i.
-    int featureCodeAt(int i) const;
-    // The 4-bit direction code whose least significant bit is i.
-    int directionCodeAt(int i) const;
 
     // The genotype, one bit per byte, 0 or 1. Read-only: the decoded rules
     // and the plan are made from it once.

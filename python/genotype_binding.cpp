@@ -5,6 +5,7 @@
 #include <pybind11/numpy.h>
 
 #include "controller/genotype_controller.hpp"
+#include "controller/reference_controller.hpp"
 #include "python/bindings.hpp"
 #include "python/genotype_value.hpp"
 #include "python/match_arguments.hpp"
@@ -77,9 +78,14 @@ GenotypeValue fromBits(py::handle value) {
 GenotypeValue fromFile(py::handle path) {
     const std::string bytes = pathArgument(path);
     GenotypeValue genotype;
-    const int reason = readGenotypeFile(bytes, genotype.bits);
-    if (reason != 0) {
-        errno = reason;
+    Random unused;
+    const CalendarClock clock = CalendarClock::fixed(0);
+    GenotypeLoader loader(unused, clock);
+    std::string error;
+    // A path that is the keyword is read as a file.
+    const std::string file = bytes == randomGenotypeSource ? "./" + bytes : bytes;
+    if (!loader.load(file, genotype.bits, error)) {
+        errno = loader.failure();
         const auto name = py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
         PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
         throw py::error_already_set();
@@ -157,7 +163,7 @@ GenotypeValue crossover(const GenotypeValue& first, py::handle other, py::handle
 
 // The force the genotype's rules give for an observation, in the side's own
 // view: the rules read the observation's directions and features, as the
-// step-by-step reference of the controller (applyRule) reads its own.
+// reference controller (ReferenceController::applyRule) reads its own.
 py::array_t<double> decideFrom(const GenotypeValue& genotype, py::handle observation) {
     if (!py::isinstance<py::dict>(observation)) {
         throw py::type_error("observation must be the dict Match.observation gives, not a " +
@@ -182,7 +188,7 @@ py::array_t<double> decideFrom(const GenotypeValue& genotype, py::handle observa
     };
     const py::array_t<double> directions = numbers("directions", directionCount, 2);
     const py::array_t<double> features = numbers("features", featureCount, 0);
-    GenotypeController controller(genotype.bits, DecisionEngine::interpreted);
+    ReferenceController controller(genotype.bits);
     for (int k = 0; k < directionCount; ++k) {
         controller.directionTable[k] = Vec2{directions.data()[2 * k], directions.data()[2 * k + 1]};
     }
@@ -200,8 +206,9 @@ py::array_t<double> decideFrom(const GenotypeValue& genotype, py::handle observa
 GenotypeValue fromSeed(py::handle seed) {
     Random random;
     GenotypeValue genotype;
-    genotypeFromSource(randomGenotypeSource, genotype.bits, random,
-                       CalendarClock::fixed(clockSecondArgument(seed, "seed")));
+    const CalendarClock clock = CalendarClock::fixed(clockSecondArgument(seed, "seed"));
+    std::string unused;
+    GenotypeLoader(random, clock).load(randomGenotypeSource, genotype.bits, unused);
     return genotype;
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "controller/genotype_controller.hpp"
+#include "controller/reference_controller.hpp"
 #include "tests/genotype_builder.hpp"
 #include "tests/test_support.hpp"
 
@@ -31,33 +32,30 @@ TEST(Decoders, SignedWeightsAreExactThirtySeconds) {
     for (const auto& c : cases) {
         GenotypeBuilder g;
         g.at(200, c.bits);
-        const GenotypeController controller(g.bits);
-        EXPECT_EQ(bitsOf(controller.weightAt(200)), bitsOf(c.value)) << c.bits;
+        EXPECT_EQ(bitsOf(weightAt(g.bits, 200)), bitsOf(c.value)) << c.bits;
     }
     GenotypeBuilder signOnly;
     signOnly.at(0, "100000");
-    EXPECT_EQ(GenotypeController(signOnly.bits).weightAt(0), 0.0);
+    EXPECT_EQ(weightAt(signOnly.bits, 0), 0.0);
 }
 
 TEST(Decoders, CodesAreLeastSignificantBitFirst) {
     GenotypeBuilder g;
     g.at(10, "1000000").at(20, "0000001").at(30, "1111111").at(40, "0110");
-    const GenotypeController c(g.bits);
-    EXPECT_EQ(c.featureCodeAt(10), 1);
-    EXPECT_EQ(c.featureCodeAt(20), 64);
-    EXPECT_EQ(c.featureCodeAt(30), 127);
-    EXPECT_EQ(c.directionCodeAt(40), 6);
-    EXPECT_EQ(c.directionCodeAt(30), 15);
+    EXPECT_EQ(featureCodeAt(g.bits, 10), 1);
+    EXPECT_EQ(featureCodeAt(g.bits, 20), 64);
+    EXPECT_EQ(featureCodeAt(g.bits, 30), 127);
+    EXPECT_EQ(directionCodeAt(g.bits, 40), 6);
+    EXPECT_EQ(directionCodeAt(g.bits, 30), 15);
 }
 
 TEST(Decoders, OutcomeBitIsATruthTable) {
     GenotypeBuilder g;
     g.at(34, "0100");  // fires only when A and not B
-    const GenotypeController c(g.bits);
-    EXPECT_FALSE(c.outcomeBit(false, false, 34));
-    EXPECT_TRUE(c.outcomeBit(true, false, 34));
-    EXPECT_FALSE(c.outcomeBit(false, true, 34));
-    EXPECT_FALSE(c.outcomeBit(true, true, 34));
+    EXPECT_FALSE(outcomeBit(g.bits, false, false, 34));
+    EXPECT_TRUE(outcomeBit(g.bits, true, false, 34));
+    EXPECT_FALSE(outcomeBit(g.bits, false, true, 34));
+    EXPECT_FALSE(outcomeBit(g.bits, true, true, 34));
 }
 
 // Bytes other than 0 and 1 in the array a controller is built from are set
@@ -132,7 +130,7 @@ TEST(Controller, ConditionFlagSemanticsWithGreaterEqualAndNaN) {
     for (const auto& c : cases) {
         GenotypeBuilder g;
         g.condition(conditionAOffset, 16, 14, c.lessThan, 16, 22);
-        GenotypeController controller(g.bits);
+        ReferenceController controller(g.bits);
         controller.computeFeatures(body(c.selfX, 40), body(c.ballX, 50), body(80, 20), field, true);
         EXPECT_EQ(controller.conditionAt(conditionAOffset), c.holds)
             << c.selfX << (c.lessThan ? " < " : " > ") << c.ballX;
@@ -143,7 +141,7 @@ TEST(Controller, SelfComparisonIsFalseForEitherFlag) {
     for (bool lessThan : {true, false}) {
         GenotypeBuilder g;
         g.condition(conditionAOffset, -12, 3, lessThan, -12, 3);
-        GenotypeController controller(g.bits);
+        ReferenceController controller(g.bits);
         controller.computeFeatures(body(30, 40), body(50, 50), body(80, 20), field, true);
         EXPECT_FALSE(controller.conditionAt(conditionAOffset));
     }
@@ -212,18 +210,18 @@ TEST(Controller, DecodedRulesAgreeWithTheBitDecoders) {
         for (int r = 0; r < ruleCount; ++r) {
             const int b = ruleBits * r;
             const DecodedRule& rule = c.rules()[r];
-            ASSERT_EQ(bitsOf(rule.weight), bitsOf(c.weightAt(b)));
-            ASSERT_EQ(rule.a.featureA, c.featureCodeAt(b + conditionAOffset + featureAOffset));
-            ASSERT_EQ(rule.b.featureB, c.featureCodeAt(b + conditionBOffset + featureBOffset));
-            ASSERT_EQ(bitsOf(rule.b.weightA), bitsOf(c.weightAt(b + conditionBOffset)));
+            ASSERT_EQ(bitsOf(rule.weight), bitsOf(weightAt(c.genotype(), b)));
+            ASSERT_EQ(rule.a.featureA, featureCodeAt(c.genotype(), b + conditionAOffset + featureAOffset));
+            ASSERT_EQ(rule.b.featureB, featureCodeAt(c.genotype(), b + conditionBOffset + featureBOffset));
+            ASSERT_EQ(bitsOf(rule.b.weightA), bitsOf(weightAt(c.genotype(), b + conditionBOffset)));
             ASSERT_EQ(rule.a.lessThan, c.genotype()[b + conditionAOffset + comparisonFlagOffset] == 1);
             for (int o = 0; o < 4; ++o) {
-                ASSERT_EQ(rule.outcome[o], c.outcomeBit(o & 1, o & 2, b + outcomeOffset));
+                ASSERT_EQ(rule.outcome[o], outcomeBit(c.genotype(), o & 1, o & 2, b + outcomeOffset));
             }
             for (int k = 0; k < actionCount; ++k) {
                 const int a = b + firstActionOffset + actionBits * k;
-                ASSERT_EQ(bitsOf(rule.actions[k].weight), bitsOf(c.weightAt(a)));
-                ASSERT_EQ(rule.actions[k].direction, c.directionCodeAt(a + directionCodeOffset));
+                ASSERT_EQ(bitsOf(rule.actions[k].weight), bitsOf(weightAt(c.genotype(), a)));
+                ASSERT_EQ(rule.actions[k].direction, directionCodeAt(c.genotype(), a + directionCodeOffset));
             }
         }
     }

@@ -1,5 +1,5 @@
 // The planned decision against the rules followed literally: every planned
-// feature against computeFeatures, every planned force against the plain
+// feature against computeFeatures, every planned force against the reference
 // controller, bit for bit, over many genotypes, situations and field sizes.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/plain_controller.hpp"
+#include "controller/reference_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "tests/genotype_builder.hpp"
 #include "perception/feature_plan.hpp"
@@ -264,14 +264,14 @@ TEST(PlannedDecision, AutomaticControllersCompileAfterTheirFirstDecisions) {
     EXPECT_TRUE(GenotypeController(bits, DecisionEngine::automatic).decidesCompiled());
 }
 
-TEST(PlannedDecision, MatchesThePlainControllerForRandomGenotypesAndSituations) {
+TEST(PlannedDecision, MatchesTheReferenceControllerForRandomGenotypesAndSituations) {
     for (const DecisionEngine engine : engines) {
         Draws draws(2);
         int fired = 0;
         for (int genotype = 0; genotype < 1500; ++genotype) {
             const Genotype bits = randomGenotype(draws);
             GenotypeController planned(bits, engine);
-            PlainController plain(bits);
+            ReferenceController plain(bits);
             for (int trial = 0; trial < 40; ++trial) {
                 const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
                 const Vec2 field = fields[trial % std::size(fields)];
@@ -296,7 +296,7 @@ TEST(PlannedDecision, MatchesThePlainControllerForRandomGenotypesAndSituations) 
 // Genotypes whose six rules all fire and read many different features, and
 // B conditions evaluated for one value of A: the most values a compiled
 // decision keeps at once.
-TEST(PlannedDecision, CompiledDecisionsOfCrowdedPlansMatchThePlainController) {
+TEST(PlannedDecision, CompiledDecisionsOfCrowdedPlansMatchTheReferenceController) {
     Draws draws(7);
     int crowded = 0;
     for (int genotype = 0; genotype < 3000; ++genotype) {
@@ -310,7 +310,7 @@ TEST(PlannedDecision, CompiledDecisionsOfCrowdedPlansMatchThePlainController) {
             bits[o + 3] = draws.next() & 1;
         }
         GenotypeController compiled(bits, DecisionEngine::compiled);
-        PlainController plain(bits);
+        ReferenceController plain(bits);
         const DecisionPlan& plan = compiled.plan();
         int late = 0;
         for (int r = 0; r < plan.liveRules; ++r) late += plan.rules[r].late.size();
@@ -329,9 +329,9 @@ TEST(PlannedDecision, CompiledDecisionsOfCrowdedPlansMatchThePlainController) {
     EXPECT_GT(crowded, 300) << "the genotypes should crowd the registers";
 }
 
-// Whole matches: the planned controllers and the plain ones leave every
+// Whole matches: the planned controllers and the reference ones leave every
 // state of every frame identical, through contacts, walls and goals.
-TEST(PlannedDecision, WholeMatchesEqualThoseOfThePlainController) {
+TEST(PlannedDecision, WholeMatchesEqualThoseOfTheReferenceController) {
     const std::string data = EVOBALL_TEST_DATA;
     Random source;
     const CalendarClock clock = CalendarClock::fixed(1);
@@ -350,8 +350,8 @@ TEST(PlannedDecision, WholeMatchesEqualThoseOfThePlainController) {
         MatchState planned(std::make_unique<GenotypeController>(redBits, engine),
                            std::make_unique<GenotypeController>(blueBits, engine), plannedRandom,
                            CalendarClock::fixed(4242));
-        MatchState plain(std::make_unique<PlainController>(redBits),
-                         std::make_unique<PlainController>(blueBits), plainRandom,
+        MatchState plain(std::make_unique<ReferenceController>(redBits),
+                         std::make_unique<ReferenceController>(blueBits), plainRandom,
                          CalendarClock::fixed(4242));
         planned.kickOff();
         plain.kickOff();

@@ -41,6 +41,10 @@ bool PageSession::startMatch(const Side& red, const Side& blue,
     std::unique_ptr<Controller> controllers[2];
     std::string sideNames[2];
     const Side* choices[2] = {&red, &blue};
+    // Two genotype sides are read as the programs read them, so two random
+    // ones differ: blue's bits follow red's draws.
+    const CalendarClock genotypeClock = CalendarClock::fixed(drawnAt);
+    GenotypeLoader loader(*generator, genotypeClock);
     for (int side = 0; side < 2; ++side) {
         if (choices[side]->person) {
             auto person = std::make_unique<PersonController>();
@@ -49,18 +53,7 @@ bool PageSession::startMatch(const Side& red, const Side& blue,
             sideNames[side] = personName;
             continue;
         }
-        // Two genotype sides are read as the programs read them, so two
-        // random ones differ: blue's bits follow red's draws.
-        const bool both = !red.person && !blue.person;
-        if (both && side == 0) {
-            if (!loadTwoGenotypes(red.source, blue.source, bits[0], bits[1], *generator,
-                                  CalendarClock::fixed(drawnAt), error_)) {
-                return false;
-            }
-        } else if (!both && !loadGenotype(choices[side]->source, bits[side], *generator,
-                                          CalendarClock::fixed(drawnAt), error_)) {
-            return false;
-        }
+        if (!loader.load(choices[side]->source, bits[side], error_)) return false;
         controllers[side] = std::make_unique<GenotypeController>(bits[side]);
         sideNames[side] = sourceName(choices[side]->source, drawnAt);
     }

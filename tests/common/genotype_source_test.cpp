@@ -1,7 +1,9 @@
 // Genotype sources: a file, the keyword, and the reasons a file is refused.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "controller/genotype_controller.hpp"
 #include "tests/scratch_folder.hpp"
@@ -48,4 +50,59 @@ TEST(GenotypeSource, RefusesWhatCannotBeReadNamingPathAndReason) {
         EXPECT_EQ(error, "cannot read genotype file '" + c.source + "': " + c.reason);
         EXPECT_EQ(genotype, Genotype{}) << "a refused source leaves zeros";
     }
+}
+
+// The sources of one loader: the first "random" reseeds from the clock, a
+// later one draws on, and a file in between changes neither.
+TEST(GenotypeLoader, ALaterRandomDrawsOnFromTheFirst) {
+    ScratchFolder folder;
+    const std::string ones = folder.write("ones.txt", std::string(570, '1'));
+    const CalendarClock clock = CalendarClock::fixed(4242);
+    Random expected;
+    Genotype first{}, second{};
+    genotypeFromSource("random", first, expected, clock);
+    drawGenotype(expected, second);
+    ASSERT_NE(first, second);
+
+    const std::vector<std::vector<std::string>> orders = {
+        {"random", "random"}, {"random", ones, "random"}, {ones, "random", "random"}};
+    for (const std::vector<std::string>& sources : orders) {
+        Random random;
+        GenotypeLoader loader(random, clock);
+        std::vector<Genotype> read;
+        for (const std::string& source : sources) {
+            Genotype g{};
+            std::string error;
+            ASSERT_TRUE(loader.load(source, g, error)) << error;
+            if (source == "random") read.push_back(g);
+        }
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[0], first);
+        EXPECT_EQ(read[1], second);
+        EXPECT_EQ(random.state, expected.state);
+    }
+}
+
+TEST(GenotypeLoader, AMissingFileFailsWithItsErrnoOrPlaysAsZeros) {
+    ScratchFolder folder;
+    const std::string missing = folder / "missing.txt";
+    Random random;
+    const CalendarClock clock = CalendarClock::fixed(1);
+    Genotype genotype;
+    std::string error;
+
+    GenotypeLoader failing(random, clock);
+    genotype.fill(1);
+    EXPECT_FALSE(failing.load(missing, genotype, error));
+    EXPECT_EQ(failing.failure(), ENOENT);
+    EXPECT_EQ(genotype, Genotype{});
+
+    GenotypeLoader zeros(random, clock, MissingFile::isZeros);
+    genotype.fill(1);
+    error.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(zeros.load(missing, genotype, error));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "achtung : cannot find file " + missing + " \n");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(genotype, Genotype{});
 }

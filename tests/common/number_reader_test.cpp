@@ -1,23 +1,15 @@
 // The strict readers: every form a number may take, and every form refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <limits>
 
+#include "tests/test_support.hpp"
 #include "tools/common/number_reader.hpp"
 
 using namespace evoball;
-
-namespace {
-
-std::uint64_t bitsOf(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-}  // namespace
 
 TEST(ReadWholeNumber, TakesPlainDecimalInRangeOnly) {
     constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
@@ -128,4 +120,66 @@ TEST(RealText, ReadsBackExactly) {
         EXPECT_EQ(bitsOf(*read.value), bitsOf(value)) << realText(value);
     }
     EXPECT_EQ(realText(1.0 / 570.0), "0.0017543859649122807");
+}
+
+TEST(ReadSignedWholeNumber, TakesAMinusSignAndTheRangeOnEitherSide) {
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* text;
+        std::int64_t minimum, maximum;
+        std::optional<std::int64_t> value;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"0", -6, 570, 0, ""},
+        {"570", -6, 570, 570, ""},
+        {"-6", -6, 570, -6, ""},
+        {"-1", -6, 570, -1, ""},
+        {"-7", -6, 570, std::nullopt, "'7' is not a whole number from 1 to 6"},
+        {"571", -6, 570, std::nullopt, "'571' is not a whole number from 0 to 570"},
+        {"-0", -6, 570, std::nullopt, "'0' is not a whole number from 1 to 6"},
+        {"--1", -6, 570, std::nullopt, "'-1' is not a whole number from 1 to 6"},
+        {"+1", -6, 570, std::nullopt, "'+1' is not a whole number from 0 to 570"},
+        {"-01", -6, 570, std::nullopt, "'01' is not a whole number from 1 to 6"},
+        {"-", -6, 570, std::nullopt, "the value is empty; give a whole number from 1 to 6"},
+        {"", -6, 570, std::nullopt, "the value is empty; give a whole number from 0 to 570"},
+        {"-9223372036854775808", least, most, least, ""},
+        {"9223372036854775807", least, most, most, ""},
+        {"-9223372036854775809", least, most, std::nullopt,
+         "'9223372036854775809' is not a whole number from 1 to 9223372036854775808"},
+    };
+    for (const Case& c : cases) {
+        const NumberRead<std::int64_t> read = readSignedWholeNumber(c.text, c.minimum, c.maximum);
+        EXPECT_EQ(read.value, c.value) << "'" << c.text << "'";
+        EXPECT_EQ(read.problem, c.problem) << "'" << c.text << "'";
+    }
+}
+
+// What %.17g writes, and only that kind of text: every double back to its
+// bits, the sign of a zero and of a NaN kept.
+TEST(ReadPrintedDouble, ReadsWhatPrintfWritesBackToTheBits) {
+    const double values[] = {0.0, -0.0, 1.0 / 3.0, -2.2250738585072014e-308, 4.9406564584124654e-324,
+                             1.7976931348623157e308, 50.0, -123456.789,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (const double value : values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        const std::optional<double> read = readPrintedDouble(text);
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(bitsOf(*read), bitsOf(value)) << text;
+    }
+    for (const double nan : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", nan);
+        const std::optional<double> read = readPrintedDouble(text);
+        ASSERT_TRUE(read) << text;
+        EXPECT_TRUE(std::isnan(*read)) << text;
+        EXPECT_EQ(std::signbit(*read), std::signbit(nan)) << text;
+    }
+    for (const char* text : {"", "+1", " 1", "1 ", ".5", "5.", "00.5", "0x1p-3", "infinity", "INF", "NaN",
+                             "nan(1)", "+inf", "--1", "1e", "1,5"}) {
+        EXPECT_FALSE(readPrintedDouble(text)) << "'" << text << "'";
+    }
 }

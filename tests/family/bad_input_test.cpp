@@ -64,8 +64,6 @@ const std::vector<Tool>& tools() {
          false, true, "--steps",
          {"--red", golden, "--blue", golden, "--clock", "5", "--size", "64x64", "--out", "x.gif"},
          "--trace", false},
-        {"evoball-league", EVOBALL_LEAGUE, {golden, "random", "--matches", "1", "--steps", "10"},
-         true, false, "--matches", {golden, "random", "--steps", "10"}, "--out", true},
 #ifdef EVOBALL_WATCH
         // Its window needs a display; its command line is read before that.
         {"evoball-watch", EVOBALL_WATCH, {}, false, false, "--clock", {}, "--trace", false},

@@ -49,8 +49,8 @@ void setHeadToHead(LeagueResults& results, std::size_t player, std::size_t oppon
                    std::int64_t wins, std::int64_t draws, std::int64_t losses) {
     PairResults& red = results.at(player, opponent);
     PairResults& blue = results.at(opponent, player);
-    red = {wins / 2, draws / 2, losses / 2, 0, 0};
-    blue = {losses - losses / 2, draws - draws / 2, wins - wins / 2, 0, 0};
+    red = {{wins / 2, draws / 2, losses / 2}, 0, 0};
+    blue = {{losses - losses / 2, draws - draws / 2, wins - wins / 2}, 0, 0};
 }
 
 TEST(DominanceTournament, ConstructedTable) {

@@ -6,13 +6,19 @@ it and which. Exit status 0 when every mutant not marked
 equivalent was caught, 1 otherwise, 2 on a bad command line or a tree whose
 own tests fail.
 
-    tests/mutation/run_mutations.py [--jobs N] [--keep] [NAME-PART ...]
+    tests/mutation/run_mutations.py [--jobs N] [--keep] [--sample K [--seed TEXT]]
+                                    [--texts-only] [NAME-PART ...]
 
-NAME-PART limits the run to mutants whose name contains one of them. The
-copy and its build live in a temporary folder, removed at the end unless
---keep is given; the working tree itself is never touched.
+NAME-PART limits the run to mutants whose name contains one of them.
+--sample K runs K of them, the same K for the same TEXT (./check gives the
+commit): those with the K smallest SHA-256 hashes of TEXT and their names.
+--texts-only builds nothing and only checks that every mutant's texts occur
+in its file exactly once. The copy and its build live in a temporary folder,
+removed at the end unless --keep is given; the working tree itself is never
+touched.
 """
 import argparse
+import hashlib
 import os
 import re
 import shutil
@@ -27,6 +33,9 @@ TEST_TIMEOUT = 600  # seconds; a mutant that makes a test loop counts as caught
 # folder it runs in, both relative to the build folder.
 TEST_PROGRAMS = {
     "core_tests": ("tests/core_tests", "."),
+    "common_tests": ("tests/common/common_tests", "."),
+    "run_tool_tests": ("tests/run/run_tool_tests", "."),
+    "evolve_tests": ("tests/evolve/evolve_tests", "."),
     "viewer_calls_tests": ("tests/viewer/viewer_calls_tests", "tests/viewer/calls-run"),
 }
 
@@ -112,16 +121,57 @@ def failing_tests(build_dir, program):
     return names or [f"(exit status {run.returncode})"]
 
 
+def unmatched_text(mutant, text):
+    """The first edit of mutant whose text does not occur exactly once, as
+    a verdict, applying the edits one after the other; None when all do."""
+    for old, new in mutant.edits:
+        count = text.count(old)
+        if count != 1:
+            return f"NOT APPLICABLE: found {count} times: {old.splitlines()[0]}", text
+        text = text.replace(old, new)
+    return None, text
+
+
+def check_texts(mutants):
+    stale = 0
+    for m in mutants:
+        with open(os.path.join(ROOT, m.file), encoding="utf-8") as f:
+            verdict, _ = unmatched_text(m, f.read())
+        if verdict:
+            stale += 1
+            print(f"{m.file}: {m.name}: {verdict}")
+    print(f"{len(mutants)} mutants, {stale} whose texts do not apply")
+    return 1 if stale else 0
+
+
+def sample(mutants, count, seed):
+    """The count mutants with the smallest hashes of seed and their names,
+    in the order of mutations.txt."""
+    def key(m):
+        return hashlib.sha256(f"{seed}\n{m.name}".encode()).hexdigest()
+    chosen = {id(m) for m in sorted(mutants, key=key)[:count]}
+    return [m for m in mutants if id(m) in chosen]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--sample", type=int, metavar="K")
+    parser.add_argument("--seed", default="", metavar="TEXT")
+    parser.add_argument("--texts-only", action="store_true")
     parser.add_argument("names", nargs="*")
     options = parser.parse_args()
+    if options.sample is not None and options.sample < 1:
+        parser.error("--sample needs a count of at least 1")
 
     mutants = parse(os.path.join(HERE, "mutations.txt"))
     if options.names:
         mutants = [m for m in mutants if any(part in m.name for part in options.names)]
+    if options.texts_only:
+        return check_texts(mutants)
+    if options.sample is not None:
+        mutants = sample(mutants, options.sample, options.seed)
 
     work = tempfile.mkdtemp(prefix="evoball-mutants-")
     source, build_dir = os.path.join(work, "src"), os.path.join(work, "build")
@@ -141,16 +191,9 @@ def main():
             path = os.path.join(source, m.file)
             with open(path, encoding="utf-8") as f:
                 original = f.read()
-            text = original
-            verdict = None
             first = m.edits[0][0]
             line = original[:original.index(first)].count("\n") + 1 if first in original else 0
-            for old, new in m.edits:
-                count = text.count(old)
-                if count != 1:
-                    verdict = f"NOT APPLICABLE: found {count} times: {old.splitlines()[0]}"
-                    break
-                text = text.replace(old, new)
+            verdict, text = unmatched_text(m, original)
             if verdict is None:
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)

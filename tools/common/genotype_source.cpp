@@ -12,7 +12,11 @@ std::string genotypeText(const Genotype& genotype) {
     return text;
 }
 
+namespace {
 
+// Reads the genotype file at path by the genotype file rules. Gives 0, or
+// the errno of the failure to open or read it, EIO when the read failed
+// without one; the genotype is then all zeros.
 int readGenotypeFile(const std::string& path, Genotype& genotype) {
     genotype.fill(0);
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -26,37 +30,29 @@ int readGenotypeFile(const std::string& path, Genotype& genotype) {
     return reason;
 }
 
-bool loadGenotype(const std::string& source, Genotype& genotype, Random& random,
-                  const CalendarClock& clock, std::string& error) {
+}  // namespace
+
+bool GenotypeLoader::load(const std::string& source, Genotype& genotype, std::string& error) {
     genotype.fill(0);
-    if (source == randomGenotypeSource) return genotypeFromSource(source.c_str(), genotype, random, clock);
-    const int reason = readGenotypeFile(source, genotype);
+    reason = 0;
+    if (source == randomGenotypeSource) {
+        if (drewRandom) {
+            drawGenotype(random, genotype);
+        } else {
+            genotypeFromSource(source.c_str(), genotype, random, clock);
+        }
+        drewRandom = true;
+        return true;
+    }
+    if (missing == MissingFile::isZeros) {
+        // The viewer's reading: its message and zeros for a file it cannot read.
+        genotypeFromSource(source.c_str(), genotype, random, clock);
+        return true;
+    }
+    reason = readGenotypeFile(source, genotype);
     if (reason == 0) return true;
     error = "cannot read genotype file '" + source + "': " + std::strerror(reason);
     return false;
-}
-
-bool loadGenotypeOrZeros(const std::string& source, Genotype& genotype, Random& random,
-                         const CalendarClock& clock) {
-    return genotypeFromSource(source.c_str(), genotype, random, clock);
-}
-
-bool loadTwoGenotypes(const std::string& firstSource, const std::string& secondSource,
-                      Genotype& first, Genotype& second, Random& random,
-                      const CalendarClock& clock, std::string& error, bool missingAsZeros) {
-    const auto load = [&](const std::string& source, Genotype& genotype) {
-        if (missingAsZeros) {
-            loadGenotypeOrZeros(source, genotype, random, clock);
-            return true;
-        }
-        return loadGenotype(source, genotype, random, clock, error);
-    };
-    if (!load(firstSource, first)) return false;
-    if (firstSource == randomGenotypeSource && secondSource == randomGenotypeSource) {
-        drawGenotype(random, second);
-        return true;
-    }
-    return load(secondSource, second);
 }
 
 }  // namespace evoball

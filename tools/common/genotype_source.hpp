@@ -14,32 +14,48 @@ namespace evoball {
 // a newline.
 std::string genotypeText(const Genotype& genotype);
 
+// What a file that cannot be opened or read does to a load.
+enum class MissingFile {
+    fails,    // the load fails, naming the file and the reason
+    isZeros,  // the viewer's way: "achtung : cannot find file <path> \n" on
+              // standard output, the genotype all zeros, and play goes on
+};
 
-// Reads the genotype file at path (never the keyword) by the genotype file
-// rules. Gives 0, or the errno of the failure to open or read it, EIO when
-// the read failed without one; the genotype is then all zeros.
-int readGenotypeFile(const std::string& path, Genotype& genotype);
+// The one way the programs read genotypes: the sources of one match or one
+// command line, read one after the other. A file is read by the genotype
+// file rules. The first "random" reseeds the generator from the clock and
+// draws the 570 bits, as a controller built from the keyword does; a later
+// "random" of the same loader draws the next 570, so that two random sides
+// of a match differ.
+class GenotypeLoader {
+public:
+    GenotypeLoader(Random& random, const CalendarClock& clock,
+                   MissingFile missing = MissingFile::fails)
+        : random(random), clock(clock), missing(missing) {}
 
-// Reads the genotype of source. A file that cannot be opened or read gives
-// false and error "cannot read genotype file '<path>': <reason>"; the
-// genotype is then all zeros. "random" reseeds random from clock and draws
-// the 570 bits, and never fails.
-bool loadGenotype(const std::string& source, Genotype& genotype, Random& random,
-                  const CalendarClock& clock, std::string& error);
+    // Reads source into genotype. A file that cannot be opened or read
+    // gives false and error "cannot read genotype file '<path>': <reason>"
+    // (with MissingFile::isZeros true after the viewer's message); the
+    // genotype is then all zeros.
+    bool load(const std::string& source, Genotype& genotype, std::string& error);
 
-// Reads two sides, first then second, as loadGenotype reads each, except
-// that when both are "random" the second's bits are the next 570 draws of
-// the generator that drew the first's, so the two random sides differ. With
-// missingAsZeros a file is read as loadGenotypeOrZeros reads it. Stops at
-// the first side that cannot be read, with error set.
-bool loadTwoGenotypes(const std::string& firstSource, const std::string& secondSource,
-                      Genotype& first, Genotype& second, Random& random,
-                      const CalendarClock& clock, std::string& error, bool missingAsZeros = false);
+    // The errno of the latest load's failure to open or read its file (EIO
+    // when the read failed without one); 0 after a load that read its source
+    // and after any load with MissingFile::isZeros.
+    int failure() const { return reason; }
 
-// The viewer's way: a file that cannot be read prints "achtung : cannot find
-// file <path> \n" on standard output and gives all zeros; play goes on.
-// Returns whether the source was read.
-bool loadGenotypeOrZeros(const std::string& source, Genotype& genotype, Random& random,
-                         const CalendarClock& clock);
+private:
+    Random& random;
+    CalendarClock clock;  // as it stood when the loader was made
+    MissingFile missing;
+    bool drewRandom = false;
+    int reason = 0;
+};
+
+// One source read by a loader of its own.
+inline bool loadGenotype(const std::string& source, Genotype& genotype, Random& random,
+                         const CalendarClock& clock, std::string& error) {
+    return GenotypeLoader(random, clock).load(source, genotype, error);
+}
 
 }  // namespace evoball

@@ -15,9 +15,9 @@ enum class PlotResult {
     failed,    // it could not be started, the script failed or took too long
 };
 
-// How long gnuplot may take over one script before it is stopped: a
-// picture takes about a tenth of a second, most of it starting up, so only
-// a gnuplot that hangs (waiting on a display or a full pipe) reaches it.
+// How long gnuplot may take over one script before it is stopped: far
+// beyond what a picture takes (docs/tools.md), so only a gnuplot that hangs
+// (waiting on a display or a full pipe) reaches it.
 inline constexpr std::chrono::seconds gnuplotTimeLimit{60};
 
 // Runs "gnuplot script" with folder as its working directory, so the

@@ -11,11 +11,11 @@ namespace evoball {
 
 namespace {
 
-// The calling thread's rally buffer, kept from match to match: growing a
-// fresh one for every match cost about 2 % of the match. Out of line so that
-// a match looks it up once: inside a shared object (the Python module) every
-// use of a thread_local is a call into the dynamic linker, which once per
-// frame cost 3 % of the match.
+// The calling thread's rally buffer, kept from match to match, so that a
+// match does not grow a fresh one. Out of line so that a match looks it up
+// once: inside a shared object (the Python module) every use of a
+// thread_local is a call into the dynamic linker, too dear once per frame
+// (docs/replay.md has the figures).
 [[gnu::noinline]] std::vector<FrameProgress>& threadRally() {
     thread_local std::vector<FrameProgress> rally;
     return rally;

@@ -38,11 +38,12 @@ double ballProgress(double x, double width, bool isRed);
 MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
                        std::int64_t steps);
 
-// Frames between two looks of playMatchUnlessStopped at its stop request:
-// about a tenth of a second each on the development machine, for frames
-// played (about 85 ns each) and for frames of a repeated rally replayed
-// (about 1 ns each). The looks fall on frame counts, not on the clock, so
-// where a match may stop does not depend on the machine or its load.
+// Frames between two looks of playMatchUnlessStopped at its stop request,
+// for frames played and for frames of a repeated rally replayed, which cost
+// far less: each stretch is a fraction of a second (docs/replay.md), and
+// an ending program waits no longer. The looks fall on frame counts, not on
+// the clock, so where a match may stop does not depend on the machine or
+// its load.
 inline constexpr std::int64_t playedFramesBetweenLooks = std::int64_t{1} << 20;
 inline constexpr std::int64_t replayedFramesBetweenLooks = std::int64_t{1} << 26;
 

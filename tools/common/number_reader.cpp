@@ -38,6 +38,18 @@ bool isPlainReal(std::string_view text) {
     return i == text.size();
 }
 
+// The double nearest to text, which is plain decimal or a word of
+// printf's: from_chars, and strtod (in the "C" locale, which no evoball
+// program changes) for a text beyond the doubles, which it reads as an
+// infinity or a zero.
+double nearestDouble(std::string_view text) {
+    double value = 0.0;
+    const std::from_chars_result read =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (read.ec == std::errc::result_out_of_range) return std::strtod(std::string(text).c_str(), nullptr);
+    return value;
+}
+
 }  // namespace
 
 NumberRead<std::uint64_t> readWholeNumber(std::string_view text, std::uint64_t minimum,
@@ -76,10 +88,7 @@ NumberRead<double> readReal(std::string_view text, double minimum, double maximu
         return read;
     }
     if (isPlainReal(text)) {
-        // strtod in the "C" locale, which no evoball program changes, reads
-        // exactly this grammar with the point as decimal separator.
-        const std::string copy(text);
-        const double value = std::strtod(copy.c_str(), nullptr) + 0.0;  // -0 becomes +0
+        const double value = nearestDouble(text) + 0.0;  // -0 becomes +0
         if (std::isfinite(value) && value >= minimum && value <= maximum) {
             read.value = value;
             return read;
@@ -87,6 +96,31 @@ NumberRead<double> readReal(std::string_view text, double minimum, double maximu
     }
     read.problem = std::string("'") + std::string(text) + "' is not a number" + range();
     return read;
+}
+
+NumberRead<std::int64_t> readSignedWholeNumber(std::string_view text, std::int64_t minimum,
+                                               std::int64_t maximum) {
+    NumberRead<std::int64_t> read;
+    const bool negative = !text.empty() && text[0] == '-';
+    // −minimum as an unsigned number, so that INT64_MIN's magnitude fits.
+    const std::uint64_t magnitudeLimit = 0 - static_cast<std::uint64_t>(minimum);
+    const NumberRead<std::uint64_t> magnitude =
+        negative ? readWholeNumber(text.substr(1), 1, magnitudeLimit)
+                 : readWholeNumber(text, 0, static_cast<std::uint64_t>(maximum));
+    if (!magnitude.value) {
+        read.problem = magnitude.problem;
+    } else if (negative) {
+        read.value = static_cast<std::int64_t>(0 - *magnitude.value);
+    } else {
+        read.value = static_cast<std::int64_t>(*magnitude.value);
+    }
+    return read;
+}
+
+std::optional<double> readPrintedDouble(std::string_view text) {
+    const std::string_view unsignedText = !text.empty() && text[0] == '-' ? text.substr(1) : text;
+    if (unsignedText == "inf" || unsignedText == "nan" || isPlainReal(text)) return nearestDouble(text);
+    return std::nullopt;
 }
 
 std::string realText(double value) {

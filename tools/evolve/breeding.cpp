@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <numeric>
 
+#include "tools/common/random_streams.hpp"
+
 namespace evoball {
 
 namespace {
-
-// Tag of the breeding stream of a generation, and of generation 0's.
-constexpr std::uint64_t breedingStream = 2;
-constexpr std::uint64_t initialStream = ~0ull;
 
 // Whether individual a ranks above b: higher fitness, or equal and earlier.
 bool ranksAbove(const std::vector<Evaluation>& e, std::size_t a, std::size_t b) {
@@ -34,11 +32,11 @@ void drawContestants(std::uint32_t* contestants, std::size_t individuals, Breedi
 }  // namespace
 
 BreedingRandom breedingRandom(std::uint64_t generationKey) {
-    return BreedingRandom(evoball::mix64(generationKey, breedingStream));
+    return BreedingRandom(evoball::mix64(generationKey, generation_stream::breeding));
 }
 
 std::vector<Genotype> randomPopulation(std::int64_t count, std::uint64_t seed) {
-    BreedingRandom random(evoball::mix64(seed, initialStream));
+    BreedingRandom random(evoball::mix64(seed, run_stream::initialPopulation));
     std::vector<Genotype> population(static_cast<std::size_t>(count));
     for (Genotype& g : population) g = randomGenotype(random);
     return population;

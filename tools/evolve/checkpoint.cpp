@@ -123,7 +123,7 @@ std::string controlCharacterProblem(const std::string& text) {
 constexpr std::int64_t largestCount = std::int64_t{1} << 52;
 
 // Reads the numbers of a line with the command line's own readers
-// (readWholeNumber and readReal: plain decimal, no blank, sign, base prefix
+// (readWholeNumber, readSignedWholeNumber and readReal: plain decimal, no blank, sign, base prefix
 // or hexadecimal) and keeps the first problem, naming the field:
 // "goals_for '-1' is not a whole number from 0 to ...". Once a field has
 // failed the later ones are left alone.
@@ -153,18 +153,16 @@ public:
             fail(field, read.problem);
         }
     }
-    // A whole number from minimum (below 0) to maximum (0 or more): a minus
-    // sign and a whole number from 1 to −minimum, or one from 0 to maximum.
+    // A whole number from minimum (below 0) to maximum (0 or more).
     void signedWhole(std::string_view text, const std::string& field, std::int64_t minimum,
                      std::int64_t maximum, std::int64_t& value) {
         if (!ok()) return;
-        if (text.empty() || text[0] != '-') {
-            whole(text, field, 0, maximum, value);
-            return;
+        const NumberRead<std::int64_t> read = readSignedWholeNumber(shortened(text), minimum, maximum);
+        if (read.value) {
+            value = *read.value;
+        } else {
+            fail(field, read.problem);
         }
-        std::int64_t magnitude = 0;
-        whole(text.substr(1), field, 1, -minimum, magnitude);
-        if (ok()) value = -magnitude;
     }
     // -1 (none) or a whole number from 0 to maximum.
     void placeOrNone(std::string_view text, const std::string& field, std::int64_t maximum, std::int64_t& value) {

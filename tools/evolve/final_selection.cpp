@@ -4,16 +4,12 @@
 #include <tuple>
 
 #include "tools/common/match_clocks.hpp"
+#include "tools/common/random_streams.hpp"
 #include "tools/evolve/breeding.hpp"
 
 namespace evoball {
 
 namespace {
-
-// Keys of the selection's clocks and of its random opponents, beside the
-// generations' keys mix64(seed, g) and the sparring partners' ~2.
-constexpr std::uint64_t selectionKey = ~std::uint64_t{1};
-constexpr std::uint64_t selectionRandomKey = ~std::uint64_t{3};
 
 // The generation of pick i of `count` spread evenly over the second half of
 // a run of `done` generations.
@@ -25,7 +21,7 @@ std::int64_t secondHalfGeneration(std::int64_t i, std::int64_t count, std::int64
 }  // namespace
 
 std::uint32_t selectionClockSecond(std::uint64_t seed, std::int64_t match) {
-    return evoball::tallyClockSecond(evoball::mix64(seed, selectionKey),
+    return evoball::tallyClockSecond(evoball::mix64(seed, run_stream::selectionClocks),
                                      static_cast<std::uint64_t>(match));
 }
 
@@ -89,7 +85,7 @@ std::int64_t clocksAgainst(const SelectionPlan& plan, std::size_t opponent) {
 
 std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed) {
     std::vector<Genotype> players(static_cast<std::size_t>(selectionRandomOpponents));
-    BreedingRandom random(evoball::mix64(seed, selectionRandomKey));
+    BreedingRandom random(evoball::mix64(seed, run_stream::selectionOpponents));
     for (Genotype& g : players) g = randomGenotype(random);
     return players;
 }

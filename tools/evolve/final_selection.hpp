@@ -93,7 +93,7 @@ std::int64_t clocksAgainst(const SelectionPlan& plan, std::size_t opponent);
 std::vector<Genotype> selectionRandomPlayers(std::uint64_t seed);
 
 // The clock second of selection match m against any opponent:
-// evoball-tally's clock for m with the clock seed mix64(seed, selectionKey),
+// evoball-tally's clock for m with the clock seed mix64(seed, run_stream::selectionClocks),
 // a stream that no generation's key reaches.
 std::uint32_t selectionClockSecond(std::uint64_t seed, std::int64_t match);
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tools/common/match_play.hpp"
-#include "tools/evolve/match_tally.hpp"
+#include "tools/common/match_tally.hpp"
 #include "tools/evolve/schedule.hpp"
 
 namespace evoball {

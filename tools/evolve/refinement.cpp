@@ -5,21 +5,13 @@
 
 #include "pool_players.hpp"
 #include "tools/common/match_clocks.hpp"
+#include "tools/common/random_streams.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 
 namespace evoball {
 
 namespace {
-
-// Keys of the refinement's streams, beside the generations' keys
-// mix64(seed, g), generation 0's ~0, the sparring partners' ~2 and the final
-// selection's ~1 and ~3: the rounds' clocks, the children's draws, the
-// pool's random genotypes and the confirmations' clocks.
-constexpr std::uint64_t refineClockKey = ~std::uint64_t{4};
-constexpr std::uint64_t refineChildKey = ~std::uint64_t{5};
-constexpr std::uint64_t refineRandomKey = ~std::uint64_t{6};
-constexpr std::uint64_t refineConfirmKey = ~std::uint64_t{7};
 
 // e^−1 to the nearest double: the probability that a Poisson(1) draw is 0.
 constexpr double poissonZero = 0.36787944117144233;
@@ -101,7 +93,7 @@ RefinePool refinePool(const EvolutionState& state) {
     pool.plainBegin = pool.players.size();
     pool.stillOpponent = pool.players.size();
     pool.players.push_back(zero);
-    BreedingRandom random(evoball::mix64(state.options.seed, refineRandomKey));
+    BreedingRandom random(evoball::mix64(state.options.seed, run_stream::refinePoolRandom));
     for (std::int64_t i = 0; i < refineRandomOpponents; ++i) pool.players.push_back(randomGenotype(random));
     return pool;
 }
@@ -121,7 +113,7 @@ RefineRound planRefineRound(const EvolutionState& state, const RefinePool& pool,
     RefineRound plan;
     const Genotype& player = state.refinement.player;
     plan.players.push_back(player);
-    BreedingRandom random(evoball::mix64(evoball::mix64(state.options.seed, refineChildKey),
+    BreedingRandom random(evoball::mix64(evoball::mix64(state.options.seed, run_stream::refineChildren),
                                          static_cast<std::uint64_t>(round)));
     for (std::int64_t c = 0; c < refineChildren; ++c) {
         Genotype child = player;
@@ -144,7 +136,7 @@ RefineRound planRefineRound(const EvolutionState& state, const RefinePool& pool,
     const std::size_t contestants = plan.players.size();
     plan.players.insert(plan.players.end(), pool.players.begin(), pool.players.end());
     plan.jobs = poolJobs(contestants, pool, refineRoundClocks,
-                         evoball::mix64(evoball::mix64(state.options.seed, refineClockKey),
+                         evoball::mix64(evoball::mix64(state.options.seed, run_stream::refineClocks),
                                         static_cast<std::uint64_t>(round)),
                          state.options.steps);
     return plan;
@@ -157,7 +149,7 @@ RefineConfirmation planRefineConfirmation(const EvolutionState& state, const Ref
     plan.players.push_back(child);
     plan.players.insert(plan.players.end(), pool.players.begin(), pool.players.end());
     plan.jobs = poolJobs(2, pool, refineConfirmClocks,
-                         evoball::mix64(evoball::mix64(state.options.seed, refineConfirmKey),
+                         evoball::mix64(evoball::mix64(state.options.seed, run_stream::refineConfirmClocks),
                                         static_cast<std::uint64_t>(round)),
                          state.options.steps);
     return plan;

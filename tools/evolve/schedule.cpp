@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "tools/common/random_streams.hpp"
 #include "tools/evolve/breeding_random.hpp"
 
 namespace evoball {
 
 namespace {
-
-// Tags of the independent random streams of a generation.
-constexpr std::uint64_t opponentStream = 1;
-constexpr std::uint64_t clockStream = 3;
 
 // Where each of the eight shares of a generation's matches finds its
 // opponent. The latest champions are the strongest opponents the population
@@ -34,7 +31,7 @@ std::uint64_t generationKey(std::uint64_t seed, std::int64_t generation) {
 
 std::uint32_t matchClockSecond(std::uint64_t key, std::int64_t match) {
     return static_cast<std::uint32_t>(
-        evoball::mix64(evoball::mix64(key, clockStream), static_cast<std::uint64_t>(match)));
+        evoball::mix64(evoball::mix64(key, generation_stream::clocks), static_cast<std::uint64_t>(match)));
 }
 
 GenerationPlan planMatches(const RunOptions& options, std::int64_t generation, std::size_t population,
@@ -42,7 +39,7 @@ GenerationPlan planMatches(const RunOptions& options, std::int64_t generation, s
     const std::int64_t n = static_cast<std::int64_t>(population);
     const std::int64_t m = options.matches;
     const std::uint64_t key = generationKey(options.seed, generation);
-    BreedingRandom random(evoball::mix64(key, opponentStream));
+    BreedingRandom random(evoball::mix64(key, generation_stream::opponents));
 
     GenerationPlan plan;
     // Where each champion and sparring partner sits in the players, once

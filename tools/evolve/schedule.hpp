@@ -36,7 +36,7 @@ struct GenerationPlan {
 std::uint64_t generationKey(std::uint64_t seed, std::int64_t generation);
 
 // The clock second of match m of a generation: the low 32 bits of
-// mix64(mix64(generationKey, clockStream), m), so every match kicks off
+// mix64(mix64(generationKey, generation_stream::clocks), m), so every match kicks off
 // differently and reproducibly.
 std::uint32_t matchClockSecond(std::uint64_t generationKey, std::int64_t match);
 

@@ -33,7 +33,7 @@ std::vector<DominantStrategy> dominanceTournament(const LeagueResults& results) 
         DominantStrategy candidate{c, dominant.front().player, 0.0};
         bool beatsAll = true;
         for (const DominantStrategy& d : dominant) {
-            const HeadToHead h = results.headToHead(c, d.player);
+            const MatchTally h = results.headToHead(c, d.player);
             const double p = signTestPValue(h.wins, h.losses);
             if (p > dominanceSignificance) {
                 beatsAll = false;

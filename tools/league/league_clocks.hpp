@@ -5,6 +5,7 @@
 
 #include "tools/common/match_clocks.hpp"
 #include "tools/common/mix64.hpp"
+#include "tools/common/random_streams.hpp"
 
 namespace evoball {
 
@@ -33,7 +34,7 @@ inline std::uint32_t leagueClockSecond(std::uint64_t clockSeed, std::uint64_t pa
 // command line is, and two "random" players differ, where drawing at the
 // real time would make two of them in the same second equal.
 inline std::uint32_t randomPlayerClockSecond(std::uint64_t clockSeed, std::uint64_t k) {
-    return static_cast<std::uint32_t>(mix64(mix64(clockSeed, ~std::uint64_t{0}), k));
+    return static_cast<std::uint32_t>(mix64(mix64(clockSeed, league_stream::randomPlayers), k));
 }
 
 }  // namespace evoball

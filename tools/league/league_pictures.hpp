@@ -25,8 +25,8 @@ struct PictureSize {
 // rating, ciao.png the first ones in the order given, each with a note in
 // its title when there are more (the tables list every player). Beyond 400
 // a picture shows no more than a blur, gnuplot takes seconds to minutes
-// on a matrix (15 s and 220 MB for 1500 players, 100 s and 1.6 GB for
-// 4472), and ratings.png would pass the largest side cairo can draw.
+// and a gigabyte or more on a matrix (docs/league.md), and ratings.png
+// would pass the largest side cairo can draw.
 inline constexpr std::size_t mostPicturedPlayers = 400;
 
 // The largest width or height cairo can draw, in pixels: gnuplot fails on

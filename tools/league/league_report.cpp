@@ -69,8 +69,8 @@ std::string matchesCsv(const std::vector<PlayerSource>& players, const LeagueRes
             if (red == blue) continue;
             const PairResults& p = results.at(red, blue);
             out += csvField(players[red].name) + ',' + csvField(players[blue].name) +
-                   format(",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 "\n", p.wins,
-                          p.draws, p.losses, p.goalsFor, p.goalsAgainst);
+                   format(",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 "\n", p.tally.wins,
+                          p.tally.draws, p.tally.losses, p.goalsFor, p.goalsAgainst);
         }
     return out;
 }
@@ -127,7 +127,7 @@ std::string dominanceCsv(const std::vector<PlayerSource>& players, const LeagueR
             out += ",,,,\n";
             continue;
         }
-        const HeadToHead h = results.headToHead(d.player, d.hardest);
+        const MatchTally h = results.headToHead(d.player, d.hardest);
         out += csvField(players[d.hardest].name) + format(",%" PRId64 ",%" PRId64 ",%" PRId64
                                                           ",%.3g\n",
                                                           h.wins, h.draws, h.losses, d.pValue);

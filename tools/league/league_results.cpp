@@ -7,34 +7,19 @@ namespace evoball {
 void PairResults::add(std::int64_t redGoals, std::int64_t blueGoals) {
     goalsFor += redGoals;
     goalsAgainst += blueGoals;
-    if (redGoals > blueGoals)
-        ++wins;
-    else if (redGoals < blueGoals)
-        ++losses;
-    else
-        ++draws;
+    tally.add(redGoals, blueGoals);
 }
 
-double HeadToHead::score() const {
-    const std::int64_t n = matches();
-    if (n == 0) return 0.5;
-    return (static_cast<double>(wins) + 0.5 * static_cast<double>(draws)) / static_cast<double>(n);
+MatchTally LeagueResults::headToHead(std::size_t player, std::size_t opponent) const {
+    MatchTally both = at(player, opponent).tally;
+    both.add(at(opponent, player).tally.reversed());
+    return both;
 }
 
-HeadToHead LeagueResults::headToHead(std::size_t player, std::size_t opponent) const {
-    const PairResults& red = at(player, opponent);
-    const PairResults& blue = at(opponent, player);
-    return {red.wins + blue.losses, red.draws + blue.draws, red.losses + blue.wins};
-}
-
-HeadToHead LeagueResults::total(std::size_t player) const {
-    HeadToHead sum;
+MatchTally LeagueResults::total(std::size_t player) const {
+    MatchTally sum;
     for (std::size_t o = 0; o < players; ++o) {
-        if (o == player) continue;
-        const HeadToHead h = headToHead(player, o);
-        sum.wins += h.wins;
-        sum.draws += h.draws;
-        sum.losses += h.losses;
+        if (o != player) sum.add(headToHead(player, o));
     }
     return sum;
 }
@@ -44,7 +29,7 @@ ScoreTable LeagueResults::scores() const {
     for (std::size_t red = 0; red < players; ++red)
         for (std::size_t blue = 0; blue < players; ++blue) {
             if (red == blue) continue;
-            const PairResults& p = at(red, blue);
+            const MatchTally& p = at(red, blue).tally;
             table.add(red, blue, static_cast<double>(p.wins), static_cast<double>(p.draws),
                       static_cast<double>(p.losses));
         }

@@ -4,31 +4,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/common/match_tally.hpp"
 #include "tools/league/bradley_terry.hpp"
 
 namespace evoball {
 
 // The matches of one ordered pair, red against blue, counted for red.
 struct PairResults {
-    std::int64_t wins = 0;
-    std::int64_t draws = 0;
-    std::int64_t losses = 0;
+    MatchTally tally;
     std::int64_t goalsFor = 0;      // goals red scored
     std::int64_t goalsAgainst = 0;  // goals blue scored
 
     void add(std::int64_t redGoals, std::int64_t blueGoals);
-    std::int64_t matches() const { return wins + draws + losses; }
-};
-
-// What one player did against one opponent over both colours.
-struct HeadToHead {
-    std::int64_t wins = 0;
-    std::int64_t draws = 0;
-    std::int64_t losses = 0;
-
-    std::int64_t matches() const { return wins + draws + losses; }
-    // Points per match in [0, 1], a draw worth 1/2; 1/2 when nothing was played.
-    double score() const;
 };
 
 // Every ordered pair's results in a league of `players` players.
@@ -44,9 +31,9 @@ struct LeagueResults {
     }
 
     // Player's results against opponent as red and as blue together.
-    HeadToHead headToHead(std::size_t player, std::size_t opponent) const;
+    MatchTally headToHead(std::size_t player, std::size_t opponent) const;
     // Player's results against everyone.
-    HeadToHead total(std::size_t player) const;
+    MatchTally total(std::size_t player) const;
     // The table the ratings are fitted to.
     ScoreTable scores() const;
 };
@@ -55,7 +42,7 @@ struct LeagueResults {
 struct Standing {
     std::size_t player = 0;  // index in the league's player order
     Rating rating;
-    HeadToHead total;
+    MatchTally total;
     // The opponent it scored least against (the earlier one among equals),
     // and that score in [0, 1].
     std::size_t worstOpponent = 0;

@@ -38,8 +38,8 @@ constexpr std::uint64_t mostMatches = 1'000'000;
 // have more goals than frames.
 constexpr std::uint64_t mostSteps = INT32_MAX;
 // Most matches in one league: its plans and outcomes take about 50 bytes a
-// match (1 GB here), and at some 30 000 matches a second on 15 cores it
-// plays for about 11 minutes.
+// match, a gigabyte here, and it plays for minutes on a machine of many
+// cores (docs/league.md).
 constexpr std::uint64_t mostLeagueMatches = 20'000'000;
 // Most worker threads.
 constexpr std::uint64_t mostJobs = 1024;
@@ -175,23 +175,9 @@ bool removeLeftovers(const std::string& folder, bool dominance, bool ciao, bool 
     return true;
 }
 
-}  // namespace
-
-static int leagueMain(int argc, char** argv) {
-    // Under mpirun, every rank but 0 only plays matches.
-    MatchRanks ranks(argc, argv);
-    if (!ranks.leads()) return ranks.serve();
-
-    Options options;
-    options.jobs = std::min<unsigned>(static_cast<unsigned>(coresAvailable()), mostJobs);
-
-    ToolCommandLine line(
-        program,
-        "Plays every ordered pair of the players SOURCE... against each other, N matches with "
-        "each as red, and rates them by the Bradley-Terry model on the Elo scale with 95 % "
-        "intervals. A SOURCE is a genotype file, the keyword random, or a folder, which stands "
-        "for its *.txt files in name order. Writes matches.csv, ratings.csv and pictures to DIR "
-        "and the table of ratings to standard output.");
+// Declares the options on line; gives the --jobs option, whose count says
+// whether the thread count was given.
+const CLI::Option* declareOptions(ToolCommandLine& line, Options& options) {
     line.app()
         .add_option("SOURCE", options.sources,
                     "Genotype files, folders of them, or random (at least two players in all)")
@@ -217,97 +203,170 @@ static int leagueMain(int argc, char** argv) {
     line.flag("--dominance", options.dominance,
               "Run the dominance tournament over the players in the order given: dominance.csv, "
               "and the dominant strategies marked on ciao.png");
-    if (const std::optional<int> status = line.parse(argc, argv)) return *status;
+    return jobsOption;
+}
 
+// The league's players, and the anchor's place among them.
+struct Players {
+    std::vector<PlayerSource> sources;
+    std::optional<std::size_t> anchor;
+};
+
+// The players the SOURCEs and --anchor give, or the status to end with: a
+// usage error for what the command line itself gets wrong, a failure for a
+// folder that cannot be read.
+std::optional<int> choosePlayers(const ToolCommandLine& line, const Options& options,
+                                 Players& players) {
     for (const std::string& source : options.sources)
         if (source.empty()) return line.usageError("a SOURCE is empty");
-    std::vector<PlayerSource> players;
     std::string error;
-    if (!expandSources(options.sources, options.every, players, error)) return line.failure(error);
-    std::optional<std::size_t> anchor;
+    if (!expandSources(options.sources, options.every, players.sources, error))
+        return line.failure(error);
     if (!options.anchor.empty()) {
         std::error_code failed;
         if (options.anchor == "random" || std::filesystem::is_directory(options.anchor, failed))
             return line.usageError("--anchor must name one genotype file");
-        std::size_t index = findPlayer(players, options.anchor);
-        if (index == players.size()) {
-            players.push_back(fileSource(options.anchor));
-            uniqueNames(players);
+        const std::size_t index = findPlayer(players.sources, options.anchor);
+        if (index == players.sources.size()) {
+            players.sources.push_back(fileSource(options.anchor));
+            uniqueNames(players.sources);
         }
-        anchor = index;
+        players.anchor = index;
     }
-    if (players.size() < 2)
+    const std::uint64_t count = players.sources.size();
+    if (count < 2)
         return line.usageError("a league needs at least two players; the SOURCEs give " +
-                               std::to_string(players.size()));
-
-    const std::uint64_t count = players.size();
+                               std::to_string(count));
     if (options.matches > mostLeagueMatches / (count * (count - 1)))
         return line.usageError(std::to_string(count) + " players with --matches " +
                                std::to_string(options.matches) + " make more than " +
                                std::to_string(mostLeagueMatches) + " matches");
+    return std::nullopt;
+}
 
-    std::vector<Genotype> table;
-    if (!loadPlayers(players, options.clockSeed, table, error)) return line.failure(error);
-    markSameBits(players, table);
+bool makeFolder(const std::string& folder, std::string& error) {
     std::error_code failed;
-    std::filesystem::create_directories(options.out, failed);
-    if (failed || !std::filesystem::is_directory(options.out))
-        return line.failure("cannot make folder '" + options.out + "': " +
-                            (failed ? failed.message() : std::string("a file is in the way")));
+    std::filesystem::create_directories(folder, failed);
+    if (!failed && std::filesystem::is_directory(folder)) return true;
+    error = "cannot make folder '" + folder + "': " +
+            (failed ? failed.message() : std::string("a file is in the way"));
+    return false;
+}
 
+// What a league found: every pair's results, and the tables drawn from them.
+struct LeagueFindings {
+    LeagueResults results;
+    std::vector<Standing> standings;
+    std::vector<DominantStrategy> dominant;  // empty without --dominance
+};
+
+// Plays every match of the league (on the ranks under mpirun) and rates the players.
+LeagueFindings playLeague(MatchRanks& ranks, const Options& options, bool jobsGiven,
+                          const Players& players, const std::vector<Genotype>& table) {
     const std::vector<MatchJob> jobs =
-        leagueJobs(players.size(), options.matches, options.clockSeed, options.steps);
+        leagueJobs(players.sources.size(), options.matches, options.clockSeed, options.steps);
     std::vector<MatchOutcome> outcomes;
     LeagueProgress progress(jobs.size());
     {
         // Its threads end before the ratings take the memory. What it
         // throws (a thread that cannot start) is reported by guardedMain.
-        RankedMatchPool pool(ranks, static_cast<int>(options.jobs), jobsOption->count() > 0);
+        RankedMatchPool pool(ranks, static_cast<int>(options.jobs), jobsGiven);
         pool.start(table, jobs);
         outcomes = pool.finish([&](std::size_t done) { progress.played(done); }, progressInterval);
     }
     progress.finished();
 
-    const LeagueResults results = leagueResults(players.size(), jobs, outcomes);
+    LeagueFindings found{leagueResults(players.sources.size(), jobs, outcomes), {}, {}};
     const std::vector<Rating> ratings =
-        rateBradleyTerry(results.scores(), leaguePriorDraws, anchor);
-    const std::vector<Standing> standingsTable = standings(results, ratings);
-    std::vector<DominantStrategy> dominant;
-    if (options.dominance) dominant = dominanceTournament(results);
+        rateBradleyTerry(found.results.scores(), leaguePriorDraws, players.anchor);
+    found.standings = standings(found.results, ratings);
+    if (options.dominance) found.dominant = dominanceTournament(found.results);
+    return found;
+}
 
-    const std::string& dir = options.out;
-    struct Output {
-        const char* name;
-        std::string content;
-    };
-    std::vector<Output> files = {{"matches.csv", matchesCsv(players, results)},
-                                 {"ratings.csv", ratingsCsv(players, standingsTable)}};
+// A file of the league's folder and what it holds.
+struct LeagueFile {
+    const char* name;
+    std::string content;
+};
+
+// matches.csv, ratings.csv and, with --dominance, dominance.csv.
+bool writeTables(const Options& options, const std::vector<PlayerSource>& players,
+                 const LeagueFindings& found, std::string& error) {
+    std::vector<LeagueFile> files = {{"matches.csv", matchesCsv(players, found.results)},
+                                     {"ratings.csv", ratingsCsv(players, found.standings)}};
     if (options.dominance)
-        files.push_back({"dominance.csv", dominanceCsv(players, results, dominant)});
-    for (const Output& file : files)
-        if (!writeWholeFile(dir + "/" + file.name, file.content, error)) return line.failure(error);
+        files.push_back({"dominance.csv", dominanceCsv(players, found.results, found.dominant)});
+    for (const LeagueFile& file : files)
+        if (!writeWholeFile(options.out + "/" + file.name, file.content, error)) return false;
+    return true;
+}
 
-    // The tables stand whatever becomes of the pictures: each picture is
-    // tried, and one that could not be drawn is named after the table.
-    std::vector<Output> pictures = {{"ratings", ratingsScript(players, standingsTable)},
-                                    {"scores", scoresScript(players, results, standingsTable)}};
+// Draws ratings.png, scores.png and, with --ciao or --dominance, ciao.png,
+// each tried whatever became of the one before. Gives "" when every one
+// was drawn (or skipped without gnuplot, which `skipped` records), else
+// the pictures not drawn and the first reason, for the line after the
+// tables.
+std::string drawPictures(const Options& options, const std::vector<PlayerSource>& players,
+                         const LeagueFindings& found, bool& skipped) {
+    const std::string& dir = options.out;
+    std::vector<LeagueFile> pictures = {
+        {"ratings", ratingsScript(players, found.standings)},
+        {"scores", scoresScript(players, found.results, found.standings)}};
     if (options.ciao || options.dominance)
-        pictures.push_back({"ciao", ciaoScript(players, results, dominant)});
-    bool skipped = false;
+        pictures.push_back({"ciao", ciaoScript(players, found.results, found.dominant)});
     std::string notDrawn, whyNot;
-    for (const Output& picture : pictures) {
+    for (const LeagueFile& picture : pictures) {
         std::string problem;
         if (drawPicture(dir, picture.name, picture.content, skipped, problem)) continue;
         notDrawn += (notDrawn.empty() ? "" : ", ") + dir + "/" + picture.name + ".png";
         if (whyNot.empty()) whyNot = problem;
         forgetPicture(dir, picture.name, picture.content);
     }
-    if (!removeLeftovers(dir, options.dominance, options.ciao || options.dominance, skipped, error))
-        return line.failure(error);
+    return notDrawn.empty() ? "" : notDrawn + ": " + whyNot;
+}
 
-    printOut(ratingsText(players, standingsTable));
+}  // namespace
+
+static int leagueMain(int argc, char** argv) {
+    // Under mpirun, every rank but 0 only plays matches.
+    MatchRanks ranks(argc, argv);
+    if (!ranks.leads()) return ranks.serve();
+
+    // The options.
+    Options options;
+    options.jobs = std::min<unsigned>(static_cast<unsigned>(coresAvailable()), mostJobs);
+    ToolCommandLine line(
+        program,
+        "Plays every ordered pair of the players SOURCE... against each other, N matches with "
+        "each as red, and rates them by the Bradley-Terry model on the Elo scale with 95 % "
+        "intervals. A SOURCE is a genotype file, the keyword random, or a folder, which stands "
+        "for its *.txt files in name order. Writes matches.csv, ratings.csv and pictures to DIR "
+        "and the table of ratings to standard output.");
+    const CLI::Option* jobsOption = declareOptions(line, options);
+    if (const std::optional<int> status = line.parse(argc, argv)) return *status;
+    Players players;
+    if (const std::optional<int> status = choosePlayers(line, options, players)) return *status;
+
+    // The run.
+    std::string error;
+    std::vector<Genotype> table;
+    if (!loadPlayers(players.sources, options.clockSeed, table, error)) return line.failure(error);
+    markSameBits(players.sources, table);
+    if (!makeFolder(options.out, error)) return line.failure(error);
+    const LeagueFindings found =
+        playLeague(ranks, options, jobsOption->count() > 0, players, table);
+
+    // The files: the tables stand whatever becomes of the pictures.
+    if (!writeTables(options, players.sources, found, error)) return line.failure(error);
+    bool picturesSkipped = false;
+    const std::string notDrawn = drawPictures(options, players.sources, found, picturesSkipped);
+    if (!removeLeftovers(options.out, options.dominance, options.ciao || options.dominance,
+                         picturesSkipped, error))
+        return line.failure(error);
+    printOut(ratingsText(players.sources, found.standings));
     const int status = finishStandardOutput(program, exitDone);
-    if (!notDrawn.empty()) return line.failure("cannot draw " + notDrawn + ": " + whyNot);
+    if (!notDrawn.empty()) return line.failure("cannot draw " + notDrawn);
     return status;
 }
 

@@ -48,7 +48,7 @@ void playTraced(MatchState& match, std::uint64_t frames, FrameCounters& c, Trace
 
 // The side whose genotype file is the very file the trace would replace
 // (the same device and inode, however named), or nothing.
-const char* sideOverwrittenByTrace(const RunOptions& options) {
+const char* sideOverwrittenByTrace(const HeadlessMatchOptions& options) {
     struct stat trace {};
     if (!options.tracePath || stat(options.tracePath->c_str(), &trace) != 0 || !S_ISREG(trace.st_mode)) {
         return nullptr;
@@ -70,9 +70,9 @@ const char* sideOverwrittenByTrace(const RunOptions& options) {
 using namespace evoball;
 
 static int runMain(int argc, char** argv) {
-    const auto parsed = parseRunOptions(argc, argv);
+    const auto parsed = parseHeadlessMatchOptions(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
-    const RunOptions& options = std::get<RunOptions>(parsed);
+    const HeadlessMatchOptions& options = std::get<HeadlessMatchOptions>(parsed);
 
     if (const char* side = sideOverwrittenByTrace(options)) {
         return failWith(runProgram, "--trace " + *options.tracePath + " is " + side +
@@ -95,8 +95,10 @@ static int runMain(int argc, char** argv) {
                                                      : CalendarClock::real();
     Genotype red{}, blue{};
     std::string error;
-    if (!evoball::loadTwoGenotypes(options.redSource, options.blueSource, red, blue, random, clock,
-                                   error, options.missingAsZeros)) {
+    evoball::GenotypeLoader loader(random, clock,
+                                   options.missingAsZeros ? evoball::MissingFile::isZeros
+                                                          : evoball::MissingFile::fails);
+    if (!loader.load(options.redSource, red, error) || !loader.load(options.blueSource, blue, error)) {
         return failWith(runProgram, error);
     }
 

@@ -6,8 +6,8 @@
 
 namespace evoball {
 
-std::variant<RunOptions, int> parseRunOptions(int argc, const char* const* argv) {
-    RunOptions options;
+std::variant<HeadlessMatchOptions, int> parseHeadlessMatchOptions(int argc, const char* const* argv) {
+    HeadlessMatchOptions options;
     evoball::ToolCommandLine line(
         runProgram,
         "Plays one match between two genotype controllers without a window, one physics step "

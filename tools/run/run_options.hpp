@@ -11,7 +11,7 @@
 namespace evoball {
 
 // What one headless match plays, as the command line gives it.
-struct RunOptions {
+struct HeadlessMatchOptions {
     // Genotype file or "random"; by default the bundled pair.
     std::string redSource = bundledRedPath();
     std::string blueSource = bundledBluePath();
@@ -28,7 +28,7 @@ struct RunOptions {
 // Reads the command line. Gives the options to run with, or the exit status
 // to end with at once: 0 after printing the help or version on standard
 // output, or 2 after printing the bad option or value on standard error.
-std::variant<RunOptions, int> parseRunOptions(int argc, const char* const* argv);
+std::variant<HeadlessMatchOptions, int> parseHeadlessMatchOptions(int argc, const char* const* argv);
 
 // The program's name in its messages.
 inline constexpr const char* runProgram = "evoball-run";

@@ -62,13 +62,9 @@ ChosenPlayback choosePlayback(const MatchChoice& choice, TraceReading reading, s
     }
     // Red is read first, so an unreadable red file is the one reported.
     Genotype redGenotype{}, blueGenotype{};
-    if (!red && !blue) {
-        if (!evoball::loadTwoGenotypes(choice.redSource, choice.blueSource, redGenotype,
-                                       blueGenotype, *generator, genotypeClock, error)) {
-            return chosen;
-        }
-    } else if ((!red && !loadGenotype(choice.redSource, redGenotype, *generator, genotypeClock, error)) ||
-               (!blue && !loadGenotype(choice.blueSource, blueGenotype, *generator, genotypeClock, error))) {
+    GenotypeLoader loader(*generator, genotypeClock);
+    if ((!red && !loader.load(choice.redSource, redGenotype, error)) ||
+        (!blue && !loader.load(choice.blueSource, blueGenotype, error))) {
         return chosen;
     }
     // Two random sides come from one generator, blue's bits after red's.

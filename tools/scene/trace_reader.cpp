@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "tools/common/number_reader.hpp"
 #include "tools/run/trace_row.hpp"
 
 namespace evoball {
@@ -19,20 +19,20 @@ namespace {
 // Columns of a row: step, result and the doubles.
 constexpr int traceColumns = 2 + traceValueCount;
 
-// The value of a whole field written as %.17g writes a double ("inf" and
-// "nan" included, which a diverged match prints); nothing for anything else,
-// such as an empty field, a blank, a leading '+' or trailing text.
+// The value of a whole field as %.17g writes a double ("inf" and "nan"
+// included, which a diverged match prints); false for anything else, such
+// as an empty field, a blank, a leading '+' or trailing text.
 bool readDouble(std::string_view field, double& value) {
-    const char* end = field.data() + field.size();
-    const auto parsed = std::from_chars(field.data(), end, value, std::chars_format::general);
-    return !field.empty() && parsed.ec == std::errc{} && parsed.ptr == end;
+    const std::optional<double> read = readPrintedDouble(field);
+    if (read) value = *read;
+    return read.has_value();
 }
 
+// A step or a result as evoball-run writes it: plain decimal digits.
 bool readWhole(std::string_view field, std::uint64_t& value) {
-    const char* end = field.data() + field.size();
-    if (field.empty() || field.front() < '0' || field.front() > '9') return false;
-    const auto parsed = std::from_chars(field.data(), end, value, 10);
-    return parsed.ec == std::errc{} && parsed.ptr == end;
+    const NumberRead<std::uint64_t> read = readWholeNumber(field, 0, UINT64_MAX);
+    if (read.value) value = *read.value;
+    return read.value.has_value();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // evoball-tally: plays one genotype against another on both sides over many
 // clocks and counts the wins, draws and losses of the first.
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tools/common/guarded_main.hpp"
 #include "tools/common/match_clocks.hpp"
 #include "tools/common/match_pool.hpp"
+#include "tools/common/match_tally.hpp"
 
 namespace {
 
@@ -29,20 +31,20 @@ constexpr std::uint64_t mostSteps = INT32_MAX;
 // Most worker threads.
 constexpr std::uint64_t mostJobs = 1024;
 
-struct Tally {
-    int wins = 0, draws = 0, losses = 0;
-    long long goalsFor = 0, goalsAgainst = 0;
+// The player's results on one side, and the goals of its matches there.
+struct SideResults {
+    MatchTally tally;
+    std::int64_t goalsFor = 0, goalsAgainst = 0;
 
-    void add(int scored, int conceded) {
+    void add(std::int64_t scored, std::int64_t conceded) {
         goalsFor += scored;
         goalsAgainst += conceded;
-        if (scored > conceded) ++wins;
-        else if (scored < conceded) ++losses;
-        else ++draws;
+        tally.add(scored, conceded);
     }
     void print(const char* side) const {
-        printOutFormatted("%-8s wins %3d  draws %3d  losses %3d  goals %lld:%lld\n", side, wins,
-                          draws, losses, goalsFor, goalsAgainst);
+        printOutFormatted("%-8s wins %3" PRId64 "  draws %3" PRId64 "  losses %3" PRId64
+                          "  goals %" PRId64 ":%" PRId64 "\n",
+                          side, tally.wins, tally.draws, tally.losses, goalsFor, goalsAgainst);
     }
 };
 
@@ -75,7 +77,8 @@ static int tallyMain(int argc, char** argv) {
     Random random;
     const CalendarClock clock = CalendarClock::real();
     std::string error;
-    if (!loadTwoGenotypes(player, opponent, table[0], table[1], random, clock, error)) {
+    GenotypeLoader loader(random, clock);
+    if (!loader.load(player, table[0], error) || !loader.load(opponent, table[1], error)) {
         return line.failure(error);
     }
 
@@ -90,7 +93,7 @@ static int tallyMain(int argc, char** argv) {
     // What this throws (a thread that cannot start) is reported by guardedMain.
     const std::vector<MatchOutcome> outcomes = playMatches(table, matchJobs, static_cast<int>(jobs));
 
-    Tally asRed, asBlue;
+    SideResults asRed, asBlue;
     for (std::size_t m = 0; m < outcomes.size(); m += 2) {
         asRed.add(outcomes[m].redGoals, outcomes[m].blueGoals);
         asBlue.add(outcomes[m + 1].blueGoals, outcomes[m + 1].redGoals);
