@@ -142,9 +142,10 @@ private:
     const Xbyak::Reg64& selfArg = rdi;
     const Xbyak::Reg64& ballArg = rsi;
     const Xbyak::Reg64& opponentArg = rdx;
-    const Xbyak::Reg64& fieldArg = rcx;
-    const Xbyak::Reg64& forceArg = r8;
-    const Xbyak::Reg64& scratchArg = r9;
+    const Xbyak::Reg64& forceArg = rcx;
+    const Xbyak::Reg64& scratchArg = r8;
+    // The width and height come in xmm0 and xmm1 and are stored in scratch
+    // first, where they are read as inputs.
     const Xbyak::Reg64& constantsArg = rax;
 
     static Xbyak::Xmm cacheRegister(int i) { return Xbyak::Xmm(firstCacheRegister + i); }
@@ -335,8 +336,8 @@ void DecisionCompiler::setUpValues() {
             }
         }
     }
-    values[widthValue] = Value{Kind::input, &fieldArg, 0, 0.0, true};
-    values[heightValue] = Value{Kind::input, &fieldArg, 8, 0.0, true};
+    values[widthValue] = Value{Kind::input, &scratchArg, 8 * widthValue, 0.0, true};
+    values[heightValue] = Value{Kind::input, &scratchArg, 8 * heightValue, 0.0, true};
     const double fixedEntries[4][2] = {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}, {1.0, -1.0}};
     for (int k = 0; k < 4; ++k) {
         for (int axis = 0; axis < 2; ++axis) {
@@ -549,6 +550,8 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
     red = isRed;
     stored = stores;
     mov(constantsArg, reinterpret_cast<std::uint64_t>(constants));
+    movsd(ptr[scratchArg + 8 * widthValue], xmm0);
+    movsd(ptr[scratchArg + 8 * heightValue], xmm1);
     readBack.fill(false);
     setUpValues();
     // Everything any part of the decision reads is computed first, so that

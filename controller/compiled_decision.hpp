@@ -19,9 +19,11 @@ inline constexpr int compiledScratchCount = 72;
 inline constexpr int compiledConstantCount = 256;
 
 // One side's compiled decision: writes the force for the bodies and the
-// field, using scratch (compiledScratchCount doubles) for its values.
+// field's width and height, using scratch (compiledScratchCount doubles) for
+// its values. The field comes in registers, so that a caller holding it by
+// value passes it on without storing it.
 using CompiledDecide = void (*)(const Body* self, const Body* ball, const Body* opponent,
-                                const Vec2* fieldSize, Vec2* force, double* scratch);
+                                Vec2* force, double* scratch, double width, double height);
 
 // A genotype's decision plan turned into straight-line machine code, once
 // for red and once for blue: the entries, features, conditions and actions
