@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 #include <string>
 
 #include "sim/forces.hpp"
@@ -307,4 +308,32 @@ TEST(Physics, AChangedConstantIsReadFromItsField) {
     heavier.stepMatch(0.03);
     EXPECT_EQ(bitsOf(standard.ball.velocity.x), bitsOf(((0.0 - 0.5 * 3) / 0.5) * 0.03 + 3));
     EXPECT_EQ(bitsOf(heavier.ball.velocity.x), bitsOf(((0.0 - 0.5 * 3) / 0.75) * 0.03 + 3));
+}
+
+// Multiplying by exactReciprocal(m) gives the bits of dividing by m wherever
+// it is not 0; it is 0 for every other divisor.
+TEST(Physics, ExactReciprocalMultipliesToTheQuotientsBits) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double powers[] = {1.0, 0.5, 4.0, -2.0, 0x1p-1022, 0x1p1023, 0x1p-1021, 0x1p1022};
+    const double others[] = {3.0, 0.75, 1e-310, 0x1p-1074, 0.0, -0.0, inf, -inf, nan, 1.0000000000000002};
+    for (const double m : others) EXPECT_EQ(exactReciprocal(m), 0.0) << m;
+    EXPECT_EQ(exactReciprocal(0x1p1023), 0.0);  // 2^-1023 is subnormal
+    Random random;
+    random.seed(99);
+    std::vector<double> xs = {0.0, -0.0, inf, -inf, nan, 0x1p-1074, -0x1p-1073, 0x1.8p-1070,
+                              0x1.fffffffffffffp1023, 3e-308, -2.5e-308, 1.0};
+    for (int i = 0; i < 20000; ++i) {
+        const double m = (random.uniform() - 0.5) * 8;
+        const int e = static_cast<int>(random.uniform() * 2100) - 1075;
+        xs.push_back(std::ldexp(m, e));
+    }
+    int tested = 0;
+    for (const double m : powers) {
+        const double r = exactReciprocal(m);
+        if (r == 0.0) continue;
+        ++tested;
+        for (const double x : xs) ASSERT_EQ(bitsOf(x * r), bitsOf(x / m)) << x << " / " << m;
+    }
+    EXPECT_EQ(tested, 7);
 }
