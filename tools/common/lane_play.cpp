@@ -229,11 +229,18 @@ HWY_INLINE V wallLanes(D d, V p, double radius, double extent, V k) {
 HWY_INLINE void contactLanes(D d, V dx, V dy, double radiusSum, double noContactSquare, V& pushX,
                              V& pushY) {
     const V squaredDistance = hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy));
+    const M apart = hn::Ge(squaredDistance, hn::Set(d, noContactSquare));
+    // No push on a lane that is apart: when all are, the square roots and
+    // divisions are left out (the usual case; contacts are short).
+    if (hn::AllTrue(d, apart)) {
+        pushX = hn::Zero(d);
+        pushY = hn::Zero(d);
+        return;
+    }
     // Over the radius sum, or times its reciprocal where that is exact.
     const double over = exactReciprocal(radiusSum);
     const V root = hn::Sqrt(squaredDistance);
     const V q = over != 0.0 ? hn::Mul(root, hn::Set(d, over)) : hn::Div(root, hn::Set(d, radiusSum));
-    const M apart = hn::Ge(squaredDistance, hn::Set(d, noContactSquare));
     const M pushes = hn::AndNot(hn::Or(apart, hn::Eq(q, hn::Zero(d))), hn::Lt(q, hn::Set(d, 1.0)));
     const V stiffness = hn::Set(d, contactStiffness);
     pushX = hn::IfThenElseZero(pushes, hn::Mul(hn::Div(hn::Mul(dx, stiffness), q), q));
