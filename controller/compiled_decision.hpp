@@ -45,6 +45,11 @@ struct CompiledDecision {
 // JIT assembler, and executable memory to be had).
 bool canCompileDecisions();
 
+// Whether compiled decisions are AVX code (the VEX forms of the same
+// instructions) rather than SSE2: where the processor has AVX, unless the
+// environment variable EVOBALL_COMPILED_CODE is "sse2" (read once).
+bool compiledDecisionsUseAvx();
+
 // The request of a plan from which compiledDecision compiles it unasked:
 // compiling costs about as much as a thousand interpreted decisions, and an
 // evolution makes most of its plans for only a few short matches.
