@@ -652,8 +652,17 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
     xorpd(xmm1, xmm1);
     for (int r = 0; r < plan.liveRules; ++r) rule(plan.rules[r]);
     if (!isRed) xorpd(xmm0, signMask());
-    movsd(ptr[forceArg], xmm0);
-    movsd(ptr[forceArg + 8], xmm1);
+    // One store of both components: the step reads them as one 16-byte
+    // load, which two 8-byte stores could not hand on to it directly.
+    if (!dry) {
+        if (avx) {
+            vunpcklpd(xmm0, xmm0, xmm1);
+            vmovupd(ptr[forceArg], xmm0);
+        } else {
+            unpcklpd(xmm0, xmm1);
+            movupd(ptr[forceArg], xmm0);
+        }
+    }
     ret();
     return start;
 }
