@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include <sys/mman.h>
 
 #include <xbyak/xbyak.h>
+#include <xbyak/xbyak_util.h>
 #else
 #define EVOBALL_CAN_COMPILE 0
 #endif
@@ -102,8 +104,8 @@ struct TooManyConstants {};
 
 class DecisionCompiler : public Xbyak::CodeGenerator {
 public:
-    DecisionCompiler(std::uint8_t* buffer, std::size_t size, double* constantTable)
-        : Xbyak::CodeGenerator(size, buffer), constants(constantTable) {
+    DecisionCompiler(std::uint8_t* buffer, std::size_t size, double* constantTable, bool useAvx)
+        : Xbyak::CodeGenerator(size, buffer), constants(constantTable), avx(useAvx) {
         constants[0] = std::bit_cast<double>(std::uint64_t{1} << 63);
         constants[1] = 0.0;
     }
@@ -138,13 +140,17 @@ private:
     int constantCount = 2;
     // A pass that only finds the values read back: it emits nothing.
     bool dry = false;
+    // Whether the code uses the AVX (VEX) forms of the same instructions,
+    // whose separate destination saves the copies of the two-operand forms.
+    bool avx = false;
 
     const Xbyak::Reg64& selfArg = rdi;
     const Xbyak::Reg64& ballArg = rsi;
     const Xbyak::Reg64& opponentArg = rdx;
-    const Xbyak::Reg64& fieldArg = rcx;
-    const Xbyak::Reg64& forceArg = r8;
-    const Xbyak::Reg64& scratchArg = r9;
+    const Xbyak::Reg64& forceArg = rcx;
+    const Xbyak::Reg64& scratchArg = r8;
+    // The width and height come in xmm0 and xmm1 and are stored in scratch
+    // first, where they are read as inputs.
     const Xbyak::Reg64& constantsArg = rax;
 
     static Xbyak::Xmm cacheRegister(int i) { return Xbyak::Xmm(firstCacheRegister + i); }
@@ -168,24 +174,48 @@ private:
     Xbyak::Address constantAt(double value) { return ptr[constantsArg + 8 * constantSlot(value)]; }
     Xbyak::Address signMask() { return ptr[constantsArg]; }
 
-    // The instructions used, emitting nothing in a dry pass.
+    // The instructions used, emitting nothing in a dry pass; with avx, the
+    // VEX form of each (the same operation), the destination repeated as
+    // the first source.
 #define EVOBALL_EMIT(name)                                   \
     template <class... Operand>                              \
     void name(const Operand&... operand) {                   \
         if (!dry) Xbyak::CodeGenerator::name(operand...);    \
     }
-    EVOBALL_EMIT(movsd)
-    EVOBALL_EMIT(movapd)
-    EVOBALL_EMIT(subsd)
-    EVOBALL_EMIT(mulsd)
-    EVOBALL_EMIT(addsd)
-    EVOBALL_EMIT(divsd)
-    EVOBALL_EMIT(sqrtsd)
-    EVOBALL_EMIT(xorpd)
-    EVOBALL_EMIT(ucomisd)
     EVOBALL_EMIT(ret)
     EVOBALL_EMIT(mov)
 #undef EVOBALL_EMIT
+#define EVOBALL_EMIT_MOVE(name)                                                \
+    template <class To, class From>                                            \
+    void name(const To& to, const From& from) {                                \
+        if (dry) return;                                                       \
+        if (avx) {                                                             \
+            Xbyak::CodeGenerator::v##name(to, from);                           \
+        } else {                                                               \
+            Xbyak::CodeGenerator::name(to, from);                              \
+        }                                                                      \
+    }
+    EVOBALL_EMIT_MOVE(movsd)
+    EVOBALL_EMIT_MOVE(movapd)
+    EVOBALL_EMIT_MOVE(ucomisd)
+#undef EVOBALL_EMIT_MOVE
+#define EVOBALL_EMIT_ARITHMETIC(name)                                          \
+    template <class From>                                                      \
+    void name(const Xbyak::Xmm& to, const From& from) {                        \
+        if (dry) return;                                                       \
+        if (avx) {                                                             \
+            Xbyak::CodeGenerator::v##name(to, to, from);                       \
+        } else {                                                               \
+            Xbyak::CodeGenerator::name(to, from);                              \
+        }                                                                      \
+    }
+    EVOBALL_EMIT_ARITHMETIC(subsd)
+    EVOBALL_EMIT_ARITHMETIC(mulsd)
+    EVOBALL_EMIT_ARITHMETIC(addsd)
+    EVOBALL_EMIT_ARITHMETIC(divsd)
+    EVOBALL_EMIT_ARITHMETIC(sqrtsd)
+    EVOBALL_EMIT_ARITHMETIC(xorpd)
+#undef EVOBALL_EMIT_ARITHMETIC
     void ja(Xbyak::Label& label) {
         if (!dry) Xbyak::CodeGenerator::ja(label, T_NEAR);
     }
@@ -278,14 +308,55 @@ private:
 
     enum class Op { sub, mul, add, div };
     void apply(Op op, const Xbyak::Xmm& r, int b) {
-        withOperand(b, [&](const auto& operand) {
+        withOperand(b, [&](const auto& operand) { emitOp(op, r, r, operand); });
+    }
+    // r = first op operand (the VEX form; with SSE, first is r).
+    template <class Operand>
+    void emitOp(Op op, const Xbyak::Xmm& r, const Xbyak::Xmm& first, const Operand& operand) {
+        if (dry) return;
+        if (avx) {
             switch (op) {
-                case Op::sub: subsd(r, operand); break;
-                case Op::mul: mulsd(r, operand); break;
-                case Op::add: addsd(r, operand); break;
-                case Op::div: divsd(r, operand); break;
+                case Op::sub: vsubsd(r, first, operand); break;
+                case Op::mul: vmulsd(r, first, operand); break;
+                case Op::add: vaddsd(r, first, operand); break;
+                case Op::div: vdivsd(r, first, operand); break;
             }
-        });
+            return;
+        }
+        switch (op) {
+            case Op::sub: subsd(r, operand); break;
+            case Op::mul: mulsd(r, operand); break;
+            case Op::add: addsd(r, operand); break;
+            case Op::div: divsd(r, operand); break;
+        }
+    }
+    // r = a op (the operand), a read from its cache register without a
+    // copy where the code is AVX; the same choices of registers as load
+    // followed by the operation.
+    template <class OperandOf>
+    void opInto(Op op, const Xbyak::Xmm& r, int a, OperandOf&& operandOfB) {
+        const int i = registerOf(a);
+        if (avx && i >= 0) {
+            state.lastUse[i] = ++clock;
+            operandOfB([&](const auto& operand) { emitOp(op, r, cacheRegister(i), operand); });
+            return;
+        }
+        load(r, a);
+        operandOfB([&](const auto& operand) { emitOp(op, r, r, operand); });
+    }
+    void opInto(Op op, const Xbyak::Xmm& r, int a, int b) {
+        opInto(op, r, a, [&](const auto& emit) { withOperand(b, emit); });
+    }
+    // r = value v × itself.
+    void square(const Xbyak::Xmm& r, int v) {
+        const int i = registerOf(v);
+        if (avx && i >= 0) {
+            state.lastUse[i] = ++clock;
+            emitOp(Op::mul, r, cacheRegister(i), cacheRegister(i));
+            return;
+        }
+        load(r, v);
+        mulsd(r, r);
     }
 
     // v = a op b, a the first operand as written.
@@ -293,8 +364,7 @@ private:
         ensure(a);
         ensure(b);
         const Xbyak::Xmm r = fresh(v);
-        load(r, a);
-        apply(op, r, b);
+        opInto(op, r, a, b);
         finish(v, r);
     }
 
@@ -306,6 +376,7 @@ private:
     void ensureOperands(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     // Jumps to whenTrue if the condition holds.
     void condition(const PlannedCondition& c, Xbyak::Label& whenTrue);
+    void weighted(const Xbyak::Xmm& r, double weight, int v);
     void rule(const PlannedRule& rule);
     void outcome(const PlannedRule& rule, int a);
     void fire(const PlannedRule& rule);
@@ -335,8 +406,8 @@ void DecisionCompiler::setUpValues() {
             }
         }
     }
-    values[widthValue] = Value{Kind::input, &fieldArg, 0, 0.0, true};
-    values[heightValue] = Value{Kind::input, &fieldArg, 8, 0.0, true};
+    values[widthValue] = Value{Kind::input, &scratchArg, 8 * widthValue, 0.0, true};
+    values[heightValue] = Value{Kind::input, &scratchArg, 8 * heightValue, 0.0, true};
     const double fixedEntries[4][2] = {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}, {1.0, -1.0}};
     for (int k = 0; k < 4; ++k) {
         for (int axis = 0; axis < 2; ++axis) {
@@ -355,16 +426,16 @@ void DecisionCompiler::ensure(int v) {
     if (values[v].ready) return;
     if (v == centreXValue || v == centreYValue) {
         const Xbyak::Xmm r = fresh(v);
-        load(r, v == centreXValue ? widthValue : heightValue);
-        mulsd(r, constantAt(0.5));
+        opInto(Op::mul, r, v == centreXValue ? widthValue : heightValue,
+               [&](const auto& emit) { emit(constantAt(0.5)); });
         finish(v, r);
         return;
     }
     if (v >= firstPositionValue && v < firstSlotValue) {  // W − x
         const Xbyak::Reg64* bodies[3] = {&selfArg, &opponentArg, &ballArg};
         const Xbyak::Xmm r = fresh(v);
-        load(r, widthValue);
-        subsd(r, ptr[*bodies[(v - firstPositionValue) / 2] + 0]);
+        const Xbyak::Address x = ptr[*bodies[(v - firstPositionValue) / 2] + 0];
+        opInto(Op::sub, r, widthValue, [&](const auto& emit) { emit(x); });
         finish(v, r);
         return;
     }
@@ -421,10 +492,8 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
         ensure(ops[i].a + 1);
         const int x = resolve(ops[i].a), y = resolve(ops[i].a + 1);
         const Xbyak::Xmm r = fresh(ops[i].slot);
-        load(r, x);
-        mulsd(r, r);
-        load(t, y);
-        mulsd(t, t);
+        square(r, x);
+        square(t, y);
         addsd(r, t);
         sqrtsd(r, r);
         finish(ops[i].slot, r);
@@ -437,18 +506,15 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
         const int ax = resolve(ops[i].a), ay = resolve(ops[i].a + 1);
         const int bx = resolve(ops[i].b), by = resolve(ops[i].b + 1);
         const Xbyak::Xmm r = fresh(ops[i].slot);
-        load(r, ax);
-        apply(Op::mul, r, bx);
-        load(t, ay);
-        apply(Op::mul, t, by);
+        opInto(Op::mul, r, ax, bx);
+        opInto(Op::mul, t, ay, by);
         addsd(r, t);
         finish(ops[i].slot, r);
     }
     for (; i < ends[differenceGroup]; ++i) {  // W − p.x or H − p.y
         ensure(ops[i].a);
         const Xbyak::Xmm r = fresh(ops[i].slot);
-        load(r, ops[i].b == 0 ? widthValue : heightValue);
-        apply(Op::sub, r, resolve(ops[i].a));
+        opInto(Op::sub, r, ops[i].b == 0 ? widthValue : heightValue, resolve(ops[i].a));
         finish(ops[i].slot, r);
     }
     for (; i < ends[fieldGroup]; ++i) {
@@ -459,8 +525,7 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
             movsd(r, constantAt(factors[f]));
             apply(Op::mul, r, f % 2 == 0 ? widthValue : heightValue);
         } else if (f == 12 || f == 13) {  // W × H, W / H
-            load(r, widthValue);
-            apply(f == 12 ? Op::mul : Op::div, r, heightValue);
+            opInto(f == 12 ? Op::mul : Op::div, r, widthValue, heightValue);
         } else {
             xorpd(r, r);
         }
@@ -468,12 +533,22 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
     }
 }
 
+// r = weight × value v. With AVX and v in a register, v × weight: the
+// weight is never a not-a-number, so the product is the same bits either
+// way round (a not-a-number v comes through quieted in both).
+void DecisionCompiler::weighted(const Xbyak::Xmm& r, double weight, int v) {
+    if (avx && registerOf(v) >= 0) {
+        opInto(Op::mul, r, v, [&](const auto& emit) { emit(constantAt(weight)); });
+        return;
+    }
+    movsd(r, constantAt(weight));
+    apply(Op::mul, r, v);
+}
+
 void DecisionCompiler::condition(const PlannedCondition& c, Xbyak::Label& whenTrue) {
     const Xbyak::Xmm pa = xmm14, pb = xmm15;
-    movsd(pa, constantAt(c.weightA));
-    apply(Op::mul, pa, resolve(c.valueA));
-    movsd(pb, constantAt(c.weightB));
-    apply(Op::mul, pb, resolve(c.valueB));
+    weighted(pa, c.weightA, resolve(c.valueA));
+    weighted(pb, c.weightB, resolve(c.valueB));
     ucomisd(pb, pa);
     if (c.lessThan) {
         ja(whenTrue);  // pa < pb, false when unordered
@@ -496,8 +571,8 @@ void DecisionCompiler::fire(const PlannedRule& rule) {
                 addsd(sum, constantAt((d.constant * action.weight) * rule.weight));
                 continue;
             }
-            load(term, resolve(action.entry + axis));
-            mulsd(term, constantAt(action.weight));
+            opInto(Op::mul, term, resolve(action.entry + axis),
+                   [&](const auto& emit) { emit(constantAt(action.weight)); });
             mulsd(term, constantAt(rule.weight));
             addsd(sum, term);
         }
@@ -549,6 +624,8 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
     red = isRed;
     stored = stores;
     mov(constantsArg, reinterpret_cast<std::uint64_t>(constants));
+    movsd(ptr[scratchArg + 8 * widthValue], xmm0);
+    movsd(ptr[scratchArg + 8 * heightValue], xmm1);
     readBack.fill(false);
     setUpValues();
     // Everything any part of the decision reads is computed first, so that
@@ -575,10 +652,30 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
     xorpd(xmm1, xmm1);
     for (int r = 0; r < plan.liveRules; ++r) rule(plan.rules[r]);
     if (!isRed) xorpd(xmm0, signMask());
-    movsd(ptr[forceArg], xmm0);
-    movsd(ptr[forceArg + 8], xmm1);
+    // One store of both components: the step reads them as one 16-byte
+    // load, which two 8-byte stores could not hand on to it directly.
+    if (!dry) {
+        if (avx) {
+            vunpcklpd(xmm0, xmm0, xmm1);
+            vmovupd(ptr[forceArg], xmm0);
+        } else {
+            unpcklpd(xmm0, xmm1);
+            movupd(ptr[forceArg], xmm0);
+        }
+    }
     ret();
     return start;
+}
+
+// Whether compiled code uses AVX: where the processor and the system have
+// it, unless EVOBALL_COMPILED_CODE=sse2 (read once) asks for SSE2.
+bool codeUsesAvx() {
+    static const bool avx = [] {
+        const char* chosen = std::getenv("EVOBALL_COMPILED_CODE");
+        if (chosen && std::strcmp(chosen, "sse2") == 0) return false;
+        return Xbyak::util::Cpu().has(Xbyak::util::Cpu::tAVX);
+    }();
+    return avx;
 }
 
 std::shared_ptr<const CompiledDecision> compileInto(const DecisionPlan& plan) {
@@ -586,7 +683,8 @@ std::shared_ptr<const CompiledDecision> compileInto(const DecisionPlan& plan) {
     thread_local std::vector<std::uint8_t> buffer(bufferBytes);
     try {
         auto decision = std::make_shared<CompiledDecision>();
-        DecisionCompiler compiler(buffer.data(), buffer.size(), decision->constants.data());
+        DecisionCompiler compiler(buffer.data(), buffer.size(), decision->constants.data(),
+                                  codeUsesAvx());
         compiler.emitSide(plan, true, nullptr);
         const ReadBack redStores = compiler.readBackOf();
         compiler.emitSide(plan, false, nullptr);
@@ -611,6 +709,14 @@ std::shared_ptr<const CompiledDecision> compileInto(const DecisionPlan& plan) {
 }  // namespace
 
 #endif
+
+bool compiledDecisionsUseAvx() {
+#if EVOBALL_CAN_COMPILE
+    return canCompileDecisions() && codeUsesAvx();
+#else
+    return false;
+#endif
+}
 
 bool canCompileDecisions() {
 #if EVOBALL_CAN_COMPILE

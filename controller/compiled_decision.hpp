@@ -19,9 +19,11 @@ inline constexpr int compiledScratchCount = 72;
 inline constexpr int compiledConstantCount = 256;
 
 // One side's compiled decision: writes the force for the bodies and the
-// field, using scratch (compiledScratchCount doubles) for its values.
+// field's width and height, using scratch (compiledScratchCount doubles) for
+// its values. The field comes in registers, so that a caller holding it by
+// value passes it on without storing it.
 using CompiledDecide = void (*)(const Body* self, const Body* ball, const Body* opponent,
-                                const Vec2* fieldSize, Vec2* force, double* scratch);
+                                Vec2* force, double* scratch, double width, double height);
 
 // A genotype's decision plan turned into straight-line machine code, once
 // for red and once for blue: the entries, features, conditions and actions
@@ -42,6 +44,11 @@ struct CompiledDecision {
 // Whether this build and processor can compile decisions (x86-64 with the
 // JIT assembler, and executable memory to be had).
 bool canCompileDecisions();
+
+// Whether compiled decisions are AVX code (the VEX forms of the same
+// instructions) rather than SSE2: where the processor has AVX, unless the
+// environment variable EVOBALL_COMPILED_CODE is "sse2" (read once).
+bool compiledDecisionsUseAvx();
 
 // The request of a plan from which compiledDecision compiles it unasked:
 // compiling costs about as much as a thousand interpreted decisions, and an

@@ -88,10 +88,15 @@ bool holds(const PlannedCondition& condition, const PlannedValues& values) {
 void GenotypeController::decide(Vec2& force, const Body& self, const Body& ball,
                                 const Body& opponent, Vec2 fieldSize, bool isRed) {
     if (compiledRed) {
-        (isRed ? compiledRed : compiledBlue)(&self, &ball, &opponent, &fieldSize, &force,
-                                             scratch.data());
+        (isRed ? compiledRed : compiledBlue)(&self, &ball, &opponent, &force, scratch.data(),
+                                             fieldSize.x, fieldSize.y);
         return;
     }
+    decideInterpreted(force, self, ball, opponent, fieldSize, isRed);
+}
+
+void GenotypeController::decideInterpreted(Vec2& force, const Body& self, const Body& ball,
+                                           const Body& opponent, Vec2 fieldSize, bool isRed) {
     if (decisionsBeforeCompiling != 0 && --decisionsBeforeCompiling == 0) adoptCompiled(true);
     const DecisionPlan& plan = decisionPlan;
     // Not initialised: a decision reads only values it has written.

@@ -93,6 +93,10 @@ private:
     std::uint32_t decisionsBeforeCompiling = 0;
 
     void adoptCompiled(bool now);
+    // decide without compiled code, apart so that the compiled path stays a
+    // plain jump into the code.
+    [[gnu::noinline]] void decideInterpreted(Vec2& force, const Body& self, const Body& ball,
+                                             const Body& opponent, Vec2 fieldSize, bool isRed);
 
     void decode(DecisionEngine engine);
     DecodedCondition decodeCondition(int c) const;

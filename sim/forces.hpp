@@ -79,6 +79,21 @@ inline Vec2 contactPush(double dx, double dy, double radiusSum, double noContact
     return Vec2{((dx * contactStiffness) / q) * q, ((dy * contactStiffness) / q) * q};
 }
 
+// The reciprocal of a divisor that is ± a power of two whose reciprocal is a
+// normal number (the masses 1 and 0.5, the radius sum 4), else 0. Dividing
+// by such a divisor and multiplying by this reciprocal give the same bits
+// for every x: both are the exact x × 2^-k rounded once (overflow,
+// underflow, zeros and infinities alike), and a not-a-number x comes
+// through either as itself.
+inline double exactReciprocal(double divisor) {
+    constexpr std::uint64_t significandBits = (std::uint64_t{1} << 52) - 1;
+    constexpr std::uint64_t signBit = std::uint64_t{1} << 63;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(divisor);
+    const std::uint64_t exponent = (bits >> 52) & 0x7ff;
+    if ((bits & significandBits) != 0 || exponent == 0 || exponent > 2045) return 0.0;
+    return std::bit_cast<double>((bits & signBit) | ((2046 - exponent) << 52));
+}
+
 // One component of a semi-implicit Euler velocity update: the total force
 // less damping × v, over the mass, times dt, added to the old velocity v.
 inline double eulerVelocity(double totalForce, double v, double damping, double mass, double dt) {

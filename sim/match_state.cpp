@@ -48,7 +48,47 @@ void MatchState::kickOff() {
     blueForce.zero();
 }
 
-StepResult MatchState::stepMatch(double dt) {
+namespace {
+
+// The constants of a step as the match's fields hold them.
+struct FieldConstants {
+    const MatchState& match;
+    double ballMass() const { return match.ball.mass; }
+    double redMass() const { return match.red.mass; }
+    double blueMass() const { return match.blue.mass; }
+    double ballRadius() const { return match.ballRadius; }
+    double playerRadius() const { return match.playerRadius; }
+    double maxForce() const { return match.maxForce; }
+    double damping() const { return match.damping; }
+};
+
+// The constants a match starts with, known to the compiler.
+struct StartConstants {
+    static constexpr double ballMass() { return MatchState::startBallMass; }
+    static constexpr double redMass() { return MatchState::startPlayerMass; }
+    static constexpr double blueMass() { return MatchState::startPlayerMass; }
+    static constexpr double ballRadius() { return MatchState::startBallRadius; }
+    static constexpr double playerRadius() { return MatchState::startPlayerRadius; }
+    static constexpr double maxForce() { return MatchState::startMaxForce; }
+    static constexpr double damping() { return MatchState::startDamping; }
+};
+
+// Whether every constant holds its start value. The start values are
+// finite and non-zero, so an equal value has the same bits.
+bool holdsStartConstants(const MatchState& match) {
+    return match.ball.mass == MatchState::startBallMass &&
+           match.red.mass == MatchState::startPlayerMass &&
+           match.blue.mass == MatchState::startPlayerMass &&
+           match.ballRadius == MatchState::startBallRadius &&
+           match.playerRadius == MatchState::startPlayerRadius &&
+           match.maxForce == MatchState::startMaxForce &&
+           match.damping == MatchState::startDamping;
+}
+
+}  // namespace
+
+template <class Constants>
+StepResult MatchState::stepWith(const Constants& constants, double dt) {
     if (redController) {
         redController->decide(redForce, red, ball, blue, fieldSize, true);
     } else {
@@ -62,15 +102,17 @@ StepResult MatchState::stepMatch(double dt) {
     // Blue's decision reads no force, so red's force may be normalised after
     // it: the same bits, and the two normalisations overlap instead of red's
     // square root and divisions holding up blue's decision.
-    normaliseForce(redForce, maxForce);
-    normaliseForce(blueForce, maxForce);
+    normaliseForce(redForce, constants.maxForce());
+    normaliseForce(blueForce, constants.maxForce());
 
     const double w = fieldSize.x;
     const double h = fieldSize.y;
+    const double ballRadius = constants.ballRadius();
+    const double playerRadius = constants.playerRadius();
     if (ball.position.x < ballRadius) return StepResult::leftGoal;
     if (w - ballRadius < ball.position.x) return StepResult::rightGoal;
 
-    const double k = maxForce;
+    const double k = constants.maxForce();
     const double ballWallY = wallForce(ball.position.y, ballRadius, h, k);
     const double redWallX = wallForce(red.position.x, playerRadius, w, k);
     const double redWallY = wallForce(red.position.y, playerRadius, h, k);
@@ -100,13 +142,13 @@ StepResult MatchState::stepMatch(double dt) {
     const double blueTotalX = ((ballPushOnBlue.x + blueForce.x) - bluePushOnRed.x) + blueWallX;
     const double blueTotalY = blueWallY + ((ballPushOnBlue.y + blueForce.y) - bluePushOnRed.y);
 
-    const double c = damping;
-    ball.velocity.x = eulerVelocity(ballTotalX, ball.velocity.x, c, ball.mass, dt);
-    ball.velocity.y = eulerVelocity(ballTotalY, ball.velocity.y, c, ball.mass, dt);
-    red.velocity.x = eulerVelocity(redTotalX, red.velocity.x, c, red.mass, dt);
-    red.velocity.y = eulerVelocity(redTotalY, red.velocity.y, c, red.mass, dt);
-    blue.velocity.x = eulerVelocity(blueTotalX, blue.velocity.x, c, blue.mass, dt);
-    blue.velocity.y = eulerVelocity(blueTotalY, blue.velocity.y, c, blue.mass, dt);
+    const double c = constants.damping();
+    ball.velocity.x = eulerVelocity(ballTotalX, ball.velocity.x, c, constants.ballMass(), dt);
+    ball.velocity.y = eulerVelocity(ballTotalY, ball.velocity.y, c, constants.ballMass(), dt);
+    red.velocity.x = eulerVelocity(redTotalX, red.velocity.x, c, constants.redMass(), dt);
+    red.velocity.y = eulerVelocity(redTotalY, red.velocity.y, c, constants.redMass(), dt);
+    blue.velocity.x = eulerVelocity(blueTotalX, blue.velocity.x, c, constants.blueMass(), dt);
+    blue.velocity.y = eulerVelocity(blueTotalY, blue.velocity.y, c, constants.blueMass(), dt);
 
     // Semi-implicit: each position moves with the velocity just computed.
     ball.position.x = ball.velocity.x * dt + ball.position.x;
@@ -116,6 +158,15 @@ StepResult MatchState::stepMatch(double dt) {
     blue.position.x = blue.velocity.x * dt + blue.position.x;
     blue.position.y = blue.velocity.y * dt + blue.position.y;
     return StepResult::playOn;
+}
+
+StepResult MatchState::stepMatch(double dt) {
+    if (holdsStartConstants(*this)) return stepWith(StartConstants{}, dt);
+    return stepWith(FieldConstants{*this}, dt);
+}
+
+StepResult MatchState::stepMatchReadingFields(double dt) {
+    return stepWith(FieldConstants{*this}, dt);
 }
 
 }  // namespace evoball

@@ -25,31 +25,39 @@ enum class StepResult : int {
 // enters the arithmetic of every step: changing any changes every trace, the
 // golden hashes of the tests, and how every saved or evolved genotype plays.
 struct MatchState {
+    // The constants a match starts with, for the fields below.
+    static constexpr double startBallMass = 0.5;
+    static constexpr double startPlayerMass = 1.0;
+    static constexpr double startBallRadius = 2.0;
+    static constexpr double startPlayerRadius = 2.0;
+    static constexpr double startMaxForce = 10.0;
+    static constexpr double startDamping = 0.5;
+
     // The ball. Mass 0.5 (mass units): under the same damping it loses speed
     // twice as fast as a player and is pushed twice as far by a contact.
-    Body ball{{}, {}, 0.5};
+    Body ball{{}, {}, startBallMass};
     // Red's and blue's controllers; empty means that side decides no force.
     std::unique_ptr<Controller> redController;
     std::unique_ptr<Controller> blueController;
     // The players, mass 1.0 each.
-    Body red{{}, {}, 1.0};
-    Body blue{{}, {}, 1.0};
+    Body red{{}, {}, startPlayerMass};
+    Body blue{{}, {}, startPlayerMass};
     // Width (x) and height (y) in field units. The goal lines are x = 0 and
     // x = width; the kick-off places spread by a tenth of each around fixed
     // points, so a much smaller field puts the players outside it.
     Vec2 fieldSize{100.0, 100.0};
     // Radius of the ball, field units: the goal test, the ball's wall in y
     // and its contacts with the players.
-    double ballRadius = 2.0;
+    double ballRadius = startBallRadius;
     // Radius of each player, field units: walls and contacts.
-    double playerRadius = 2.0;
+    double playerRadius = startPlayerRadius;
     // Magnitude of every non-zero control force, in force units, and the
     // coefficient of the wall forces. With damping 0.5 a player's top speed
     // is 10 / 0.5 = 20 field units per second.
-    double maxForce = 10.0;
+    double maxForce = startMaxForce;
     // Linear damping, force units per field unit per second of speed; the
     // only friction in the game.
-    double damping = 0.5;
+    double damping = startDamping;
     // The control forces of the latest step, normalised to 0 or maxForce;
     // (0, 0) after a kick-off.
     Vec2 redForce;
@@ -75,7 +83,19 @@ struct MatchState {
     // force, scales each non-zero force to maxForce, reports a goal without
     // moving anything, or applies walls, contacts and damping and moves the
     // bodies by one semi-implicit Euler step.
+    //
+    // While the masses, radii, maxForce and damping hold the values a match
+    // starts with, the step is compiled with those values as constants (the
+    // same operations on the same values, some of them folded exactly by the
+    // compiler: divisions by 1 and by 0.5, the contact ranges).
     StepResult stepMatch(double dt);
+    // The same step, reading every constant from its field whatever it holds
+    // (stepMatch takes it when a constant has been changed). The same bits.
+    StepResult stepMatchReadingFields(double dt);
+
+private:
+    template <class Constants>
+    StepResult stepWith(const Constants& constants, double dt);
 };
 
 }  // namespace evoball

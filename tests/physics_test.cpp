@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "sim/forces.hpp"
@@ -227,4 +230,110 @@ TEST(Physics, EmptyControllersGiveNoForce) {
     EXPECT_EQ(bitsOf(match.redForce.x), bitsOf(0.0));
     EXPECT_EQ(bitsOf(match.blueForce.x), bitsOf(0.0));
     EXPECT_EQ(bitsOf(match.blueForce.y), bitsOf(0.0));
+}
+
+// The step with the start constants folded in by the compiler gives the bits
+// of the step that reads every constant from its field, over crowded
+// situations where walls, contacts and goals all happen: bodies near the
+// corners, the edges and one another, any velocity, any control force
+// (zeros of either sign, tiny, huge and not-a-number ones among them).
+TEST(Physics, StepWithStartConstantsGivesTheStepReadingTheFields) {
+    Random random;
+    random.seed(2718);
+    const auto near = [&](double centre, double spread) {
+        return centre + (random.uniform() - 0.5) * spread;
+    };
+    const double answers[] = {0.0, -0.0, 1e-310, -3e300, std::numeric_limits<double>::quiet_NaN(),
+                              1.0, -0.25};
+    int contacts = 0, walls = 0, goals = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double spots[][2] = {{2, 2}, {98, 98}, {2, 98}, {50, 50}, {1.5, 50}, {98.5, 30}};
+        const auto spot = spots[i % 6];
+        Vec2 answer[2];
+        for (Vec2& a : answer) {
+            const bool special = random.uniform() < 0.2;
+            a.x = special ? answers[i % 7] : near(0, 20);
+            a.y = special ? answers[(i / 7) % 7] : near(0, 20);
+        }
+        Random first, second;
+        MatchState folded(std::make_unique<FixedForceController>(answer[0]),
+                          std::make_unique<FixedForceController>(answer[1]), first,
+                          CalendarClock::fixed(3));
+        MatchState reading(std::make_unique<FixedForceController>(answer[0]),
+                           std::make_unique<FixedForceController>(answer[1]), second,
+                           CalendarClock::fixed(3));
+        Body bodies[3];
+        for (Body& body : bodies) {
+            body.position.set(near(spot[0], 9), near(spot[1], 9));
+            body.velocity.set(near(0, 60), near(0, 60));
+        }
+        for (MatchState* match : {&folded, &reading}) {
+            match->ball.position = bodies[0].position;
+            match->ball.velocity = bodies[0].velocity;
+            match->red.position = bodies[1].position;
+            match->red.velocity = bodies[1].velocity;
+            match->blue.position = bodies[2].position;
+            match->blue.velocity = bodies[2].velocity;
+        }
+        const StepResult result = folded.stepMatch(0.03);
+        ASSERT_EQ(result, reading.stepMatchReadingFields(0.03)) << i;
+        ASSERT_EQ(motionBits(folded), motionBits(reading)) << i;
+        for (const auto& [a, b] : {std::pair{folded.redForce, reading.redForce},
+                                   std::pair{folded.blueForce, reading.blueForce}}) {
+            ASSERT_EQ(bitsOf(a.x), bitsOf(b.x)) << i;
+            ASSERT_EQ(bitsOf(a.y), bitsOf(b.y)) << i;
+        }
+        goals += result != StepResult::playOn;
+        const auto apart = [](const Body& p, const Body& q) {
+            return std::hypot(p.position.x - q.position.x, p.position.y - q.position.y);
+        };
+        contacts += apart(bodies[0], bodies[1]) < 4 || apart(bodies[1], bodies[2]) < 4;
+        walls += bodies[1].position.x < 2 || bodies[1].position.y > 98;
+    }
+    // The situations reach every part of the step.
+    EXPECT_GT(contacts, 5000);
+    EXPECT_GT(walls, 2000);
+    EXPECT_GT(goals, 500);
+}
+
+// A changed constant is read from its field.
+TEST(Physics, AChangedConstantIsReadFromItsField) {
+    Random random;
+    MatchState standard = parkedMatch(random);
+    MatchState heavier = parkedMatch(random);
+    standard.ball.velocity.set(3, -1);
+    heavier.ball.velocity.set(3, -1);
+    heavier.ball.mass = 0.75;
+    standard.stepMatch(0.03);
+    heavier.stepMatch(0.03);
+    EXPECT_EQ(bitsOf(standard.ball.velocity.x), bitsOf(((0.0 - 0.5 * 3) / 0.5) * 0.03 + 3));
+    EXPECT_EQ(bitsOf(heavier.ball.velocity.x), bitsOf(((0.0 - 0.5 * 3) / 0.75) * 0.03 + 3));
+}
+
+// Multiplying by exactReciprocal(m) gives the bits of dividing by m wherever
+// it is not 0; it is 0 for every other divisor.
+TEST(Physics, ExactReciprocalMultipliesToTheQuotientsBits) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double powers[] = {1.0, 0.5, 4.0, -2.0, 0x1p-1022, 0x1p1023, 0x1p-1021, 0x1p1022};
+    const double others[] = {3.0, 0.75, 1e-310, 0x1p-1074, 0.0, -0.0, inf, -inf, nan, 1.0000000000000002};
+    for (const double m : others) EXPECT_EQ(exactReciprocal(m), 0.0) << m;
+    EXPECT_EQ(exactReciprocal(0x1p1023), 0.0);  // 2^-1023 is subnormal
+    Random random;
+    random.seed(99);
+    std::vector<double> xs = {0.0, -0.0, inf, -inf, nan, 0x1p-1074, -0x1p-1073, 0x1.8p-1070,
+                              0x1.fffffffffffffp1023, 3e-308, -2.5e-308, 1.0};
+    for (int i = 0; i < 20000; ++i) {
+        const double m = (random.uniform() - 0.5) * 8;
+        const int e = static_cast<int>(random.uniform() * 2100) - 1075;
+        xs.push_back(std::ldexp(m, e));
+    }
+    int tested = 0;
+    for (const double m : powers) {
+        const double r = exactReciprocal(m);
+        if (r == 0.0) continue;
+        ++tested;
+        for (const double x : xs) ASSERT_EQ(bitsOf(x * r), bitsOf(x / m)) << x << " / " << m;
+    }
+    EXPECT_EQ(tested, 7);
 }

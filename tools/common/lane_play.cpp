@@ -229,17 +229,31 @@ HWY_INLINE V wallLanes(D d, V p, double radius, double extent, V k) {
 HWY_INLINE void contactLanes(D d, V dx, V dy, double radiusSum, double noContactSquare, V& pushX,
                              V& pushY) {
     const V squaredDistance = hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy));
-    const V q = hn::Div(hn::Sqrt(squaredDistance), hn::Set(d, radiusSum));
     const M apart = hn::Ge(squaredDistance, hn::Set(d, noContactSquare));
+    // No push on a lane that is apart: when all are, the square roots and
+    // divisions are left out (the usual case; contacts are short).
+    if (hn::AllTrue(d, apart)) {
+        pushX = hn::Zero(d);
+        pushY = hn::Zero(d);
+        return;
+    }
+    // Over the radius sum, or times its reciprocal where that is exact.
+    const double over = exactReciprocal(radiusSum);
+    const V root = hn::Sqrt(squaredDistance);
+    const V q = over != 0.0 ? hn::Mul(root, hn::Set(d, over)) : hn::Div(root, hn::Set(d, radiusSum));
     const M pushes = hn::AndNot(hn::Or(apart, hn::Eq(q, hn::Zero(d))), hn::Lt(q, hn::Set(d, 1.0)));
     const V stiffness = hn::Set(d, contactStiffness);
     pushX = hn::IfThenElseZero(pushes, hn::Mul(hn::Div(hn::Mul(dx, stiffness), q), q));
     pushY = hn::IfThenElseZero(pushes, hn::Mul(hn::Div(hn::Mul(dy, stiffness), q), q));
 }
 
-// eulerVelocity on every lane.
-HWY_INLINE V eulerLanes(V total, V v, V damping, V mass, V dt) {
-    return hn::Add(hn::Mul(hn::Div(hn::Sub(total, hn::Mul(damping, v)), mass), dt), v);
+// eulerVelocity on every lane; over is exactReciprocal(mass), by which the
+// net force is multiplied instead of divided where it is not 0.
+HWY_INLINE V eulerLanes(V total, V v, V damping, double mass, double over, V dt) {
+    const D d;
+    const V net = hn::Sub(total, hn::Mul(damping, v));
+    const V scaled = over != 0.0 ? hn::Mul(net, hn::Set(d, over)) : hn::Div(net, hn::Set(d, mass));
+    return hn::Add(hn::Mul(scaled, dt), v);
 }
 
 // ballProgress on every lane.
@@ -321,15 +335,15 @@ HWY_INLINE bool StepLanes(Batch& batch, double* progress, double* scratch) {
 
     const V c = hn::Set(d, batch.damping);
     const V dt = hn::Set(d, frameTimeStep);
-    const V ballMass = hn::Set(d, batch.ballMass);
-    const V redMass = hn::Set(d, batch.redMass);
-    const V blueMass = hn::Set(d, batch.blueMass);
-    const V newBallVx = eulerLanes(ballTotalX, ball.vx, c, ballMass, dt);
-    const V newBallVy = eulerLanes(ballTotalY, ball.vy, c, ballMass, dt);
-    const V newRedVx = eulerLanes(redTotalX, red.vx, c, redMass, dt);
-    const V newRedVy = eulerLanes(redTotalY, red.vy, c, redMass, dt);
-    const V newBlueVx = eulerLanes(blueTotalX, blue.vx, c, blueMass, dt);
-    const V newBlueVy = eulerLanes(blueTotalY, blue.vy, c, blueMass, dt);
+    const double ballOver = exactReciprocal(batch.ballMass);
+    const double redOver = exactReciprocal(batch.redMass);
+    const double blueOver = exactReciprocal(batch.blueMass);
+    const V newBallVx = eulerLanes(ballTotalX, ball.vx, c, batch.ballMass, ballOver, dt);
+    const V newBallVy = eulerLanes(ballTotalY, ball.vy, c, batch.ballMass, ballOver, dt);
+    const V newRedVx = eulerLanes(redTotalX, red.vx, c, batch.redMass, redOver, dt);
+    const V newRedVy = eulerLanes(redTotalY, red.vy, c, batch.redMass, redOver, dt);
+    const V newBlueVx = eulerLanes(blueTotalX, blue.vx, c, batch.blueMass, blueOver, dt);
+    const V newBlueVy = eulerLanes(blueTotalY, blue.vy, c, batch.blueMass, blueOver, dt);
     const V newBallPx = hn::Add(hn::Mul(newBallVx, dt), ball.px);
     store(ballVx, newBallVx);
     store(ballVy, newBallVy);

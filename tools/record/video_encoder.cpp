@@ -33,13 +33,11 @@ constexpr AVRational frameDuration{3, 100};
 // H.264 settings: a constant quality that keeps the flat colours clean, and
 // an encoder preset that records faster than real time on one core. A
 // keyframe every 100 pictures (3 s) lets a player seek.
+// The preset as it is: its motion search and sub-pixel refinement are what
+// keep the file small. (The diamond search, the cheapest refinement and a
+// fixed pattern of B pictures made the encoder about a tenth cheaper and the
+// file 6 to 7 % larger; a fixed pattern alone cost more than it saved.)
 constexpr const char* h264Preset = "veryfast";
-// Changes to the preset, for the game's flat discs that move a few pixels a
-// picture: the diamond motion search and the cheapest sub-pixel refinement,
-// and a fixed pattern of B pictures instead of choosing it picture by
-// picture. Measured on a 720 x 720 recording of 1001 pictures on one core:
-// about a quarter faster, the file about 6 % larger at the same quality.
-constexpr const char* h264Changes = "me=dia:subme=1:b-adapt=0";
 constexpr const char* h264Quality = "20";  // x264 crf: lower is better and bigger
 constexpr int keyframeInterval = 100;
 
@@ -230,7 +228,6 @@ void VideoEncoder::setUp(VideoKind kind, int width, int height, VideoOutput& out
     if (kind == VideoKind::mp4) {
         p.codec->gop_size = keyframeInterval;
         av_opt_set(p.codec->priv_data, "preset", h264Preset, 0);
-        av_opt_set(p.codec->priv_data, "x264-params", h264Changes, 0);
         av_opt_set(p.codec->priv_data, "crf", h264Quality, 0);
     }
     if (p.format->oformat->flags & AVFMT_GLOBALHEADER) {
