@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tools/common/match_pool.hpp"
-#include "tools/common/match_stream.hpp"
+#include "farm/match_pool.hpp"
+#include "farm/match_stream.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/generation.hpp"

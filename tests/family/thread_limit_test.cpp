@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/scratch_folder.hpp"
-#include "tests/thread_limit.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/thread_limit.hpp"
 
 using namespace evoball;
 

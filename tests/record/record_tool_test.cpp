@@ -14,13 +14,13 @@
 #include <fstream>
 #include <variant>
 
-#include "tests/folder_files.hpp"
+#include "tests/support/folder_files.hpp"
 #include "tests/record/decoded_video.hpp"
-#include "tests/scene/drawn_bodies.hpp"
-#include "tests/scratch_folder.hpp"
-#include "tests/tool_process.hpp"
-#include "tests/waiting.hpp"
-#include "tools/scene/trace_reader.hpp"
+#include "tests/support/drawn_bodies.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/tool_process.hpp"
+#include "tests/support/waiting.hpp"
+#include "match/trace_reader.hpp"
 
 using namespace evoball;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "tools/common/match_clocks.hpp"
+#include "match/match_clocks.hpp"
 #include "tools/evolve/breeding.hpp"
 
 namespace evoball {

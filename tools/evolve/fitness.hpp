@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/common/match_play.hpp"
+#include "match/match_play.hpp"
 #include "tools/evolve/match_tally.hpp"
 #include "tools/evolve/schedule.hpp"
 

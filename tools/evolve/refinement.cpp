@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "pool_players.hpp"
-#include "tools/common/match_clocks.hpp"
+#include "match/match_clocks.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 

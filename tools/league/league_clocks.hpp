@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tools/common/match_clocks.hpp"
-#include "tools/common/mix64.hpp"
+#include "match/match_clocks.hpp"
+#include "match/mix64.hpp"
 
 namespace evoball {
 
