@@ -1,44 +1,60 @@
 #include "farm/match_pool.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <map>
-#include <tuple>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "match/lane_play.hpp"
 #include "farm/thread_waiting.hpp"
+#include "match/lane_play.hpp"
 
 namespace evoball {
 
-MatchPool::MatchPool(int threads) : MatchPool(threads, playMatchUnlessStopped) {
+// How the threads hand each other work without a lost wake-up: a thread
+// about to sleep sets its flag (or count) and then looks once more at what
+// it waits for; the thread that makes it true first writes it and then
+// looks at the flag. All of them are sequentially consistent, so at least
+// one of the two sees the other's write, and the sleeper either does not
+// sleep or is woken under the mutex it sleeps with.
+
+MatchPool::MatchPool(int threads, std::size_t capacity) : MatchPool(threads, playMatchUnlessStopped, capacity) {
     lanes = lanesEnabled() && laneCount() > 1;
 }
 
-MatchPool::MatchPool(int threads, MatchPlayer player)
-    : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)), play(std::move(player)) {}
+MatchPool::MatchPool(int threads, MatchPlayer player, std::size_t capacity)
+    : threadLimit(threads < 1 ? 1 : static_cast<std::size_t>(threads)),
+      slots(capacity < 1 ? 1 : capacity),
+      play(std::move(player)),
+      cells(new Cell[slots]),
+      entries(new Entry[slots]) {
+    for (std::size_t k = 0; k < slots; ++k) cells[k].freeFor.store(k, std::memory_order_relaxed);
+}
 
 MatchPool::~MatchPool() {
+    abandoning.store(true);
+    stop();
+}
+
+std::size_t MatchPool::laneWidth() const { return lanes ? laneCount() : 1; }
+
+void MatchPool::stop() {
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-        closing.store(true);
-        nextJob.store(runs.size());  // no worker claims another match
+        const std::unique_lock<std::mutex> lock = take(mutex);
+        stopping.store(true);
     }
-    batchReady.notify_all();
+    workReady.notify_all();
     for (std::thread& w : workers) w.join();
+    workers.clear();
 }
 
 void MatchPool::addWorkers(std::size_t wanted) {
     const std::size_t target = std::min(wanted, threadLimit);
     while (workers.size() < target) {
         try {
-            // A new worker has seen every batch so far: it joins the next one.
-            workers.emplace_back([this, seen = batch] { work(seen); });
+            workers.emplace_back([this] { work(); });
         } catch (const std::system_error& error) {
             throw std::runtime_error("cannot start worker thread " + std::to_string(workers.size() + 1) +
                                      " of " + std::to_string(target) + ": " +
@@ -47,167 +63,130 @@ void MatchPool::addWorkers(std::size_t wanted) {
     }
 }
 
-void MatchPool::start(std::span<const Genotype> batchTable, std::vector<MatchJob> batchJobs) {
-    for (const MatchJob& job : batchJobs) {
-        if (job.red >= batchTable.size() || job.blue >= batchTable.size()) {
-            throw std::out_of_range("a match names genotype " + std::to_string(std::max(job.red, job.blue)) +
-                                    " of a table of " + std::to_string(batchTable.size()));
-        }
-    }
-    // No worker is inside a batch now: the runs may be written.
-    planRuns(batchJobs);
-    addWorkers(runs.size() - 1);
-    {
-        const std::unique_lock<std::mutex> lock = take(mutex);
-        table = batchTable;
-        jobs = std::move(batchJobs);
-        outcomes.assign(jobs.size(), MatchOutcome{});
-        nextJob.store(0);
-        done.store(0);
-        ++batch;
-        inPlay = true;
-        published.store(batch);
-    }
-    batchReady.notify_all();
+MatchPool::Cell& MatchPool::claimCell(std::span<const Genotype> table, std::size_t count,
+                                      std::uint64_t firstTag) {
+    Cell& cell = cells[addedRuns % slots];
+    // The worker that took the cell's last run copies it out at once.
+    while (cell.freeFor.load() != addedRuns) std::this_thread::yield();
+    cell.table = table.data();
+    cell.count = count;
+    cell.firstTag = firstTag;
+    cell.run = nullptr;
+    ++addedRuns;
+    added += count;
+    return cell;
 }
 
-void MatchPool::planRuns(const std::vector<MatchJob>& batchJobs) {
-    const std::size_t total = batchJobs.size();
-    order.resize(total);
-    for (std::size_t i = 0; i < total; ++i) order[i] = i;
-    runs.assign(1, 0);
-    laneMatches = 0;
-    if (!lanes) {
-        for (std::size_t i = 0; i < total; ++i) runs.push_back(i + 1);
-        return;
-    }
-    // The jobs of each pair and length together, in job order within it;
-    // the pairs in the order of their first job.
-    const auto key = [&](std::size_t i) {
-        const MatchJob& job = batchJobs[i];
-        return std::tuple(job.red, job.blue, job.steps);
-    };
-    std::map<std::tuple<std::size_t, std::size_t, std::int64_t>, std::size_t> first;
-    std::vector<std::size_t> group(total);  // the first job of each job's pair
-    for (std::size_t i = 0; i < total; ++i) group[i] = first.try_emplace(key(i), i).first->second;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return group[a] < group[b]; });
-    // Runs of whole multiples of the lanes, about one per thread for a
-    // pair with many clocks. A group too small to fill half the lanes is
-    // played one match at a time, which is then faster.
-    const std::size_t width = laneCount();
-    std::size_t begin = 0;
-    while (begin < total) {
-        std::size_t end = begin + 1;
-        while (end < total && group[order[end]] == group[order[begin]]) ++end;
-        const std::size_t group = end - begin;
-        const std::size_t perThread = (group + threadLimit - 1) / threadLimit;
-        const std::size_t size = width * std::max<std::size_t>(1, (perThread + width - 1) / width);
-        for (std::size_t at = begin; at < end;) {
-            const std::size_t left = end - at;
-            const std::size_t run = 2 * left >= width ? std::min(size, left) : 1;
-            if (run > 1) laneMatches += run;
-            at += run;
-            runs.push_back(at);
-        }
-        begin = end;
-    }
+void MatchPool::add(std::span<const Genotype> table, const MatchJob& job, std::uint64_t tag) {
+    checkJob(table, job);
+    claimCell(table, 1, tag).job = job;
 }
 
-bool MatchPool::playRun(std::size_t run, const std::function<bool()>& shuttingDown) {
-    const std::size_t begin = runs[run];
-    const std::size_t count = runs[run + 1] - begin;
-    const MatchJob& job = jobs[order[begin]];
-    if (count == 1) {
-        const std::optional<MatchOutcome> outcome =
-            play(table[job.red], table[job.blue], job.clockSecond, job.steps, shuttingDown);
-        if (!outcome) return false;
-        outcomes[order[begin]] = *outcome;
-        done.fetch_add(1);
-        return true;
+void MatchPool::addRun(std::span<const Genotype> table, std::span<const MatchJob> run,
+                       std::uint64_t firstTag) {
+    if (run.size() < 2 || !lanes) return MatchStream::addRun(table, run, firstTag);
+    for (const MatchJob& job : run) checkJob(table, job);
+    Cell& cell = claimCell(table, run.size(), firstTag);
+    cell.job = run[0];
+    cell.run = run.data();
+}
+
+void MatchPool::publish() {
+    if (published.load(std::memory_order_relaxed) != addedRuns) {
+        published.store(addedRuns);
+        if (sleepingWorkers.load() > 0) {
+            const std::unique_lock<std::mutex> lock = take(mutex);
+            workReady.notify_all();
+        }
     }
-    std::vector<std::uint32_t> seconds(count);
-    for (std::size_t k = 0; k < count; ++k) seconds[k] = jobs[order[begin + k]].clockSecond;
-    std::vector<MatchOutcome> played(count);
-    if (!playPairOnLanes(table[job.red], table[job.blue], seconds, job.steps, played,
-                         &shuttingDown)) {
-        return false;
-    }
-    for (std::size_t k = 0; k < count; ++k) outcomes[order[begin + k]] = played[k];
-    done.fetch_add(count);
+    addWorkers(addedRuns - runsEnded.load());
+}
+
+bool MatchPool::callerNeeded() const {
+    const std::size_t back = endedCount.load() - taken.load();
+    return back > 0 && (begun.load() >= published.load() || back >= (slots + 1) / 2);
+}
+
+bool MatchPool::waitForResults(Clock::time_point until) {
+    std::unique_lock<std::mutex> lock = take(mutex);
+    callerWaits.store(true);
+    const bool needed = callerWake.wait_until(lock, until, [&] { return callerNeeded(); });
+    callerWaits.store(false);
+    return needed;
+}
+
+bool MatchPool::takeBack(Played& played) {
+    const std::size_t t = taken.load(std::memory_order_relaxed);
+    if (endedCount.load() == t) return false;
+    // Counted and about to be written by its worker.
+    const Entry& entry = entries[t % slots];
+    while (entry.number.load() != t + 1) std::this_thread::yield();
+    played = entry.played;
+    taken.store(t + 1);
     return true;
 }
 
-std::vector<MatchOutcome> MatchPool::finish(const std::function<void(std::size_t)>& onProgress,
-                                            double interval) {
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(interval));
-    // Finished when every outcome is in and no worker is still inside the
-    // batch, so none can touch the next batch's counter or jobs.
-    const std::size_t total = jobs.size();
-    const auto finished = [&] { return done.load() == total && active.load() == 0; };
-    const auto handedOut = [&] { return nextJob.load() >= runs.size() - 1; };
-    // Once the last job is handed out, the batch ends within a match or so:
-    // this thread watches for that instead of sleeping through it (a worker
-    // wakes it when it finds nothing left to claim).
-    bool watched = false;
-    const auto wake = [&] { return finished() || (!watched && handedOut()); };
-    auto showAt = std::chrono::steady_clock::now() + period;
-    std::unique_lock<std::mutex> lock = take(mutex);
+void MatchPool::work() {
+    const auto workWaiting = [&] { return stopping.load() || begun.load() < published.load(); };
+    // A worker wakes the caller when it runs out of matches with outcomes
+    // waiting to be taken back (the caller may then add more), and when
+    // half the pool's outcomes wait.
+    const auto wakeCallerIfNeeded = [&] {
+        if (callerWaits.load() && callerNeeded()) {
+            const std::unique_lock<std::mutex> lock = take(mutex);
+            callerWake.notify_all();
+        }
+    };
+    // The destructor's request: a match in play ends within a tenth of a
+    // second of it, and its outcome is dropped.
+    const std::function<bool()> abandoned = [this] { return abandoning.load(); };
+    std::vector<std::uint32_t> seconds;
+    std::vector<MatchOutcome> outcomes;
     for (;;) {
-        if (!watched && handedOut()) {
-            watched = true;
-            lock.unlock();
-            const bool ended = watch(finished);
-            lock.lock();
-            if (ended) break;
-        }
-        if (onProgress) {
-            batchDone.wait_until(lock, showAt, wake);
-        } else {
-            batchDone.wait(lock, wake);
-        }
-        if (finished()) break;
-        if (onProgress && std::chrono::steady_clock::now() >= showAt) {
-            onProgress(done.load());
-            showAt = std::chrono::steady_clock::now() + period;
-        }
-    }
-    inPlay = false;
-    return std::move(outcomes);
-}
-
-void MatchPool::work(std::size_t seen) {
-    for (;;) {
-        // Between batches a worker first watches for the next one.
-        watch([&] { return closing.load() || published.load() != seen; });
-        {
-            std::unique_lock<std::mutex> lock = take(mutex);
-            batchReady.wait(lock, [&] { return stopping || batch != seen; });
-            if (stopping) return;
-            seen = batch;
-            if (!inPlay) continue;  // woke only after the batch was finished
-            ++active;
-        }
-        const std::size_t total = runs.size() - 1;
-        // The destructor's request: a match in play ends within a tenth of
-        // a second of it, and its outcome is dropped.
-        const std::function<bool()> shuttingDown = [this] { return closing.load(); };
-        for (;;) {
-            const std::size_t i = nextJob.fetch_add(1);
-            if (i >= total) {
-                if (i == total) {
-                    // The first to find nothing left tells finish(), which
-                    // then watches for the last matches to end.
-                    const std::unique_lock<std::mutex> lock = take(mutex);
-                    batchDone.notify_one();
-                }
-                break;
+        std::size_t k = begun.load();
+        if (k >= published.load()) {
+            wakeCallerIfNeeded();
+            if (!watch(workWaiting)) {
+                std::unique_lock<std::mutex> lock = take(mutex);
+                ++sleepingWorkers;
+                workReady.wait(lock, workWaiting);
+                --sleepingWorkers;
             }
-            if (!playRun(i, shuttingDown)) break;
+            if (stopping.load()) return;
+            continue;
         }
-        const std::unique_lock<std::mutex> lock = take(mutex);
-        if (--active == 0) batchDone.notify_one();
+        if (stopping.load()) return;
+        if (!begun.compare_exchange_weak(k, k + 1)) continue;
+        Cell& cell = cells[k % slots];
+        const Genotype* table = cell.table;
+        const MatchJob job = cell.job;
+        const MatchJob* run = cell.run;
+        const std::size_t count = cell.count;
+        const std::uint64_t firstTag = cell.firstTag;
+        cell.freeFor.store(k + slots);
+        if (run == nullptr) {
+            const std::optional<MatchOutcome> outcome =
+                play(table[job.red], table[job.blue], job.clockSecond, job.steps, abandoned);
+            if (!outcome) return;
+            outcomes.assign(1, *outcome);
+        } else {
+            seconds.resize(count);
+            for (std::size_t i = 0; i < count; ++i) seconds[i] = run[i].clockSecond;
+            outcomes.resize(count);
+            if (!playPairOnLanes(table[job.red], table[job.blue], seconds, job.steps, outcomes, &abandoned)) {
+                return;
+            }
+        }
+        // Counted before its outcomes can be taken back, so a caller that
+        // took them all sees every run ended.
+        runsEnded.fetch_add(1);
+        const std::size_t e = endedCount.fetch_add(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            Entry& entry = entries[(e + i) % slots];
+            entry.played = Played{firstTag + i, outcomes[i]};
+            entry.number.store(e + i + 1);
+        }
+        wakeCallerIfNeeded();
     }
 }
 

@@ -9,10 +9,11 @@
 #include "controller/genotype.hpp"
 #include "match/match_play.hpp"
 #include "farm/match_pool.hpp"
+#include "farm/match_stream.hpp"
 #ifdef EVOBALL_MPI
 #include "farm/cores.hpp"
-#include "farm/mpi_match_farm.hpp"
 #include "farm/mpi_session.hpp"
+#include "farm/rank_stream.hpp"
 #endif
 
 // The processes that play a tool's matches: this one's threads or, in a
@@ -24,7 +25,7 @@
 //       if (!ranks.leads()) return ranks.serve();  // other ranks stop here
 //       ...
 //       evoball::RankedMatchPool pool(ranks, threads, threadsOption->count() > 0);
-//       pool.start(table, jobs);
+//       pool.start(table, jobs);            // a batch, or pool.stream().add(...)
 //       ... pool.finish(onProgress, interval) ...
 //
 // Only rank 0 goes on with the tool: it alone reads and writes files,
@@ -64,56 +65,42 @@ public:
 #endif
 };
 
-// A MatchPool over every rank: the same calls, the same outcomes. In a
-// session of one it is a MatchPool.
+// The stream a tool plays its matches on: a MatchPool of this process's
+// threads, or in a session of several ranks a RankStream over all of them.
+// The same calls, the same outcomes.
 class RankedMatchPool {
 public:
     // `threads` on this process; on other ranks as many too if
     // `threadsGiven`, else as many as the cores each may run on, and on
-    // rank 0 then no more than its own.
+    // rank 0 then no more than its own. `capacity`: the matches this
+    // process's pool holds at once (the ranks' stream holds any number).
     RankedMatchPool([[maybe_unused]] const MatchRanks& ranks, int threads,
-                    [[maybe_unused]] bool threadsGiven) {
+                    [[maybe_unused]] bool threadsGiven,
+                    std::size_t capacity = MatchPool::defaultCapacity) {
 #ifdef EVOBALL_MPI
         if (ranks.session.size() > 1) {
             const int here = threadsGiven ? threads : std::min(threads, coresAvailable());
-            farm = std::make_unique<MatchFarm>(ranks.session, here, threadsGiven ? threads : 0);
+            played = std::make_unique<RankStream>(ranks.session, here, threadsGiven ? threads : 0);
             return;
         }
 #endif
-        pool = std::make_unique<MatchPool>(threads);
+        played = std::make_unique<MatchPool>(threads, capacity);
     }
 
-    // As MatchPool::start: the table must stay unchanged until finish()
-    // returns or the pool is destroyed.
+    MatchStream& stream() { return *played; }
+
+    // A batch, as MatchStream::start and finish: the table must stay
+    // unchanged until finish() returns or the pool is destroyed.
     void start(std::span<const Genotype> table, std::vector<MatchJob> jobs) {
-#ifdef EVOBALL_MPI
-        if (farm) return farm->start(table, std::move(jobs));
-#endif
-        pool->start(table, std::move(jobs));
+        played->start(table, std::move(jobs));
     }
     std::vector<MatchOutcome> finish(const std::function<void(std::size_t)>& onProgress,
                                      double interval) {
-#ifdef EVOBALL_MPI
-        if (farm) return farm->finish(onProgress, interval);
-#endif
-        return pool->finish(onProgress, interval);
-    }
-
-    // Whether other ranks play too; if not, a tool may play its matches on
-    // this process's threads by other means.
-    bool overRanks() const {
-#ifdef EVOBALL_MPI
-        return farm != nullptr;
-#else
-        return false;
-#endif
+        return played->finish(onProgress, interval);
     }
 
 private:
-    std::unique_ptr<MatchPool> pool;  // in a session of one
-#ifdef EVOBALL_MPI
-    std::unique_ptr<MatchFarm> farm;  // on several ranks
-#endif
+    std::unique_ptr<MatchStream> played;
 };
 
 }  // namespace evoball

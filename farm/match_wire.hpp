@@ -8,7 +8,7 @@
 
 #include "controller/genotype.hpp"
 #include "match/match_play.hpp"
-#include "farm/match_pool.hpp"
+#include "farm/match_job.hpp"
 
 // How genotypes, matches and outcomes travel between the processes of a run
 // spread over MPI ranks. Everything but the genotypes goes as 64-bit words,

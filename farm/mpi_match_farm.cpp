@@ -112,12 +112,9 @@ void MatchFarm::start(std::span<const Genotype> genotypes, std::vector<MatchJob>
     constexpr std::size_t unused = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> renumbered(genotypes.size(), unused);
     std::vector<Genotype> played;
+    for (const MatchJob& job : batchJobs) checkJob(genotypes, job);
     for (MatchJob& job : batchJobs) {
         for (std::size_t* index : {&job.red, &job.blue}) {
-            if (*index >= genotypes.size()) {
-                throw std::out_of_range("match job names genotype " + std::to_string(*index) +
-                                        " of a table of " + std::to_string(genotypes.size()));
-            }
             if (renumbered[*index] == unused) {
                 renumbered[*index] = played.size();
                 played.push_back(genotypes[*index]);

@@ -10,7 +10,7 @@
 
 #include "controller/genotype.hpp"
 #include "farm/chunk_players.hpp"
-#include "farm/match_pool.hpp"
+#include "farm/match_job.hpp"
 #include "farm/match_wire.hpp"
 #include "farm/mpi_session.hpp"
 #include "match/match_play.hpp"

@@ -79,7 +79,7 @@ TEST(OverlappedGenerations, LeaveTheStateOfBatchByBatchPlay) {
             EXPECT_EQ(record.generation, c.resumedAt + ended);
             ++ended;
         };
-        MatchStream stream(c.threads, overlapCapacity(state));
+        MatchPool stream(c.threads, overlapCapacity(state));
         playGenerations(state, c.generations, stream, hooks);
         EXPECT_EQ(ended, c.generations - c.resumedAt);
         EXPECT_EQ(stream.outstanding(), 0u);
@@ -94,7 +94,7 @@ TEST(OverlappedGenerations, LeaveTheStateOfBatchByBatchPlay) {
 // their players, and the exception comes out of playGenerations.
 TEST(OverlappedGenerations, ThrowingHookStopsThePlay) {
     EvolutionState state = newRun(RunOptions{8, 4, 3000, 0.02, 2, 50}, 20);
-    MatchStream stream(4, overlapCapacity(state));
+    MatchPool stream(4, overlapCapacity(state));
     GenerationHooks hooks;
     hooks.ended = [](const GenerationRecord& record) {
         if (record.generation == 1) throw std::runtime_error("disk full");

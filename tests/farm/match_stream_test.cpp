@@ -43,8 +43,7 @@ TEST(MatchStream, EveryMatchComesBackOnceAsOneThreadPlaysIt) {
     const std::vector<Genotype> table = threePlayers();
     const auto far = MatchStream::Clock::now() + std::chrono::hours(1);
     for (const int threads : {1, 4, 9}) {
-        MatchStream stream(threads, 5);
-        EXPECT_EQ(stream.threadCount(), static_cast<std::size_t>(threads));
+        MatchPool stream(threads, 5);
         const std::size_t total = 300;
         std::vector<int> seen(total, 0);
         std::size_t added = 0;
@@ -55,7 +54,7 @@ TEST(MatchStream, EveryMatchComesBackOnceAsOneThreadPlaysIt) {
             const std::size_t wave = added % 3 == 0 ? 5 : 1;
             for (std::size_t w = 0; w < wave && added < total && stream.outstanding() < stream.capacity(); ++w) {
                 const MatchJob job = jobNumber(added);
-                stream.add({&table[job.red], &table[job.blue], job.clockSecond, job.steps, added});
+                stream.add(table, job, added);
                 ++added;
             }
             if (added % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -68,6 +67,7 @@ TEST(MatchStream, EveryMatchComesBackOnceAsOneThreadPlaysIt) {
                        played.tag);
         }
         for (std::size_t k = 0; k < total; ++k) EXPECT_EQ(seen[k], 1) << "match " << k << ", " << threads << " threads";
+        EXPECT_LE(stream.threadCount(), static_cast<std::size_t>(threads));
     }
 }
 
@@ -75,7 +75,7 @@ TEST(MatchStream, BatchLargerThanTheStreamMatchesThePool) {
     const std::vector<Genotype> table = threePlayers();
     std::vector<MatchJob> jobs;
     for (std::size_t k = 0; k < 40; ++k) jobs.push_back(jobNumber(k));
-    MatchStream stream(3, 7);
+    MatchPool stream(3, 7);
     stream.start(table, jobs);
     std::size_t shown = 0;
     const std::vector<MatchOutcome> outcomes =
@@ -94,8 +94,8 @@ TEST(MatchStream, BatchLargerThanTheStreamMatchesThePool) {
 TEST(MatchStream, WaitEndsOnTimeAndStopDropsWhatWaits) {
     const std::vector<Genotype> table = threePlayers();
     SleepingPlayer sleeper(std::chrono::seconds(1));
-    MatchStream stream(1, 8, sleeper.player());
-    for (std::uint64_t k = 0; k < 8; ++k) stream.add({&table[1], &table[2], 9, 300, k});
+    MatchPool stream(1, sleeper.player(), 8);
+    for (std::uint64_t k = 0; k < 8; ++k) stream.add(table, MatchJob{1, 2, 9, 300}, k);
     stream.publish();
     sleeper.waitForBegun(1);
     MatchStream::Played played;
