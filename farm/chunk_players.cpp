@@ -1,115 +1,64 @@
 #include "farm/chunk_players.hpp"
 
+#include <utility>
+
 namespace evoball {
 
-ChunkPlayers::ChunkPlayers(int threads, std::function<void()> hook) : afterMatch(std::move(hook)) {
-    const int count = threads < 1 ? 1 : threads;
-    workers.reserve(static_cast<std::size_t>(count));
-    for (int t = 0; t < count; ++t) workers.emplace_back([this] { work(); });
-}
-
-ChunkPlayers::~ChunkPlayers() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    workReady.notify_all();
-    for (std::thread& w : workers) w.join();
+ChunkPlayers::ChunkPlayers(int threads, std::function<void()> afterMatch)
+    : threadCount(threads < 1 ? 1 : threads),
+      pool(threadCount, playMatchUnlessStopped, MatchPool::defaultCapacity) {
+    pool.afterEachMatch(std::move(afterMatch));
 }
 
 void ChunkPlayers::setTable(std::vector<Genotype> genotypes) {
-    std::lock_guard<std::mutex> lock(mutex);
     table = std::move(genotypes);
-    playedCount = 0;
+    playedCount.store(0);
 }
 
 void ChunkPlayers::add(MatchChunk chunk) {
     if (chunk.jobs.empty()) return;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        chunk.outcomes.assign(chunk.jobs.size(), MatchOutcome{});
-        waiting += chunk.jobs.size();
-        ++waitingChunks;
-        held.push_back(Held{std::move(chunk)});
-    }
-    workReady.notify_all();
+    chunk.outcomes.assign(chunk.jobs.size(), MatchOutcome{});
+    Held h{std::move(chunk)};
+    h.serial = nextSerial;
+    nextSerial += h.chunk.jobs.size();
+    held.push_back(std::move(h));
+    feed();
 }
 
-std::size_t ChunkPlayers::chunksWaiting() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return waitingChunks;
+void ChunkPlayers::feed() {
+    for (Held& h : held) {
+        while (h.added < h.chunk.jobs.size() && pool.outstanding() < pool.capacity()) {
+            pool.add(table, h.chunk.jobs[h.added], h.serial + h.added);
+            ++h.added;
+        }
+        if (h.added < h.chunk.jobs.size()) break;
+    }
+    pool.publish();
 }
 
 std::vector<MatchChunk> ChunkPlayers::takeFinished() {
-    std::vector<MatchChunk> finished;
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = held.begin(); it != held.end();) {
-        if (it->done == it->chunk.jobs.size()) {
-            finished.push_back(std::move(it->chunk));
-            it = held.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return finished;
-}
-
-bool ChunkPlayers::idle() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return held.empty();
-}
-
-std::size_t ChunkPlayers::played() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return playedCount;
-}
-
-std::size_t ChunkPlayers::changes() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return changeCount;
-}
-
-void ChunkPlayers::waitForChange(std::size_t seen, std::chrono::microseconds longest) const {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait_for(lock, longest, [&] { return changeCount != seen; });
-}
-
-void ChunkPlayers::work() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-        workReady.wait(lock, [&] { return stopping || waiting > 0; });
-        if (stopping) return;
-        Held* chunk = nullptr;
+    MatchStream::Played played;
+    while (pool.takeBack(played)) {
         for (Held& h : held) {
-            if (h.started < h.chunk.jobs.size()) {
-                chunk = &h;
+            if (played.tag >= h.serial && played.tag < h.serial + h.chunk.jobs.size()) {
+                h.chunk.outcomes[played.tag - h.serial] = played.outcome;
+                ++h.done;
                 break;
             }
         }
-        const std::size_t i = chunk->started++;
-        --waiting;
-        if (chunk->started == chunk->chunk.jobs.size()) {
-            --waitingChunks;
-            ++changeCount;
-            changed.notify_all();
-        }
-        const MatchJob job = chunk->chunk.jobs[i];
-        lock.unlock();
-        const MatchOutcome outcome =
-            playMatch(table[job.red], table[job.blue], job.clockSecond, job.steps);
-        lock.lock();
-        chunk->chunk.outcomes[i] = outcome;
         ++playedCount;
-        if (++chunk->done == chunk->chunk.jobs.size()) {
-            ++changeCount;
-            changed.notify_all();
-        }
-        if (afterMatch) {
-            lock.unlock();
-            afterMatch();
-            lock.lock();
-        }
     }
+    std::vector<MatchChunk> finished;
+    while (!held.empty() && held.front().done == held.front().chunk.jobs.size()) {
+        finished.push_back(std::move(held.front().chunk));
+        held.pop_front();
+    }
+    feed();
+    return finished;
+}
+
+void ChunkPlayers::waitForResults(std::chrono::microseconds longest) {
+    pool.waitForResults(MatchStream::Clock::now() + longest);
 }
 
 }  // namespace evoball

@@ -1,24 +1,23 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
-#include <list>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "controller/genotype.hpp"
-#include "farm/match_wire.hpp"
+#include "farm/match_job.hpp"
+#include "farm/match_pool.hpp"
 #include "match/match_play.hpp"
 
 namespace evoball {
 
-// Chunks a process keeps in hand, counting the one it is starting matches
-// of: with 1 it would ask for the next only when its last match starts and
-// then wait for the answer, which on a loaded machine, where a woken thread
-// may wait milliseconds for a core, costs more than short matches take.
+// Chunks a process keeps in hand that are not yet played through: with 1 it
+// would ask for the next only when its last match ends and then wait for
+// the answer, which on a loaded machine, where a woken thread may wait
+// milliseconds for a core, costs more than short matches take.
 inline constexpr std::size_t chunksAhead = 2;
 
 // A run of consecutive matches of a batch, handed to one process to play.
@@ -28,68 +27,54 @@ struct MatchChunk {
     std::vector<MatchOutcome> outcomes;  // one per job once the chunk is finished
 };
 
-// The threads of one process that play the chunks given to it, one match at
-// a time, the next unstarted match of the oldest chunk first. Each outcome
-// depends on its job alone, so who plays which match changes nothing.
-// The members may be called from any thread.
+// The chunks given to one process, played on its threads by a MatchPool,
+// the oldest chunk's matches first. Each outcome depends on its job alone,
+// so who plays which match changes nothing. One thread at a time may call
+// the members (the farm's hand-out lock sees to that).
 class ChunkPlayers {
 public:
-    // afterMatch, if set, is called by a thread after each match it
-    // played, outside every lock of this object: the feeder's chance to
-    // hand out and collect work from a thread that is surely running.
+    // afterMatch, if set, is called by a thread of the pool after each match
+    // it played: the feeder's chance to hand out and collect work from a
+    // thread that is surely running.
     explicit ChunkPlayers(int threads, std::function<void()> afterMatch = {});
-    // Lets the matches in play end and drops the rest.
-    ~ChunkPlayers();
     ChunkPlayers(const ChunkPlayers&) = delete;
     ChunkPlayers& operator=(const ChunkPlayers&) = delete;
 
-    int threads() const { return static_cast<int>(workers.size()); }
+    int threads() const { return threadCount; }
 
     // The genotypes the jobs of the next chunks refer to, by index. Only
     // while idle().
     void setTable(std::vector<Genotype> table);
     void add(MatchChunk chunk);
-    // Chunks held with a match not yet started. Asking for more whenever
-    // this is below chunksAhead keeps a whole chunk in hand while another
-    // plays, so the threads go on playing while the next one travels.
-    std::size_t chunksWaiting() const;
+    // Chunks held and not yet played through. Asking for more whenever this
+    // is below chunksAhead keeps a chunk in hand while another plays, so
+    // the threads go on playing while the next one travels.
+    std::size_t chunksWaiting() const { return held.size(); }
     // Removes and returns the chunks all of whose matches are played.
     std::vector<MatchChunk> takeFinished();
-    // Whether no chunk is held, in play or finished.
-    bool idle() const;
-    // Matches played since the last setTable.
-    std::size_t played() const;
-
-    // A number that grows whenever a chunk has its last match started or
-    // is finished: the moments its feeder has something to do.
-    std::size_t changes() const;
-    // Waits until changes() is no longer `seen`, or for `longest`.
-    void waitForChange(std::size_t seen, std::chrono::microseconds longest) const;
+    bool idle() const { return held.empty(); }
+    // Matches played since the last setTable; from any thread.
+    std::size_t played() const { return playedCount.load(); }
+    // Sleeps until outcomes wait to be taken and a thread is out of work,
+    // or for `longest`.
+    void waitForResults(std::chrono::microseconds longest);
 
 private:
     struct Held {
         MatchChunk chunk;
-        std::size_t started = 0;  // jobs claimed by a thread
-        std::size_t done = 0;     // jobs whose outcome is in
+        std::size_t serial = 0;  // the pool's tag of its first match
+        std::size_t added = 0;   // jobs handed to the pool
+        std::size_t done = 0;    // jobs whose outcome is in
     };
-
-    std::function<void()> afterMatch;
-    std::vector<std::thread> workers;
-    mutable std::mutex mutex;
-    std::condition_variable workReady;  // threads wait here for a match or the end
-    mutable std::condition_variable changed;  // the feeder waits here for a change
-
-    // Guarded by mutex. The table changes only while no chunk is held, so a
-    // thread that claimed a match reads it unguarded.
+    int threadCount;
     std::vector<Genotype> table;
-    std::list<Held> held;  // oldest first; a list, so a claimed chunk stays put
-    std::size_t waiting = 0;    // matches not yet started
-    std::size_t waitingChunks = 0;  // chunks with a match not yet started
-    std::size_t playedCount = 0;
-    std::size_t changeCount = 0;
-    bool stopping = false;
+    std::deque<Held> held;  // oldest first
+    std::size_t nextSerial = 0;
+    std::atomic<std::size_t> playedCount{0};
+    MatchPool pool;
 
-    void work();
+    // Hands the pool what it has room for, the oldest chunk's first.
+    void feed();
 };
 
 }  // namespace evoball

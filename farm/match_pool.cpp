@@ -187,6 +187,7 @@ void MatchPool::work() {
             entry.number.store(e + i + 1);
         }
         wakeCallerIfNeeded();
+        if (afterMatch) afterMatch();
     }
 }
 

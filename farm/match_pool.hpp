@@ -81,6 +81,11 @@ public:
     // Worker threads running now.
     std::size_t threadCount() const { return workers.size(); }
 
+    // Has each worker call `hook` after each run it played, outside every
+    // lock of the pool: the MPI farm's chance to hand out work from a thread
+    // that is surely running. Only before anything is published.
+    void afterEachMatch(std::function<void()> hook) { afterMatch = std::move(hook); }
+
 protected:
     std::size_t laneWidth() const override;
     std::size_t batchThreads() const override { return threadLimit; }
@@ -108,6 +113,7 @@ private:
     std::size_t threadLimit;
     std::size_t slots;
     MatchPlayer play;
+    std::function<void()> afterMatch;
     bool lanes = false;  // whether runs of one pair are played on lanes
     std::unique_ptr<Cell[]> cells;
     std::unique_ptr<Entry[]> entries;

@@ -152,7 +152,6 @@ void MatchFarm::playOut(const std::function<void(std::size_t)>& onProgress, doub
         std::chrono::duration<double>(interval));
     auto nextReport = std::chrono::steady_clock::now() + period;
     for (;;) {
-        const std::size_t seen = local.changes();
         bool busy = false;
         {
             std::lock_guard<std::mutex> lock(handoutMutex);
@@ -163,7 +162,7 @@ void MatchFarm::playOut(const std::function<void(std::size_t)>& onProgress, doub
             onProgress(local.played() + remoteDone.load());
             nextReport += period;
         }
-        if (!busy) local.waitForChange(seen, idlePause);
+        if (!busy) local.waitForResults(idlePause);
     }
     inPlay = false;
 }
@@ -372,7 +371,6 @@ void Server::fromPlayer() {
 int serveMatches(const MpiSession&) {
     Server server;
     for (;;) {
-        const std::size_t seen = server.players ? server.players->changes() : 0;
         bool busy = false;
         {
             std::lock_guard<std::mutex> lock(server.mutex);
@@ -385,7 +383,7 @@ int serveMatches(const MpiSession&) {
         }
         if (!busy) {
             if (server.players) {
-                server.players->waitForChange(seen, idlePause);
+                server.players->waitForResults(idlePause);
             } else {
                 std::this_thread::sleep_for(idlePause);
             }
