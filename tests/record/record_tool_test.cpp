@@ -413,14 +413,11 @@ TEST_F(RecordTool, AVideoThatOutgrowsTheFileSizeLimitIsNamedAndLeavesNothing) {
 }
 
 TEST_F(RecordTool, AnInterruptedRecordingLeavesNoPartialFile) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        execl(recorder.c_str(), recorder.c_str(), "--red", red.c_str(), "--blue", blue.c_str(),
-              "--steps", "1000000", "--size", "64x64", "--out", "long.gif",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    ToolInvocation call;
+    call.arguments = {"--red", red, "--blue", blue, "--steps", "1000000", "--size", "64x64", "--out", "long.gif"};
+    call.directory = folder.string();
+    call.output = StandardOutput::discarded;
+    const pid_t child = startProgram(recorder, call, "", "/dev/null");
     ASSERT_GT(child, 0);
     EXPECT_TRUE(waitUntil([&] { return !folderEntries().empty(); })) << "the recording should be under way";
     kill(child, SIGINT);

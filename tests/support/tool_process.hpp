@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/whole_file.hpp"
@@ -34,6 +36,7 @@ enum class StandardOutput {
     closed,    // descriptor 1 closed before the program starts
     full,      // /dev/full: every write fails with ENOSPC
     appended,  // ToolInvocation::appendTo, opened for appending, as ">>" does
+    discarded, // /dev/null
 };
 
 // How to start a program: its arguments after the program path, the folder
@@ -47,6 +50,11 @@ struct ToolInvocation {
     StandardOutput output = StandardOutput::captured;
     std::string appendTo;  // for StandardOutput::appended
     std::optional<rlim_t> addressSpaceLimit = std::nullopt;
+    // Variables set in the program's environment, over any inherited.
+    std::vector<std::pair<std::string, std::string>> environment = {};
+    // Run in the child just before the program starts (after the streams,
+    // the folder and the limits are set); false ends the child with 125.
+    std::function<bool()> inChild = {};
 };
 
 // Limits beyond which a program under test is killed (ToolResult::overLimit).
@@ -122,6 +130,64 @@ inline int childStatus(pid_t child) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
 }
 
+// The one way a test starts a program, in a child process just forked:
+// standard input from /dev/null, standard output as the call says (to
+// outPath when captured), standard error to errPath, then the folder, the
+// limits, the environment and the call's own step, and the program with
+// the call's arguments. Never returns: 126 when the streams, folder or
+// limits cannot be set, 127 when the program cannot be started.
+[[noreturn]] inline void becomeProgram(const std::string& program, const ToolInvocation& call,
+                                       const std::string& outPath, const std::string& errPath) {
+    const int in = open("/dev/null", O_RDONLY);
+    int out = -1;
+    switch (call.output) {
+        case StandardOutput::captured: out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); break;
+        case StandardOutput::closed:
+        case StandardOutput::discarded: out = open("/dev/null", O_WRONLY); break;
+        case StandardOutput::full: out = open("/dev/full", O_WRONLY); break;
+        case StandardOutput::appended:
+            out = open(call.appendTo.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+            break;
+    }
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (const int fd : {in, out, err}) {
+        if (fd > 2) close(fd);
+    }
+    if (call.output == StandardOutput::closed) close(1);
+    if (!call.directory.empty() && chdir(call.directory.c_str()) != 0) _exit(126);
+    if (call.fileSizeLimit) {
+        const rlimit limit{*call.fileSizeLimit, *call.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (call.addressSpaceLimit) {
+        const rlimit limit{*call.addressSpaceLimit, *call.addressSpaceLimit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    for (const auto& [name, value] : call.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (call.inChild && !call.inChild()) _exit(125);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : call.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+// Starts program as becomeProgram does and returns the child's process
+// id, or -1 when no child could be made.
+inline pid_t startProgram(const std::string& program, const ToolInvocation& call,
+                          const std::string& outPath, const std::string& errPath) {
+    const pid_t child = fork();
+    if (child == 0) becomeProgram(program, call, outPath, errPath);
+    return child;
+}
+
 // Runs program to its end with no input, its standard error (and standard
 // output, unless the call sends it elsewhere) captured in files inside
 // scratch (a folder that exists), and returns what it left.
@@ -129,47 +195,7 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
                              const std::string& scratch, const ProcessLimits& limits = {}) {
     const std::string outPath = scratch + "/captured-stdout";
     const std::string errPath = scratch + "/captured-stderr";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        int out = -1;
-        switch (call.output) {
-            case StandardOutput::captured:
-                out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                break;
-            case StandardOutput::closed: out = open("/dev/null", O_WRONLY); break;
-            case StandardOutput::full: out = open("/dev/full", O_WRONLY); break;
-            case StandardOutput::appended:
-                out = open(call.appendTo.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-                break;
-        }
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const int fd : {in, out, err}) {
-            if (fd > 2) close(fd);
-        }
-        if (call.output == StandardOutput::closed) close(1);
-        if (!call.directory.empty() && chdir(call.directory.c_str()) != 0) _exit(126);
-        if (call.fileSizeLimit) {
-            const rlimit limit{*call.fileSizeLimit, *call.fileSizeLimit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        }
-        if (call.addressSpaceLimit) {
-            const rlimit limit{*call.addressSpaceLimit, *call.addressSpaceLimit};
-            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : call.arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    const pid_t child = startProgram(program, call, outPath, errPath);
     ToolResult result;
     if (child < 0) return result;
     awaitChild(child, limits, result);
@@ -186,18 +212,11 @@ inline ToolResult runProgram(const std::string& program, const ToolInvocation& c
 // the program cannot be started.
 [[noreturn]] inline void execInChild(const std::vector<std::string>& words,
                                      const std::string& errorPath = "/dev/null") {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
-    const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || words.empty()) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    if (words.empty()) _exit(126);
+    ToolInvocation call;
+    call.arguments.assign(words.begin() + 1, words.end());
+    call.output = StandardOutput::discarded;
+    becomeProgram(words[0], call, "", errorPath);
 }
 
 // The same for a program that only takes arguments, run in directory if one

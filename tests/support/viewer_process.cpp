@@ -1,6 +1,5 @@
 #include "tests/support/viewer_process.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/tool_process.hpp"
 #include "tests/support/whole_file.hpp"
 
 namespace evoball {
@@ -42,28 +42,17 @@ std::string RunFolder::read(const std::string& name) const { return readWholeFil
 ViewerProcess::ViewerProcess(const std::string& binary, const RunFolder& folder,
                              const std::string& display, const std::vector<std::string>& arguments,
                              const std::vector<std::pair<std::string, std::string>>& environment) {
-    const std::string out = (folder.path() / "stdout.txt").string();
-    const std::string err = (folder.path() / "stderr.txt").string();
-    pid = fork();
-    if (pid != 0) return;
-    if (chdir(folder.path().c_str()) != 0) _exit(126);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (outFd < 0 || errFd < 0) _exit(126);
-    dup2(outFd, STDOUT_FILENO);
-    dup2(errFd, STDERR_FILENO);
-    setenv("DISPLAY", display.c_str(), 1);
+    ToolInvocation call;
+    call.arguments = arguments;
+    call.directory = folder.path().string();
     // Mesa and GLUT keep allocations until the process ends; under the
     // address sanitizer those are not the viewer's leaks.
     std::string asan = "detect_leaks=0";
     if (const char* given = getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
-    setenv("ASAN_OPTIONS", asan.c_str(), 1);
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    call.environment = {{"DISPLAY", display}, {"ASAN_OPTIONS", asan}};
+    call.environment.insert(call.environment.end(), environment.begin(), environment.end());
+    pid = startProgram(binary, call, (folder.path() / "stdout.txt").string(),
+                       (folder.path() / "stderr.txt").string());
 }
 
 ViewerProcess::~ViewerProcess() {

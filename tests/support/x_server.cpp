@@ -1,6 +1,5 @@
 #include "tests/support/x_server.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,17 +20,13 @@ XServer::XServer(std::chrono::milliseconds timeout) {
         failure = "cannot create a pipe for Xvfb";
         return;
     }
-    pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24",
-              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    ToolInvocation call;
+    call.arguments = {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1280x24", "-nolisten",
+                      "tcp", "-noreset"};
+    call.output = StandardOutput::discarded;
+    const int readEnd = fds[0];
+    call.inChild = [readEnd] { return close(readEnd) == 0; };
+    pid = startProgram("/usr/bin/Xvfb", call, "", "/dev/null");
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
