@@ -92,14 +92,15 @@ void MatchPool::addRun(std::span<const Genotype> table, std::span<const MatchJob
 }
 
 void MatchPool::publish() {
-    if (published.load(std::memory_order_relaxed) != addedRuns) {
-        published.store(addedRuns);
-        if (sleepingWorkers.load() > 0) {
-            const std::unique_lock<std::mutex> lock = take(mutex);
-            workReady.notify_all();
-        }
-    }
+    // The workers first: if the system refuses one, nothing of this
+    // publish is played and the caller's table may go.
     addWorkers(addedRuns - runsEnded.load());
+    if (published.load(std::memory_order_relaxed) == addedRuns) return;
+    published.store(addedRuns);
+    if (sleepingWorkers.load() > 0) {
+        const std::unique_lock<std::mutex> lock = take(mutex);
+        workReady.notify_all();
+    }
 }
 
 bool MatchPool::callerNeeded() const {

@@ -58,10 +58,10 @@ public:
     void add(std::span<const Genotype> table, const MatchJob& job, std::uint64_t tag) override;
     void addRun(std::span<const Genotype> table, std::span<const MatchJob> run,
                 std::uint64_t firstTag) override;
-    // Also starts the workers the published runs need; throws
-    // std::runtime_error ("cannot start worker thread 5 of 64: Resource
-    // temporarily unavailable") if the system refuses one, after which the
-    // pool can only be destroyed.
+    // Starts the workers the runs need first; throws std::runtime_error
+    // ("cannot start worker thread 5 of 64: Resource temporarily
+    // unavailable") if the system refuses one, before anything of this
+    // publish is played, after which the pool can only be destroyed.
     void publish() override;
     // Wakes the caller when a worker has found nothing left to play, or half
     // the pool holds outcomes not taken back: while every worker has a
