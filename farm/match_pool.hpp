@@ -39,8 +39,9 @@ namespace evoball {
 // bit, as playing each match alone.
 class MatchPool final : public MatchStream {
 public:
-    // Matches the pool holds at once unless told otherwise.
-    static constexpr std::size_t defaultCapacity = 4096;
+    // Matches the pool holds at once unless told otherwise: with 112 bytes
+    // a match, under 2 MiB.
+    static constexpr std::size_t defaultCapacity = 16384;
 
     // At most `threads` workers (at least one) for at most `capacity`
     // matches added and not yet taken back, each played by

@@ -37,11 +37,13 @@ void MatchStream::planRuns(std::vector<MatchJob> jobs) {
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return group[a] < group[b]; });
         // Runs of whole multiples of the lanes, about one per thread for a
-        // pair with many clocks, and never more than half the stream holds.
-        // A group too small to fill half the lanes is played one match at a
-        // time, which is then faster.
+        // pair with many clocks, and short enough that the stream holds two
+        // for every thread, so none waits while the caller takes outcomes
+        // back. A group too small to fill half the lanes is played one match
+        // at a time, which is then faster.
         const std::size_t threads = std::max<std::size_t>(1, batchThreads());
-        const std::size_t longest = std::min(capacity(), std::max(width, capacity() / 2 / width * width));
+        const std::size_t longest =
+            std::min(capacity(), std::max(width, capacity() / (2 * threads) / width * width));
         std::size_t begin = 0;
         while (begin < total) {
             std::size_t end = begin + 1;
