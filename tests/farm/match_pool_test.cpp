@@ -51,6 +51,20 @@ TEST(MatchPool, StartsNoMoreThreadsThanTheWorkNeeds) {
     EXPECT_THROW(pool.start(table, {MatchJob{0, 2, 5, 10}}), std::out_of_range);
 }
 
+// A batch of one pair on many clocks, played on lanes, is cut into runs
+// short enough that every thread gets one: the pool starts all of them.
+TEST(MatchPool, OnePairOnManyClocksKeepsEveryThreadBusy) {
+    const std::vector<Genotype> table(2);
+    for (const std::size_t threads : {4u, 15u}) {
+        MatchPool pool(static_cast<int>(threads));
+        std::vector<MatchJob> jobs;
+        for (std::uint32_t clock = 0; clock < 20000; ++clock) jobs.push_back(MatchJob{0, 1, clock, 2});
+        pool.start(table, jobs);
+        EXPECT_EQ(pool.finish(nullptr, 0.0).size(), jobs.size());
+        EXPECT_EQ(pool.threadCount(), threads);
+    }
+}
+
 // Under a limit on the user's threads, a pool asked for 64 gets some and is
 // refused the rest: the refusal comes back as an error at once, and the
 // pool still shuts down.
