@@ -17,7 +17,8 @@
 // order. A batch is a use of the stream. The outcomes never depend on how
 // many threads or ranks play them, nor on which plays which match.
 // MatchPool (match_pool.hpp) plays them on this process's threads,
-// RankedMatchPool (match_ranks.hpp) on every rank of an MPI run.
+// RankStream (rank_stream.hpp) on every rank of an MPI run, and
+// RankedMatchPool (match_ranks.hpp) gives a tool the one that fits.
 //
 //   MatchPool pool(8);                  // a stream:
 //   pool.add(table, {0, 1, clock, 3000}, 0);
