@@ -25,7 +25,7 @@
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
-#include "tools/common/mix64.hpp"
+#include "match/mix64.hpp"
 
 namespace evoball {
 

@@ -16,8 +16,8 @@
 #include "controller/reference_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
-#include "tools/common/lane_play.hpp"
-#include "tools/common/mix64.hpp"
+#include "match/lane_play.hpp"
+#include "match/mix64.hpp"
 
 using namespace evoball;
 

@@ -12,7 +12,7 @@
 #include "controller/reference_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
-#include "tests/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 using namespace evoball;
 

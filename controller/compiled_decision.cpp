@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -679,11 +680,15 @@ bool codeUsesAvx() {
 }
 
 std::shared_ptr<const CompiledDecision> compileInto(const DecisionPlan& plan) {
+    // Room for the code of both sides, far more than the longest plan needs.
+    // Taken for each compilation, not kept per thread: glibc ends the process
+    // when it cannot record a thread_local's destructor, and a compilation
+    // that finds no memory must fail as a std::bad_alloc instead.
     constexpr std::size_t bufferBytes = 64 * 1024;
-    thread_local std::vector<std::uint8_t> buffer(bufferBytes);
     try {
+        const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferBytes]);
         auto decision = std::make_shared<CompiledDecision>();
-        DecisionCompiler compiler(buffer.data(), buffer.size(), decision->constants.data(),
+        DecisionCompiler compiler(buffer.get(), bufferBytes, decision->constants.data(),
                                   codeUsesAvx());
         compiler.emitSide(plan, true, nullptr);
         const ReadBack redStores = compiler.readBackOf();

@@ -9,10 +9,10 @@
 #include "python/bindings.hpp"
 #include "python/genotype_value.hpp"
 #include "python/whole_number_argument.hpp"
-#include "tools/common/cores.hpp"
-#include "tools/common/match_clocks.hpp"
-#include "tools/common/match_play.hpp"
-#include "tools/common/match_pool.hpp"
+#include "farm/cores.hpp"
+#include "match/match_clocks.hpp"
+#include "match/match_play.hpp"
+#include "farm/match_pool.hpp"
 
 namespace py = pybind11;
 

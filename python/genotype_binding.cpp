@@ -10,10 +10,10 @@
 #include "python/genotype_value.hpp"
 #include "python/match_arguments.hpp"
 #include "python/whole_number_argument.hpp"
-#include "tools/common/atomic_file.hpp"
-#include "tools/common/genotype_source.hpp"
-#include "tools/common/mix64.hpp"
-#include "tools/explain/rule_text.hpp"
+#include "files/atomic_file.hpp"
+#include "match/genotype_source.hpp"
+#include "match/mix64.hpp"
+#include "match/rule_text.hpp"
 
 namespace py = pybind11;
 

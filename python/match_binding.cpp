@@ -17,7 +17,7 @@
 #include "python/stepped_match.hpp"
 #include "python/typed_argument.hpp"
 #include "python/whole_number_argument.hpp"
-#include "tools/run/trace_file.hpp"
+#include "files/trace_file.hpp"
 
 namespace py = pybind11;
 

@@ -12,9 +12,9 @@
 
 #include "python/picture_binding.hpp"
 #include "python/whole_number_argument.hpp"
-#include "tools/record/offscreen_context.hpp"
-#include "tools/scene/playback.hpp"
-#include "tools/scene/scene_painter.hpp"
+#include "scene/offscreen_context.hpp"
+#include "scene/playback.hpp"
+#include "scene/scene_painter.hpp"
 
 namespace py = pybind11;
 

@@ -9,7 +9,7 @@
 #include "perception/direction_table.hpp"
 #include "perception/feature_vector.hpp"
 #include "sim/frame.hpp"
-#include "tools/run/trace_row.hpp"
+#include "match/trace_row.hpp"
 
 namespace evoball::python {
 

@@ -14,8 +14,8 @@
 #include "python/step_workers.hpp"
 #include "python/stepped_match.hpp"
 #include "python/whole_number_argument.hpp"
-#include "tools/common/cores.hpp"
-#include "tools/common/mix64.hpp"
+#include "farm/cores.hpp"
+#include "match/mix64.hpp"
 
 namespace py = pybind11;
 

@@ -7,7 +7,7 @@ evoball_packages=(
   libgtest-dev libbenchmark-dev libcli11-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev
   libx11-dev xvfb xauth xdotool zlib1g-dev
-  gnuplot-nox
+  gnuplot-nox graphviz
   libosmesa6-dev libfreetype-dev fonts-dejavu-core libavcodec-dev libavformat-dev libswscale-dev libavutil-dev pkg-config
   libopenmpi-dev openmpi-bin
   pybind11-dev python3-dev python3-numpy python3-pytest python3-deap

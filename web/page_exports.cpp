@@ -15,8 +15,8 @@
 
 #include "controller/genotype.hpp"
 #include "sim/frame.hpp"
-#include "tools/explain/rule_text.hpp"
-#include "tools/run/trace_row.hpp"
+#include "match/rule_text.hpp"
+#include "match/trace_row.hpp"
 #include "web/page_session.hpp"
 
 using namespace evoball;

@@ -4,10 +4,10 @@
 #include <utility>
 #include <variant>
 
-#include "tools/common/genotype_source.hpp"
-#include "tools/run/trace_row.hpp"
-#include "tools/scene/match_choice.hpp"
-#include "tools/scene/trace_reader.hpp"
+#include "match/genotype_source.hpp"
+#include "match/trace_row.hpp"
+#include "scene/match_choice.hpp"
+#include "match/trace_reader.hpp"
 
 namespace evoball {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "controller/genotype.hpp"
-#include "tools/scene/playback.hpp"
-#include "tools/scene/scene_shapes.hpp"
-#include "tools/watch/real_time_pace.hpp"
+#include "scene/playback.hpp"
+#include "scene/scene_shapes.hpp"
+#include "scene/real_time_pace.hpp"
 
 namespace evoball {
 

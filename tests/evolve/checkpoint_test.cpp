@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "tests/evolve/forged_checkpoint.hpp"
-#include "tests/test_support.hpp"
+#include "tests/support/test_support.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/final_selection.hpp"

@@ -7,12 +7,12 @@
 #include <set>
 #include <string>
 
-#include "tests/genotype_builder.hpp"
-#include "tests/test_support.hpp"
+#include "tests/support/genotype_builder.hpp"
+#include "tests/support/test_support.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/breeding_random.hpp"
 #include "tools/evolve/fitness.hpp"
-#include "tools/common/match_play.hpp"
+#include "match/match_play.hpp"
 #include "tools/evolve/schedule.hpp"
 #include "tools/evolve/sparring.hpp"
 

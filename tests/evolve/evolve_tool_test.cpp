@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "tests/evolve/forged_checkpoint.hpp"
-#include "tests/folder_files.hpp"
-#include "tests/test_support.hpp"
-#include "tests/tool_process.hpp"
-#include "tests/waiting.hpp"
+#include "tests/support/folder_files.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support/tool_process.hpp"
+#include "tests/support/waiting.hpp"
 
 using namespace evoball;
 

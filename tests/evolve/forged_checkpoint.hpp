@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace evoball {
 

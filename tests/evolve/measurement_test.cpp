@@ -7,8 +7,8 @@
 #include <cmath>
 #include <set>
 
-#include "tests/test_support.hpp"
-#include "tools/common/mix64.hpp"
+#include "tests/support/test_support.hpp"
+#include "match/mix64.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tools/common/match_pool.hpp"
-#include "tools/common/match_stream.hpp"
+#include "farm/match_pool.hpp"
+#include "farm/match_stream.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/generation.hpp"
@@ -79,7 +79,7 @@ TEST(OverlappedGenerations, LeaveTheStateOfBatchByBatchPlay) {
             EXPECT_EQ(record.generation, c.resumedAt + ended);
             ++ended;
         };
-        MatchStream stream(c.threads, overlapCapacity(state));
+        MatchPool stream(c.threads, overlapCapacity(state));
         playGenerations(state, c.generations, stream, hooks);
         EXPECT_EQ(ended, c.generations - c.resumedAt);
         EXPECT_EQ(stream.outstanding(), 0u);
@@ -94,7 +94,7 @@ TEST(OverlappedGenerations, LeaveTheStateOfBatchByBatchPlay) {
 // their players, and the exception comes out of playGenerations.
 TEST(OverlappedGenerations, ThrowingHookStopsThePlay) {
     EvolutionState state = newRun(RunOptions{8, 4, 3000, 0.02, 2, 50}, 20);
-    MatchStream stream(4, overlapCapacity(state));
+    MatchPool stream(4, overlapCapacity(state));
     GenerationHooks hooks;
     hooks.ended = [](const GenerationRecord& record) {
         if (record.generation == 1) throw std::runtime_error("disk full");

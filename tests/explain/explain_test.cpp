@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/genotype_builder.hpp"
-#include "tests/tool_process.hpp"
+#include "tests/support/genotype_builder.hpp"
+#include "tests/support/tool_process.hpp"
 
 using namespace evoball;
 

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/scratch_folder.hpp"
-#include "tests/thread_limit.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/thread_limit.hpp"
+#include "tests/support/tool_process.hpp"
 
 using namespace evoball;
 
@@ -27,17 +28,15 @@ struct Ended {
 // standard error kept; a run longer than 60 s is ended by the alarm.
 Ended runLimited(const std::string& program, std::vector<std::string> arguments, const ScratchFolder& folder) {
     const std::string errPath = folder / "stderr.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!freopen(errPath.c_str(), "w", stderr) || chdir(folder.path().c_str()) != 0) _exit(126);
-        if (!freopen("/dev/null", "w", stdout) || !allowOnlyMoreThreads(4)) _exit(125);
+    ToolInvocation call;
+    call.arguments = std::move(arguments);
+    call.directory = folder.path().string();
+    call.output = StandardOutput::discarded;
+    call.inChild = [] {
         alarm(60);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+        return allowOnlyMoreThreads(4);
+    };
+    const pid_t child = startProgram(program, call, "", errPath);
     int raw = 0;
     Ended ended;
     if (waitpid(child, &raw, 0) != child) return ended;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "tests/test_support.hpp"
+#include "tests/support/test_support.hpp"
 #include "tools/league/bradley_terry.hpp"
 
 namespace evoball {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/scratch_folder.hpp"
-#include "tests/stale_temporary.hpp"
-#include "tests/tool_process.hpp"
-#include "tools/common/match_play.hpp"
-#include "tools/common/picture_drawing.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/stale_temporary.hpp"
+#include "tests/support/tool_process.hpp"
+#include "match/match_play.hpp"
+#include "files/picture_drawing.hpp"
 #include "tools/league/bradley_terry.hpp"
 #include "tools/league/league_clocks.hpp"
 #include "tools/league/league_pictures.hpp"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "tests/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace evoball {
 namespace {

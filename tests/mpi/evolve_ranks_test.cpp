@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/folder_files.hpp"
+#include "tests/support/folder_files.hpp"
 #include "tests/mpi/on_ranks.hpp"
-#include "tests/scratch_folder.hpp"
-#include "tests/waiting.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/waiting.hpp"
 
 using namespace evoball;
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/folder_files.hpp"
+#include "tests/support/folder_files.hpp"
 #include "tests/mpi/on_ranks.hpp"
-#include "tests/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 using namespace evoball;
 

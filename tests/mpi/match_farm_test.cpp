@@ -8,8 +8,8 @@
 #include <set>
 #include <utility>
 
-#include "tests/test_support.hpp"
-#include "tools/common/mpi_match_farm.hpp"
+#include "tests/support/test_support.hpp"
+#include "farm/mpi_match_farm.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/breeding_random.hpp"
 

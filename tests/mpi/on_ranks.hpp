@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tool_process.hpp"
+#include "tests/support/tool_process.hpp"
 
 namespace evoball {
 

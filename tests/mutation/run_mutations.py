@@ -32,8 +32,8 @@ TEST_TIMEOUT = 600  # seconds; a mutant that makes a test loop counts as caught
 # The test programs a mutant may name: each one's path in the build and the
 # folder it runs in, both relative to the build folder.
 TEST_PROGRAMS = {
-    "core_tests": ("tests/core_tests", "."),
-    "common_tests": ("tests/common/common_tests", "."),
+    "core_tests": ("tests/core/core_tests", "."),
+    "match_tests": ("tests/match/match_tests", "."),
     "run_tool_tests": ("tests/run/run_tool_tests", "."),
     "evolve_tests": ("tests/evolve/evolve_tests", "."),
     "viewer_calls_tests": ("tests/viewer/viewer_calls_tests", "tests/viewer/calls-run"),

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/scratch_folder.hpp"
-#include "tests/tool_process.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/tool_process.hpp"
 
 using namespace evoball;
 

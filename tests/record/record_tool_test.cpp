@@ -14,13 +14,13 @@
 #include <fstream>
 #include <variant>
 
-#include "tests/folder_files.hpp"
+#include "tests/support/folder_files.hpp"
 #include "tests/record/decoded_video.hpp"
-#include "tests/scene/drawn_bodies.hpp"
-#include "tests/scratch_folder.hpp"
-#include "tests/tool_process.hpp"
-#include "tests/waiting.hpp"
-#include "tools/scene/trace_reader.hpp"
+#include "tests/support/drawn_bodies.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/tool_process.hpp"
+#include "tests/support/waiting.hpp"
+#include "match/trace_reader.hpp"
 
 using namespace evoball;
 
@@ -413,14 +413,11 @@ TEST_F(RecordTool, AVideoThatOutgrowsTheFileSizeLimitIsNamedAndLeavesNothing) {
 }
 
 TEST_F(RecordTool, AnInterruptedRecordingLeavesNoPartialFile) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        execl(recorder.c_str(), recorder.c_str(), "--red", red.c_str(), "--blue", blue.c_str(),
-              "--steps", "1000000", "--size", "64x64", "--out", "long.gif",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    ToolInvocation call;
+    call.arguments = {"--red", red, "--blue", blue, "--steps", "1000000", "--size", "64x64", "--out", "long.gif"};
+    call.directory = folder.string();
+    call.output = StandardOutput::discarded;
+    const pid_t child = startProgram(recorder, call, "", "/dev/null");
     ASSERT_GT(child, 0);
     EXPECT_TRUE(waitUntil([&] { return !folderEntries().empty(); })) << "the recording should be under way";
     kill(child, SIGINT);

@@ -12,10 +12,10 @@
 
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
-#include "tests/folder_files.hpp"
-#include "tests/stale_temporary.hpp"
-#include "tests/test_support.hpp"
-#include "tests/tool_process.hpp"
+#include "tests/support/folder_files.hpp"
+#include "tests/support/stale_temporary.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support/tool_process.hpp"
 
 using namespace evoball;
 

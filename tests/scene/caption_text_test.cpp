@@ -1,6 +1,6 @@
 // The status line fits the window: shrunk, then its names cut short, never
 // its step, time, speed or "paused"; a line that fits is left as it was.
-#include "tools/scene/caption_text.hpp"
+#include "scene/caption_text.hpp"
 
 #include <gtest/gtest.h>
 

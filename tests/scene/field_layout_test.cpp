@@ -1,6 +1,6 @@
 // The field fills the window below the caption, inside its margin, as large
 // as fits and with its aspect kept.
-#include "tools/scene/field_layout.hpp"
+#include "scene/field_layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Live and replayed playback show exactly the states that the frame
 // function gives, with the score and the ball's trail that go with them.
-#include "tools/scene/playback.hpp"
+#include "scene/playback.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "tests/scene/played_match.hpp"
-#include "tests/scratch_folder.hpp"
-#include "tests/test_support.hpp"
+#include "tests/support/played_match.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_support.hpp"
 
 using namespace evoball;
 

@@ -1,6 +1,6 @@
 // The watcher's pace: steps due from the monotonic clock, whatever the
 // frame rate, with pause, halving and doubling.
-#include "tools/watch/real_time_pace.hpp"
+#include "scene/real_time_pace.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "tests/genotype_builder.hpp"
-#include "tests/scratch_folder.hpp"
-#include "tests/tool_process.hpp"
-#include "tools/common/match_clocks.hpp"
-#include "tools/common/match_play.hpp"
+#include "tests/support/genotype_builder.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/tool_process.hpp"
+#include "match/match_clocks.hpp"
+#include "match/match_play.hpp"
 
 namespace fs = std::filesystem;
 using namespace evoball;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/viewer/window_image.hpp"
+#include "tests/support/window_image.hpp"
 
 namespace evoball {
 

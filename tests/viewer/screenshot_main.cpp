@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "tests/viewer/png_file.hpp"
-#include "tests/viewer/viewer_process.hpp"
-#include "tests/viewer/window_image.hpp"
-#include "tests/viewer/x_server.hpp"
+#include "tests/support/viewer_process.hpp"
+#include "tests/support/window_image.hpp"
+#include "tests/support/x_server.hpp"
 
 namespace evoball {
 

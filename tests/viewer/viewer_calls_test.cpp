@@ -19,11 +19,11 @@
 
 #include "controller/genotype_controller.hpp"
 #include "sim/status_line.hpp"
-#include "tests/genotype_builder.hpp"
-#include "tests/test_support.hpp"
+#include "tests/support/genotype_builder.hpp"
+#include "tests/support/test_support.hpp"
 #include "tests/viewer/gl_recorder.hpp"
-#include "viewer/callbacks.hpp"
-#include "viewer/viewer_globals.hpp"
+#include "tools/viewer/callbacks.hpp"
+#include "tools/viewer/viewer_globals.hpp"
 
 using namespace evoball;
 

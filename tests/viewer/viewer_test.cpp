@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/viewer/viewer_process.hpp"
-#include "tests/viewer/window_image.hpp"
-#include "tests/viewer/x_server.hpp"
-#include "tests/waiting.hpp"
+#include "tests/support/viewer_process.hpp"
+#include "tests/support/window_image.hpp"
+#include "tests/support/x_server.hpp"
+#include "tests/support/waiting.hpp"
 
 using namespace evoball;
 

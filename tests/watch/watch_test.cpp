@@ -14,16 +14,16 @@
 #include <thread>
 #include <variant>
 
-#include "tests/scene/drawn_bodies.hpp"
-#include "tests/scene/played_match.hpp"
-#include "tests/tool_process.hpp"
-#include "tests/viewer/viewer_process.hpp"
-#include "tests/viewer/window_image.hpp"
-#include "tests/viewer/x_server.hpp"
-#include "tests/waiting.hpp"
-#include "tools/scene/field_layout.hpp"
-#include "tools/scene/scene_colours.hpp"
-#include "tools/scene/trace_reader.hpp"
+#include "tests/support/drawn_bodies.hpp"
+#include "tests/support/played_match.hpp"
+#include "tests/support/tool_process.hpp"
+#include "tests/support/viewer_process.hpp"
+#include "tests/support/window_image.hpp"
+#include "tests/support/x_server.hpp"
+#include "tests/support/waiting.hpp"
+#include "scene/field_layout.hpp"
+#include "scene/scene_colours.hpp"
+#include "match/trace_reader.hpp"
 
 using namespace evoball;
 

@@ -189,7 +189,7 @@ test("the rules in words are evoball-explain's", () => {
 });
 
 test("a replay refuses what evoball-watch refuses, naming the line, and steps both ways", () => {
-  const header = fs.readFileSync(path.join(source, 'tools/run/trace_row.hpp'), 'latin1')
+  const header = fs.readFileSync(path.join(source, 'match/trace_row.hpp'), 'latin1')
     .match(/"(step,result,[^"]*)"\s*"([^"]*)\\n"/).slice(1).join('');
   const good = path.join(scratch, 'good.csv');
   assert.equal(run('evoball-run', ['--red', genotypes('red.txt'), '--blue', genotypes('blue.txt'),

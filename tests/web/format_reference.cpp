@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/run/trace_row.hpp"
+#include "match/trace_row.hpp"
 
 int main() {
     using namespace evoball;

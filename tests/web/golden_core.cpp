@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "tests/golden_runs.hpp"
+#include "tests/support/golden_runs.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "tools/common/random_streams.hpp"
+#include "match/random_streams.hpp"
 
 namespace evoball {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/common/number_reader.hpp"
+#include "match/number_reader.hpp"
 
 namespace evoball {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tools/common/mix64.hpp"
+#include "match/mix64.hpp"
 
 namespace evoball {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string_view>
 
-#include "tools/common/number_reader.hpp"
+#include "match/number_reader.hpp"
 #include "tools/evolve/panel.hpp"
 
 namespace evoball {

@@ -6,7 +6,7 @@
 
 #include "controller/genotype.hpp"
 #include "tools/evolve/breeding_constants.hpp"
-#include "tools/common/match_tally.hpp"
+#include "match/match_tally.hpp"
 #include "tools/evolve/run_options.hpp"
 
 namespace evoball {

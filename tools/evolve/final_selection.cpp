@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "tools/common/match_clocks.hpp"
-#include "tools/common/random_streams.hpp"
+#include "match/match_clocks.hpp"
+#include "match/random_streams.hpp"
 #include "tools/evolve/breeding.hpp"
 
 namespace evoball {

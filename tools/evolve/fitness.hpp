@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/common/match_play.hpp"
-#include "tools/common/match_tally.hpp"
+#include "match/match_play.hpp"
+#include "match/match_tally.hpp"
 #include "tools/evolve/schedule.hpp"
 
 namespace evoball {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/common/match_pool.hpp"
+#include "farm/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
 #include "tools/evolve/fitness.hpp"
 #include "tools/evolve/schedule.hpp"

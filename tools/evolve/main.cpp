@@ -13,15 +13,15 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "tools/common/command_line.hpp"
-#include "tools/common/cores.hpp"
-#include "tools/common/exit_status.hpp"
-#include "tools/common/folder_lock.hpp"
-#include "tools/common/gnuplot.hpp"
-#include "tools/common/guarded_main.hpp"
-#include "tools/common/match_ranks.hpp"
-#include "tools/common/match_stream.hpp"
-#include "tools/common/picture_drawing.hpp"
+#include "cli/command_line.hpp"
+#include "farm/cores.hpp"
+#include "cli/exit_status.hpp"
+#include "files/folder_lock.hpp"
+#include "files/gnuplot.hpp"
+#include "cli/guarded_main.hpp"
+#include "farm/match_ranks.hpp"
+#include "farm/match_stream.hpp"
+#include "files/picture_drawing.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
@@ -219,9 +219,11 @@ static int evolveMain(int argc, char** argv) {
         Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
                           options.population * options.matches);
         const std::int64_t matchesPerGeneration = options.population * options.matches;
+        // One generation runs into the next on the stream of matches, on
+        // this process or over every rank.
         evoball::RankedMatchPool pool(ranks,
                                       static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)),
-                                      jobsOption->count() > 0);
+                                      jobsOption->count() > 0, overlapCapacity(state));
         // The checkpoint and the result files it implies are written while
         // the next batch plays, so the cores never wait for the disk; the
         // batch only reads the state they are written from. They are written
@@ -238,13 +240,6 @@ static int evolveMain(int argc, char** argv) {
             savePending = false;
             return true;
         };
-        // The last generation's line is written once the next batch plays:
-        // until then the cores wait for every moment the main thread takes.
-        std::optional<GenerationRecord> unreported;
-        const auto report = [&] {
-            if (unreported) progress.finished(*unreported);
-            unreported.reset();
-        };
         const auto saveIfDue = [&] {
             const auto now = std::chrono::steady_clock::now();
             if (!savePending || now < saveAt) return true;
@@ -253,24 +248,12 @@ static int evolveMain(int argc, char** argv) {
             saveAt = now + std::max<std::chrono::steady_clock::duration>(saveInterval, took * saveSlowdown);
             return written;
         };
-        // On this process alone, one generation runs into the next on a
-        // stream of matches; over several ranks they are played batch by
-        // batch.
-        const int threads = static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration));
-        std::unique_ptr<evoball::MatchStream> stream;
-        if (!pool.overRanks()) stream = std::make_unique<evoball::MatchStream>(threads, overlapCapacity(state));
         const auto play = [&](const std::vector<Genotype>& players,
                               const std::vector<evoball::MatchJob>& jobsToPlay, std::int64_t generation) {
-            if (stream) {
-                stream->start(players, jobsToPlay);
-            } else {
-                pool.start(players, jobsToPlay);
-            }
-            report();
+            pool.start(players, jobsToPlay);
             const bool written = saveIfDue();
             const auto onProgress = [&](std::size_t done) { progress.playing(generation, done); };
-            std::vector<MatchOutcome> outcomes = stream ? stream->finish(onProgress, progressInterval)
-                                                        : pool.finish(onProgress, progressInterval);
+            std::vector<MatchOutcome> outcomes = pool.finish(onProgress, progressInterval);
             if (!written) {
                 progress.close();
                 throw FileTrouble(error);
@@ -278,33 +261,21 @@ static int evolveMain(int argc, char** argv) {
             savePending = true;
             return outcomes;
         };
-        if (stream) {
-            GenerationHooks hooks;
-            hooks.interval = progressInterval;
-            hooks.playing = [&](std::int64_t generation, std::size_t done) { progress.playing(generation, done); };
-            hooks.ended = [&](const GenerationRecord& record) {
-                progress.finished(record);
-                savePending = true;
-                if (!saveIfDue()) {
-                    progress.close();
-                    throw FileTrouble(error);
-                }
-            };
-            const std::size_t rowsBefore = state.panelRecords.size();
-            playGenerations(state, generations, *stream, hooks);
-            // A panel row played after the last generation is in the state too.
-            if (state.panelRecords.size() != rowsBefore) savePending = true;
-        } else {
-            for (;;) {
-                const Batch batch = planBatch(state, generations);
-                if (batch.plan.jobs.empty()) break;
-                const std::vector<MatchOutcome> outcomes =
-                    play(batch.plan.players, batch.plan.jobs, state.generationsDone());
-                const GenerationRecord* record = concludeBatch(state, batch, outcomes);
-                if (record != nullptr) unreported = *record;
+        GenerationHooks hooks;
+        hooks.interval = progressInterval;
+        hooks.playing = [&](std::int64_t generation, std::size_t done) { progress.playing(generation, done); };
+        hooks.ended = [&](const GenerationRecord& record) {
+            progress.finished(record);
+            savePending = true;
+            if (!saveIfDue()) {
+                progress.close();
+                throw FileTrouble(error);
             }
-        }
-        report();
+        };
+        const std::size_t rowsBefore = state.panelRecords.size();
+        playGenerations(state, generations, pool.stream(), hooks);
+        // A panel row played after the last generation is in the state too.
+        if (state.panelRecords.size() != rowsBefore) savePending = true;
         // progress.png is drawn after the final selection, which it marks,
         // and before the final files replace the ones it reads.
         std::string drawingError;

@@ -120,8 +120,7 @@ void Overlap::place(Flight& f, std::size_t player, const Genotype& genotype) {
     for (std::size_t j : f.jobsOf[player]) {
         if (--f.missing[j] != 0) continue;
         const MatchJob& job = f.plan.jobs[j];
-        stream.add(MatchStream::Job{&f.plan.players[job.red], &f.plan.players[job.blue], job.clockSecond,
-                                    job.steps, tag | j});
+        stream.add(f.plan.players, job, tag | j);
     }
 }
 
@@ -188,8 +187,7 @@ void Overlap::startPanelIfDue() {
     panel->outcomes.resize(panel->jobs.size());
     for (std::size_t j = 0; j < panel->jobs.size(); ++j) {
         const MatchJob& job = panel->jobs[j];
-        stream.add(MatchStream::Job{&panel->players[job.red], &panel->players[job.blue], job.clockSecond,
-                                    job.steps, panelTag | j});
+        stream.add(panel->players, job, panelTag | j);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "tools/common/match_stream.hpp"
+#include "farm/match_stream.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
 // A run's generations played without a pause between them. The next

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/common/genotype_source.hpp"
-#include "tools/common/match_clocks.hpp"
+#include "match/genotype_source.hpp"
+#include "match/match_clocks.hpp"
 #include "tools/evolve/panel_players.hpp"
 
 namespace evoball {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/common/match_pool.hpp"
+#include "farm/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
 namespace evoball {

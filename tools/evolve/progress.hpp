@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/common/progress_line.hpp"
+#include "cli/progress_line.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
 namespace evoball {

@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "pool_players.hpp"
-#include "tools/common/match_clocks.hpp"
-#include "tools/common/random_streams.hpp"
+#include "match/match_clocks.hpp"
+#include "match/random_streams.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/common/match_pool.hpp"
+#include "farm/match_pool.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
 // The last stage of a run: a local search from the player the final

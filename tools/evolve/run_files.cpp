@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tools/common/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/panel.hpp"

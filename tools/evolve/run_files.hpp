@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/common/genotype_source.hpp"
+#include "match/genotype_source.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
 namespace evoball {

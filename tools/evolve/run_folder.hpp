@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/common/folder_lock.hpp"
+#include "files/folder_lock.hpp"
 #include "tools/evolve/evolution_state.hpp"
 
 namespace evoball {

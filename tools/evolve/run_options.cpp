@@ -1,6 +1,6 @@
 #include "tools/evolve/run_options.hpp"
 
-#include "tools/common/number_reader.hpp"
+#include "match/number_reader.hpp"
 
 namespace evoball {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/common/random_streams.hpp"
+#include "match/random_streams.hpp"
 #include "tools/evolve/breeding_random.hpp"
 
 namespace evoball {

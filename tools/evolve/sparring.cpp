@@ -1,6 +1,6 @@
 #include "tools/evolve/sparring.hpp"
 
-#include "tools/common/random_streams.hpp"
+#include "match/random_streams.hpp"
 #include "tools/evolve/breeding.hpp"
 
 namespace evoball {

@@ -6,12 +6,12 @@
 
 #include "controller/genotype.hpp"
 #include "controller/genotype_controller.hpp"
-#include "tools/common/checked_output.hpp"
-#include "tools/common/command_line.hpp"
-#include "tools/common/exit_status.hpp"
-#include "tools/common/genotype_source.hpp"
-#include "tools/common/guarded_main.hpp"
-#include "tools/explain/rule_text.hpp"
+#include "cli/checked_output.hpp"
+#include "cli/command_line.hpp"
+#include "cli/exit_status.hpp"
+#include "match/genotype_source.hpp"
+#include "cli/guarded_main.hpp"
+#include "match/rule_text.hpp"
 
 using namespace evoball;
 

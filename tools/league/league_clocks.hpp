@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tools/common/match_clocks.hpp"
-#include "tools/common/mix64.hpp"
-#include "tools/common/random_streams.hpp"
+#include "match/match_clocks.hpp"
+#include "match/mix64.hpp"
+#include "match/random_streams.hpp"
 
 namespace evoball {
 

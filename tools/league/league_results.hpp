@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/common/match_tally.hpp"
+#include "match/match_tally.hpp"
 #include "tools/league/bradley_terry.hpp"
 
 namespace evoball {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/common/match_pool.hpp"
+#include "farm/match_pool.hpp"
 #include "tools/league/league_results.hpp"
 
 namespace evoball {

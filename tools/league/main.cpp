@@ -10,20 +10,20 @@
 #include <system_error>
 #include <vector>
 
-#include "tools/common/atomic_file.hpp"
-#include "tools/common/checked_output.hpp"
-#include "tools/common/command_line.hpp"
-#include "tools/common/cores.hpp"
-#include "tools/common/exit_status.hpp"
-#include "tools/common/genotype_source.hpp"
-#include "tools/common/guarded_main.hpp"
-#include "tools/common/match_ranks.hpp"
-#include "tools/common/progress_line.hpp"
+#include "files/atomic_file.hpp"
+#include "cli/checked_output.hpp"
+#include "cli/command_line.hpp"
+#include "farm/cores.hpp"
+#include "cli/exit_status.hpp"
+#include "match/genotype_source.hpp"
+#include "cli/guarded_main.hpp"
+#include "farm/match_ranks.hpp"
+#include "cli/progress_line.hpp"
 #include "tools/league/league_clocks.hpp"
 #include "tools/league/league_pictures.hpp"
 #include "tools/league/league_report.hpp"
 #include "tools/league/league_schedule.hpp"
-#include "tools/common/picture_drawing.hpp"
+#include "files/picture_drawing.hpp"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <variant>
 
-#include "tools/common/exit_status.hpp"
-#include "tools/common/guarded_main.hpp"
-#include "tools/common/progress_line.hpp"
-#include "tools/record/offscreen_context.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/guarded_main.hpp"
+#include "cli/progress_line.hpp"
+#include "scene/offscreen_context.hpp"
 #include "tools/record/record_options.hpp"
 #include "tools/record/recording_file.hpp"
 #include "tools/record/video_encoder.hpp"
-#include "tools/scene/scene_painter.hpp"
+#include "scene/scene_painter.hpp"
 
 namespace evoball {
 

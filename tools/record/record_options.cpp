@@ -1,7 +1,7 @@
 #include "tools/record/record_options.hpp"
 
-#include "tools/common/command_line.hpp"
-#include "tools/scene/match_options.hpp"
+#include "cli/command_line.hpp"
+#include "scene/match_options.hpp"
 
 namespace evoball {
 

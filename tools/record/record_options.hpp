@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "tools/record/video_encoder.hpp"
-#include "tools/scene/match_choice.hpp"
+#include "scene/match_choice.hpp"
 
 namespace evoball {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/common/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 #include "tools/record/video_encoder.hpp"
 
 namespace evoball {

@@ -13,14 +13,14 @@
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
 #include "sim/status_line.hpp"
-#include "tools/common/checked_output.hpp"
-#include "tools/common/exit_status.hpp"
-#include "tools/common/genotype_source.hpp"
-#include "tools/common/guarded_main.hpp"
-#include "tools/common/match_play.hpp"
+#include "cli/checked_output.hpp"
+#include "cli/exit_status.hpp"
+#include "match/genotype_source.hpp"
+#include "cli/guarded_main.hpp"
+#include "match/match_play.hpp"
 #include "tools/run/run_options.hpp"
-#include "tools/run/trace_file.hpp"
-#include "tools/run/trace_row.hpp"
+#include "files/trace_file.hpp"
+#include "match/trace_row.hpp"
 
 namespace evoball {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "tools/common/command_line.hpp"
+#include "cli/command_line.hpp"
 
 namespace evoball {
 

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "controller/genotype_controller.hpp"
-#include "tools/common/default_genotypes.hpp"
+#include "match/default_genotypes.hpp"
 
 namespace evoball {
 

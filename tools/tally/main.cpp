@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/checked_output.hpp"
-#include "tools/common/command_line.hpp"
-#include "tools/common/cores.hpp"
-#include "tools/common/exit_status.hpp"
-#include "tools/common/genotype_source.hpp"
-#include "tools/common/guarded_main.hpp"
-#include "tools/common/match_clocks.hpp"
-#include "tools/common/match_pool.hpp"
-#include "tools/common/match_tally.hpp"
+#include "cli/checked_output.hpp"
+#include "cli/command_line.hpp"
+#include "farm/cores.hpp"
+#include "cli/exit_status.hpp"
+#include "match/genotype_source.hpp"
+#include "cli/guarded_main.hpp"
+#include "match/match_clocks.hpp"
+#include "farm/match_pool.hpp"
+#include "match/match_tally.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <X11/Xlib.h>
 
-#include "tools/common/exit_status.hpp"
-#include "tools/common/guarded_main.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/guarded_main.hpp"
 #include "tools/watch/watch_options.hpp"
 #include "tools/watch/watch_window.hpp"
 

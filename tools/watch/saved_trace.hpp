@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tools/common/atomic_file.hpp"
-#include "tools/run/trace_row.hpp"
+#include "files/atomic_file.hpp"
+#include "match/trace_row.hpp"
 
 namespace evoball {
 

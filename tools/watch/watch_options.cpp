@@ -1,8 +1,8 @@
 #include "tools/watch/watch_options.hpp"
 
-#include "tools/common/command_line.hpp"
-#include "tools/scene/match_options.hpp"
-#include "tools/watch/real_time_pace.hpp"
+#include "cli/command_line.hpp"
+#include "scene/match_options.hpp"
+#include "scene/real_time_pace.hpp"
 
 namespace evoball {
 

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "tools/scene/match_choice.hpp"
+#include "scene/match_choice.hpp"
 
 namespace evoball {
 

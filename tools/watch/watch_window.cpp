@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tools/scene/field_layout.hpp"
+#include "scene/field_layout.hpp"
 
 namespace evoball {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "tools/scene/playback.hpp"
-#include "tools/scene/scene_painter.hpp"
+#include "scene/playback.hpp"
+#include "scene/scene_painter.hpp"
 #include "tools/watch/human_side.hpp"
-#include "tools/watch/real_time_pace.hpp"
+#include "scene/real_time_pace.hpp"
 #include "tools/watch/saved_trace.hpp"
 
 namespace evoball {

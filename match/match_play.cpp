@@ -1,0 +1,159 @@
+#include "match/match_play.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "controller/genotype_controller.hpp"
+#include "sim/frame.hpp"
+
+namespace evoball {
+
+namespace {
+
+// The calling thread's rally buffer, kept from match to match, so that a
+// match does not grow a fresh one. Out of line so that a match looks it up
+// once: inside a shared object (the Python module) every use of a
+// thread_local is a call into the dynamic linker, too dear once per frame
+// (docs/replay.md has the figures).
+[[gnu::noinline]] std::vector<FrameProgress>& threadRally() {
+    thread_local std::vector<FrameProgress> rally;
+    return rally;
+}
+
+// The match playMatch and scoreMatch play: kicked off, its own generator
+// and the clock fixed.
+struct FixedClockMatch {
+    Random random;
+    MatchState match;
+
+    FixedClockMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond)
+        : match(std::make_unique<GenotypeController>(red), std::make_unique<GenotypeController>(blue),
+                random, CalendarClock::fixed(clockSecond)) {
+        match.kickOff();
+    }
+};
+
+}  // namespace
+
+double ballProgress(double x, double width, bool isRed) {
+    double own = isRed ? x : width - x;
+    if (own < 0.0) own = 0.0;
+    if (own > width) own = width;
+    return (width * 0.5 - own) / width;
+}
+
+bool replayRally(std::span<const FrameProgress> rally, StepResult firstGoal, std::int64_t s,
+                 std::int64_t steps, FrameCounters& counters, MatchOutcome& outcome,
+                 const std::function<bool()>* stopRequested) {
+    std::int32_t& scorer =
+        firstGoal == StepResult::rightGoal ? counters.rightGoals : counters.leftGoals;
+    const std::size_t period = rally.size();
+    std::size_t frame = 0;
+    while (s < steps) {
+        const std::int64_t look = s + std::min(steps - s, replayedFramesBetweenLooks);
+        for (; s < look; ++s) {
+            outcome.redProgress += rally[frame].red;
+            outcome.blueProgress += rally[frame].blue;
+            if (++frame == period) {
+                wrappingIncrement(scorer);
+                frame = 0;
+            }
+        }
+        if (s < steps && stopRequested != nullptr && (*stopRequested)()) return false;
+    }
+    outcome.redGoals = counters.leftGoals;
+    outcome.blueGoals = counters.rightGoals;
+    return true;
+}
+
+namespace {
+
+// The match of playMatch; stopRequested, when set, is asked at the looks
+// that playMatchUnlessStopped describes.
+std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genotype& blue,
+                                                std::uint32_t clockSecond, std::int64_t steps,
+                                                const std::function<bool()>* stopRequested) {
+    FixedClockMatch fixed(red, blue, clockSecond);
+    MatchState& match = fixed.match;
+    const double width = match.fieldSize.x;
+    FrameCounters counters;
+    MatchOutcome outcome;
+    const auto stopped = [&] { return stopRequested != nullptr && (*stopRequested)(); };
+
+    // With the clock fixed, every kick-off reseeds the generator with the
+    // same second and draws the same places, and genotype controllers keep
+    // nothing from one decision to the next: the match after a goal's
+    // kick-off is the very state the match started from. So the first rally
+    // repeats, frame for frame, until the match ends. It is played once and
+    // its frames are then replayed in order, which adds the same progress
+    // values in the same order and counts the same goals as playing on.
+    // Both loops run in stretches between two looks at the stop request;
+    // the stretches change nothing in the order of the additions.
+
+    std::vector<FrameProgress>& rally = threadRally();
+    rally.clear();
+    StepResult firstGoal = StepResult::playOn;
+    std::int64_t s = 0;
+    while (s < steps && firstGoal == StepResult::playOn) {
+        const std::int64_t look = s + std::min(steps - s, playedFramesBetweenLooks);
+        for (; s < look; ++s) {
+            const StepResult result = advanceFrame(match, counters);
+            const double x = match.ball.position.x;
+            const FrameProgress p{ballProgress(x, width, true), ballProgress(x, width, false)};
+            outcome.redProgress += p.red;
+            outcome.blueProgress += p.blue;
+            if (s < longestReplayedRally) rally.push_back(p);
+            if (result != StepResult::playOn && s < longestReplayedRally) {
+                firstGoal = result;
+                ++s;
+                break;
+            }
+        }
+        if (firstGoal == StepResult::playOn && s < steps && stopped()) return std::nullopt;
+    }
+    if (firstGoal != StepResult::playOn &&
+        !replayRally(rally, firstGoal, s, steps, counters, outcome, stopRequested)) {
+        return std::nullopt;
+    }
+    outcome.redGoals = counters.leftGoals;
+    outcome.blueGoals = counters.rightGoals;
+    return outcome;
+}
+
+}  // namespace
+
+MatchOutcome playMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
+                       std::int64_t steps) {
+    return *playFixedClockMatch(red, blue, clockSecond, steps, nullptr);
+}
+
+std::optional<MatchOutcome> playMatchUnlessStopped(const Genotype& red, const Genotype& blue,
+                                                   std::uint32_t clockSecond, std::int64_t steps,
+                                                   const std::function<bool()>& stopRequested) {
+    return playFixedClockMatch(red, blue, clockSecond, steps, &stopRequested);
+}
+
+FrameCounters scoreMatch(const Genotype& red, const Genotype& blue, std::uint32_t clockSecond,
+                         std::uint64_t steps) {
+    FixedClockMatch fixed(red, blue, clockSecond);
+    FrameCounters counters;
+    // The first rally repeats until the match ends (see playMatch): after
+    // the first goal on frame p, every p-th frame is a goal of the same side
+    // and no other frame is.
+    for (std::uint64_t s = 0; s < steps; ++s) {
+        const StepResult result = advanceFrame(fixed.match, counters);
+        if (result == StepResult::playOn) continue;
+        const std::uint64_t period = s + 1;
+        const std::uint64_t repeats = (steps - period) / period;
+        std::int32_t& scorer = result == StepResult::rightGoal ? counters.rightGoals : counters.leftGoals;
+        // scorer + repeats, wrapping around 2^32 as repeated increments would.
+        scorer = static_cast<std::int32_t>(static_cast<std::uint32_t>(scorer) +
+                                           static_cast<std::uint32_t>(repeats));
+        break;
+    }
+    counters.steps = static_cast<std::int32_t>(static_cast<std::uint32_t>(steps));
+    return counters;
+}
+
+}  // namespace evoball

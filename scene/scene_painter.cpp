@@ -1,0 +1,164 @@
+#include "scene/scene_painter.hpp"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/scene_colours.hpp"
+
+namespace evoball {
+
+namespace {
+
+// Segments of every disc's outline: round at 1000 pixels.
+constexpr int discSegments = 48;
+
+void setColour(SceneColour c) { glColor3f(c.r, c.g, c.b); }
+
+void fillRectangle(float left, float bottom, float right, float top) {
+    glBegin(GL_QUADS);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+    glVertex2f(left, top);
+    glEnd();
+}
+
+// The unit circle's points, computed once.
+struct CirclePoints {
+    float x[discSegments + 1];
+    float y[discSegments + 1];
+    CirclePoints() {
+        const double turn = 6.283185307179586;
+        for (int i = 0; i <= discSegments; ++i) {
+            x[i] = static_cast<float>(std::cos(turn * i / discSegments));
+            y[i] = static_cast<float>(std::sin(turn * i / discSegments));
+        }
+    }
+};
+const CirclePoints& circle() {
+    static const CirclePoints points;
+    return points;
+}
+
+void fillDisc(Vec2 centre, float radius) {
+    const float cx = static_cast<float>(centre.x), cy = static_cast<float>(centre.y);
+    const CirclePoints& unit = circle();
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex2f(cx, cy);
+    for (int i = 0; i <= discSegments; ++i) {
+        glVertex2f(cx + radius * unit.x[i], cy + radius * unit.y[i]);
+    }
+    glEnd();
+}
+
+void strokeCircle(float cx, float cy, float radius) {
+    const CirclePoints& unit = circle();
+    glBegin(GL_LINE_LOOP);
+    for (int i = 0; i < discSegments; ++i) {
+        glVertex2f(cx + radius * unit.x[i], cy + radius * unit.y[i]);
+    }
+    glEnd();
+}
+
+void drawLine(float x0, float y0, float x1, float y1) {
+    glBegin(GL_LINES);
+    glVertex2f(x0, y0);
+    glVertex2f(x1, y1);
+    glEnd();
+}
+
+void drawShape(const FieldShape& shape) {
+    const float* n = shape.at;
+    setColour(shape.colour);
+    if (shape.lineWidth > 0.0f) glLineWidth(shape.lineWidth);
+    switch (shape.kind) {
+        case FieldShape::Kind::rectangle:
+            fillRectangle(n[0], n[1], n[2], n[3]);
+            break;
+        case FieldShape::Kind::disc:
+            fillDisc(Vec2{n[0], n[1]}, n[2]);
+            break;
+        case FieldShape::Kind::circle:
+            strokeCircle(n[0], n[1], n[2]);
+            break;
+        case FieldShape::Kind::line:
+            drawLine(n[0], n[1], n[2], n[3]);
+            break;
+        case FieldShape::Kind::triangle:
+            glBegin(GL_TRIANGLES);
+            glVertex2f(n[0], n[1]);
+            glVertex2f(n[2], n[3]);
+            glVertex2f(n[4], n[5]);
+            glEnd();
+            break;
+    }
+}
+
+}  // namespace
+
+ScenePainter::ScenePainter() { makeFonts(16, 10); }
+
+void ScenePainter::makeFonts(int score, int statusSize) {
+    scoreSize = score;
+    scoreFace = std::make_unique<TextFace>(sceneFontFile(), score);
+    const TextFace& status = statusFace(statusSize);
+    if (!scoreFace->loaded())
+        error_ = scoreFace->error();
+    else if (!status.loaded())
+        error_ = status.error();
+}
+
+const TextFace& ScenePainter::statusFace(int pixelSize) {
+    std::unique_ptr<TextFace>& face = statusFaces[pixelSize];
+    if (!face) face = std::make_unique<TextFace>(sceneFontFile(), pixelSize);
+    return *face;
+}
+
+void ScenePainter::drawCaptionLine(const CaptionLine& line, const TextFace& face, int width) {
+    int lineWidth = 0;
+    for (const CaptionPiece& piece : line.pieces) lineWidth += face.width(piece.text);
+    int x = std::max(0, (width - lineWidth) / 2);
+    for (const CaptionPiece& piece : line.pieces) {
+        setColour(piece.colour);
+        face.draw(x, line.baseline, piece.text);
+        x += face.width(piece.text);
+    }
+}
+
+void ScenePainter::draw(const SceneFrame& frame, const SceneCaption& caption, int width,
+                        int height) {
+    const TextMeasure measure = [this](std::string_view text, int size) { return statusFace(size).width(text); };
+    const ScenePicture picture = scenePicture(frame, caption, width, height, &measure);
+    const FieldLayout& layout = picture.layout;
+    if (scoreSize != picture.score.pixelSize) makeFonts(picture.score.pixelSize, picture.status.pixelSize);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glShadeModel(GL_FLAT);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(backgroundColour.r, backgroundColour.g, backgroundColour.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glPushMatrix();
+    glTranslated(layout.originX, layout.originY, 0.0);
+    glScaled(layout.scale, layout.scale, 1.0);
+    for (const FieldShape& shape : picture.field) drawShape(shape);
+    glPopMatrix();
+
+    if (!ready()) return;
+    setColour(captionBandColour);
+    fillRectangle(0.0f, static_cast<float>(height - layout.captionHeight),
+                  static_cast<float>(width), static_cast<float>(height));
+    drawCaptionLine(picture.score, *scoreFace, width);
+    drawCaptionLine(picture.status, statusFace(picture.status.pixelSize), width);
+}
+
+}  // namespace evoball

@@ -1,0 +1,370 @@
+// The planned decision against the rules followed literally: every planned
+// feature against computeFeatures, every planned force against the reference
+// controller, bit for bit, over many genotypes, situations and field sizes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "controller/reference_controller.hpp"
+#include "controller/genotype_controller.hpp"
+#include "tests/support/genotype_builder.hpp"
+#include "perception/feature_plan.hpp"
+#include "sim/frame.hpp"
+#include "tests/support/test_support.hpp"
+
+using namespace evoball;
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Draws for the test's situations, independent of the game's generator.
+class Draws {
+public:
+    explicit Draws(std::uint64_t seed) : state(seed) {}
+    std::uint64_t next() {  // splitmix64
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [low, high), or now and then a value that breaks arithmetic.
+    double value(double low, double high) {
+        static constexpr double awkward[] = {nan, inf, -inf, -0.0, 0.0, 1e300, -4e-310, 50.0};
+        if (next() % 16 == 0) return awkward[next() % std::size(awkward)];
+        return low + (high - low) * static_cast<double>(next() >> 11) * 0x1.0p-53;
+    }
+    Body body() {
+        return Body{{value(-20, 120), value(-20, 120)}, {value(-30, 30), value(-30, 30)}, 1.0};
+    }
+
+private:
+    std::uint64_t state;
+};
+
+// The same bits; or both not a number, whatever their sign and payload: the
+// compiler may commute the operands of a sum, which changes which of two NaN
+// operands the result carries, so NaN bits are not part of any result.
+::testing::AssertionResult sameValue(double got, double expected) {
+    if (bitsOf(got) == bitsOf(expected) || (got != got && expected != expected)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << got << " (bits " << std::hex << bitsOf(got)
+                                         << ") against " << expected << " (bits "
+                                         << bitsOf(expected) << ")";
+}
+
+Genotype randomGenotype(Draws& draws) {
+    Genotype bits;
+    for (auto& bit : bits) bit = draws.next() & 1;
+    return bits;
+}
+
+// The field of every match, then fields on which W − x, W / H and the
+// multiples round differently or do not exist.
+const Vec2 fields[] = {{100, 100}, {200, 50}, {0.1, 3}, {100, 0}, {-0.0, 7}};
+
+}  // namespace
+
+// Every feature planned at once: each computed or read in place with the
+// bits computeFeatures writes.
+TEST(FeaturePlan, EachFeatureHasTheBitsComputeFeaturesWrites) {
+    FeatureOps<featureCount> ops;
+    int nextSlot = firstSlotValue;
+    std::array<int, featureCount> where{};
+    for (int code = 0; code < featureCount; ++code) where[code] = planFeature(code, ops, nextSlot);
+    // 12 lengths, 6 edge differences, 65 dot products and 15 field features
+    // are computed; the 24 components and 6 edge coordinates are read in place.
+    EXPECT_EQ(ops.size(), 12 + 6 + 65 + 15);
+    Draws draws(1);
+    std::vector<double> values(firstSlotValue + featureCount);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+        const Vec2 field = fields[trial % std::size(fields)];
+        const bool isRed = trial % 2 == 0;
+        FeatureVector full;
+        DirectionTable fullTable;
+        computeFeatures(full, fullTable, self, ball, opponent, field, isRed);
+        fillPlannedInputs(values.data(), viewOf(self, ball, opponent, field.x, isRed), field);
+        computeFeatureOps(ops, values.data(), field, fieldFeatures(field));
+        for (int k = 0; k < directionCount; ++k) {
+            ASSERT_TRUE(sameValue(values[entryValue(k)], fullTable[k].x)) << "entry " << k;
+            ASSERT_TRUE(sameValue(values[entryValue(k) + 1], fullTable[k].y)) << "entry " << k;
+        }
+        for (int code = 0; code < featureCount; ++code) {
+            ASSERT_TRUE(sameValue(values[where[code]], full[code]))
+                << "feature " << code << ", trial " << trial;
+        }
+    }
+}
+
+TEST(FeaturePlan, CoordinatesAreReadInPlace) {
+    const int self = firstPositionValue, opponent = self + 2, ball = self + 4;
+    const struct {
+        int code;
+        int value;
+    } cases[] = {{12, self + 1},      {14, self},          {16, opponent + 1}, {18, opponent},
+                 {20, ball + 1},      {22, ball},          {89, entryValue(4)},
+                 {90, entryValue(4) + 1}, {111, entryValue(15)}, {112, entryValue(15) + 1},
+                 {13, -1}, {15, -1}, {19, -1}, {23, -1}, {0, -1}, {24, -1}, {88, -1}, {113, -1},
+                 {127, -1}};
+    for (const auto& c : cases) EXPECT_EQ(coordinateValue(c.code), c.value) << c.code;
+}
+
+// For each of the 16 outcome patterns, the plan's way of evaluating (A only
+// when it can matter, B only when it still matters given A) must reach the
+// outcome bit of every pair (A, B).
+TEST(DecisionPlan, SkipsOnlyConditionsThatCannotChangeTheOutcome) {
+    for (int pattern = 0; pattern < 16; ++pattern) {
+        GenotypeBuilder g;
+        for (int o = 0; o < 4; ++o) g.bits[outcomeOffset + o] = (pattern >> o) & 1;
+        const GenotypeController controller(g.bits);
+        const DecisionPlan& plan = controller.plan();
+        if (pattern == 0) {
+            EXPECT_EQ(plan.liveRules, 0) << "a rule that never fires is left out";
+            continue;
+        }
+        ASSERT_EQ(plan.liveRules, 1);
+        const PlannedRule& rule = plan.rules[0];
+        for (const bool a : {false, true}) {
+            for (const bool b : {false, true}) {
+                int outcome = rule.readsA && a ? 1 : 0;
+                if (rule.needsB[outcome] && b) outcome += 2;
+                const bool expected = (pattern >> ((a ? 1 : 0) + (b ? 2 : 0))) & 1;
+                EXPECT_EQ(rule.outcome[outcome], expected)
+                    << "pattern " << pattern << ", A " << a << ", B " << b;
+            }
+        }
+    }
+}
+
+TEST(DecisionPlan, ReadsOnlyWhatTheRulesThatCanFireRead) {
+    // Rule 1 fires when A and not B: A's features (3, 22) are read at every
+    // decision, B's (5, 113) only when A holds. Rule 4 compares features 40
+    // and 41 but never fires.
+    GenotypeBuilder g;
+    const int r1 = ruleBits, r4 = 4 * ruleBits;
+    g.condition(r1 + conditionAOffset, 8, 3, false, 16, 22)
+        .condition(r1 + conditionBOffset, -4, 5, true, 2, 113)
+        .at(r1 + outcomeOffset, "0100")
+        .action(1, 0, 16, 7)
+        .action(1, 1, 8, 12)
+        .action(1, 2, 4, 7)
+        .condition(r4 + conditionAOffset, 8, 40, false, 8, 41)
+        .action(4, 0, 16, 9);
+    const DecisionPlan plan = GenotypeController(g.bits).plan();
+    ASSERT_EQ(plan.liveRules, 1);
+    const PlannedRule& rule = plan.rules[0];
+    // Feature 3, |d7|, is the one early computation; 22, the ball's x, is read
+    // in place.
+    ASSERT_EQ(plan.early.size(), 1);
+    EXPECT_EQ(plan.early.ends[lengthGroup], 1);
+    EXPECT_EQ(plan.early.ops[0].a, entryValue(7));
+    EXPECT_EQ(rule.a.valueA, plan.early.ops[0].slot);
+    EXPECT_EQ(rule.a.valueB, firstPositionValue + 4);
+    EXPECT_TRUE(rule.readsA);
+    EXPECT_FALSE(rule.needsB[0]);
+    EXPECT_TRUE(rule.needsB[1]);
+    // |d9| and field feature 113 are computed only when B is evaluated.
+    ASSERT_EQ(rule.late.size(), 2);
+    EXPECT_EQ(rule.late.ends[lengthGroup], 1);
+    EXPECT_EQ(rule.late.ops[0].a, entryValue(9));
+    EXPECT_EQ(rule.late.ops[1].a, 0);
+    EXPECT_EQ(rule.b.valueA, rule.late.ops[0].slot);
+    EXPECT_EQ(rule.b.valueB, rule.late.ops[1].slot);
+    EXPECT_TRUE(plan.readsFieldFeatures);
+    EXPECT_EQ(rule.actions[1].entry, entryValue(12));
+}
+
+namespace {
+
+// The engines a planned decision is tested with: compiled where this build
+// and processor can compile (else the controller falls back to the
+// interpreter, which the test then checks twice), and interpreted.
+const DecisionEngine engines[] = {DecisionEngine::compiled, DecisionEngine::interpreted};
+
+}  // namespace
+
+TEST(PlannedDecision, CompiledWhereverDecisionsCanBeCompiled) {
+    Draws draws(5);
+    const Genotype bits = randomGenotype(draws);
+    EXPECT_EQ(GenotypeController(bits, DecisionEngine::compiled).decidesCompiled(),
+              canCompileDecisions());
+    EXPECT_FALSE(GenotypeController(bits, DecisionEngine::interpreted).decidesCompiled());
+    // The default is automatic, which compiles a new plan only later, unless
+    // EVOBALL_DECISIONS names another engine.
+    const char* chosen = std::getenv("EVOBALL_DECISIONS");
+    const std::string named = chosen ? chosen : "";
+    EXPECT_EQ(defaultDecisionEngine(), named == "interpreted" ? DecisionEngine::interpreted
+                                       : named == "compiled"  ? DecisionEngine::compiled
+                                                              : DecisionEngine::automatic);
+    EXPECT_EQ(GenotypeController(randomGenotype(draws)).decidesCompiled(),
+              canCompileDecisions() && named == "compiled");
+#if defined(__x86_64__) && defined(EVOBALL_EXPECT_COMPILED_DECISIONS)
+    EXPECT_TRUE(canCompileDecisions()) << "this build should compile decisions";
+#endif
+}
+
+// A plan is compiled once: every controller of it shares the code, also
+// those of genotypes that differ only in bits the plan does not read.
+TEST(PlannedDecision, ControllersOfOnePlanShareTheirCompiledDecision) {
+    if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
+    Draws draws(6);
+    Genotype bits = randomGenotype(draws);
+    for (int o = 0; o < 4; ++o) bits[outcomeOffset + o] = 0;  // rule 0 never fires
+    Genotype sameRules = bits;
+    sameRules[conditionAOffset] ^= 1;  // a bit of rule 0, which is left out
+    Genotype otherRules = bits;
+    otherRules[ruleBits + ruleWeightOffset + 1] ^= 1;  // rule 1's weight
+    const auto plan = [](const Genotype& g) {
+        return GenotypeController(g, DecisionEngine::interpreted).plan();
+    };
+    EXPECT_EQ(planSignature(plan(bits)), planSignature(plan(sameRules)));
+    EXPECT_NE(planSignature(plan(bits)), planSignature(plan(otherRules)));
+    const std::shared_ptr<const CompiledDecision> first = compiledDecision(plan(bits), true);
+    ASSERT_TRUE(first);
+    const std::uint64_t compiled = decisionCompilations();
+    EXPECT_EQ(compiledDecision(plan(sameRules), false).get(), first.get());
+    EXPECT_EQ(decisionCompilations(), compiled);
+    // A new plan is compiled unasked at its compileAtRequest-th request.
+    for (int request = 1; request < compileAtRequest; ++request) {
+        EXPECT_FALSE(compiledDecision(plan(otherRules), false)) << request;
+    }
+    const auto other = compiledDecision(plan(otherRules), false);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other.get(), first.get());
+    EXPECT_EQ(decisionCompilations(), compiled + 1);
+}
+
+// An automatic controller of a new plan interprets its first
+// compileAfterDecisions decisions and then runs compiled code, with the
+// interpreter's forces all along.
+TEST(PlannedDecision, AutomaticControllersCompileAfterTheirFirstDecisions) {
+    if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
+    Draws draws(8);
+    const Genotype bits = randomGenotype(draws);
+    GenotypeController automatic(bits, DecisionEngine::automatic);
+    GenotypeController interpreted(bits, DecisionEngine::interpreted);
+    for (std::uint32_t decision = 0; decision < compileAfterDecisions + 100; ++decision) {
+        EXPECT_EQ(automatic.decidesCompiled(), decision >= compileAfterDecisions) << decision;
+        const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+        const Vec2 field = fields[decision % std::size(fields)];
+        Vec2 expected, got;
+        interpreted.decide(expected, self, ball, opponent, field, decision % 3 == 0);
+        automatic.decide(got, self, ball, opponent, field, decision % 3 == 0);
+        ASSERT_TRUE(sameValue(got.x, expected.x)) << decision;
+        ASSERT_TRUE(sameValue(got.y, expected.y)) << decision;
+    }
+    // Another controller of the plan now runs compiled from the start.
+    EXPECT_TRUE(GenotypeController(bits, DecisionEngine::automatic).decidesCompiled());
+}
+
+TEST(PlannedDecision, MatchesTheReferenceControllerForRandomGenotypesAndSituations) {
+    for (const DecisionEngine engine : engines) {
+        Draws draws(2);
+        int fired = 0;
+        for (int genotype = 0; genotype < 1500; ++genotype) {
+            const Genotype bits = randomGenotype(draws);
+            GenotypeController planned(bits, engine);
+            ReferenceController plain(bits);
+            for (int trial = 0; trial < 40; ++trial) {
+                const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+                const Vec2 field = fields[trial % std::size(fields)];
+                const bool isRed = trial % 2 == 0;
+                Vec2 expected{1, 2};
+                Vec2 got{3, 4};
+                plain.decide(expected, self, ball, opponent, field, isRed);
+                planned.decide(got, self, ball, opponent, field, isRed);
+                ASSERT_TRUE(sameValue(got.x, expected.x))
+                    << "genotype " << genotype << ", " << trial << ", compiled "
+                    << planned.decidesCompiled();
+                ASSERT_TRUE(sameValue(got.y, expected.y))
+                    << "genotype " << genotype << ", " << trial << ", compiled "
+                    << planned.decidesCompiled();
+                if (expected.x != 0.0 || expected.y != 0.0) ++fired;
+            }
+        }
+        EXPECT_GT(fired, 1500 * 40 / 4) << "most decisions should push somewhere";
+    }
+}
+
+// Genotypes whose six rules all fire and read many different features, and
+// B conditions evaluated for one value of A: the most values a compiled
+// decision keeps at once.
+TEST(PlannedDecision, CompiledDecisionsOfCrowdedPlansMatchTheReferenceController) {
+    Draws draws(7);
+    int crowded = 0;
+    for (int genotype = 0; genotype < 3000; ++genotype) {
+        Genotype bits = randomGenotype(draws);
+        for (int r = 0; r < ruleCount; ++r) {  // outcome A and not B, or B and not A
+            const int o = ruleBits * r + outcomeOffset;
+            const bool aOnly = draws.next() & 1;
+            bits[o] = 0;
+            bits[o + 1] = aOnly;
+            bits[o + 2] = !aOnly;
+            bits[o + 3] = draws.next() & 1;
+        }
+        GenotypeController compiled(bits, DecisionEngine::compiled);
+        ReferenceController plain(bits);
+        const DecisionPlan& plan = compiled.plan();
+        int late = 0;
+        for (int r = 0; r < plan.liveRules; ++r) late += plan.rules[r].late.size();
+        if (plan.early.size() + late >= 14 && late >= 2) ++crowded;
+        for (int trial = 0; trial < 20; ++trial) {
+            const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+            const Vec2 field = fields[trial % std::size(fields)];
+            const bool isRed = trial % 2 == 1;
+            Vec2 expected, got;
+            plain.decide(expected, self, ball, opponent, field, isRed);
+            compiled.decide(got, self, ball, opponent, field, isRed);
+            ASSERT_TRUE(sameValue(got.x, expected.x)) << "genotype " << genotype << ", " << trial;
+            ASSERT_TRUE(sameValue(got.y, expected.y)) << "genotype " << genotype << ", " << trial;
+        }
+    }
+    EXPECT_GT(crowded, 300) << "the genotypes should crowd the registers";
+}
+
+// Whole matches: the planned controllers and the reference ones leave every
+// state of every frame identical, through contacts, walls and goals.
+TEST(PlannedDecision, WholeMatchesEqualThoseOfTheReferenceController) {
+    const std::string data = EVOBALL_TEST_DATA;
+    Random source;
+    const CalendarClock clock = CalendarClock::fixed(1);
+    const GenotypeController red((data + "/golden-red.txt").c_str(), source, clock);
+    const GenotypeController blue((data + "/golden-blue.txt").c_str(), source, clock);
+    Draws draws(3);
+    const std::pair<Genotype, Genotype> pairs[] = {
+        {red.genotype(), blue.genotype()},
+        {randomGenotype(draws), randomGenotype(draws)},
+        {randomGenotype(draws), red.genotype()},
+    };
+    for (const auto& [engine, pair] : {std::pair{engines[0], 0}, {engines[0], 1}, {engines[0], 2},
+                                       {engines[1], 0}, {engines[1], 1}, {engines[1], 2}}) {
+        const auto& [redBits, blueBits] = pairs[pair];
+        Random plannedRandom, plainRandom;
+        MatchState planned(std::make_unique<GenotypeController>(redBits, engine),
+                           std::make_unique<GenotypeController>(blueBits, engine), plannedRandom,
+                           CalendarClock::fixed(4242));
+        MatchState plain(std::make_unique<ReferenceController>(redBits),
+                         std::make_unique<ReferenceController>(blueBits), plainRandom,
+                         CalendarClock::fixed(4242));
+        planned.kickOff();
+        plain.kickOff();
+        FrameCounters plannedCount, plainCount;
+        for (int frame = 0; frame < 3000; ++frame) {
+            advanceFrame(planned, plannedCount);
+            advanceFrame(plain, plainCount);
+            StateHash a, b;
+            a.add(planned);
+            b.add(plain);
+            ASSERT_EQ(a.value(), b.value()) << "frame " << frame;
+        }
+        EXPECT_EQ(plannedCount.rightGoals, plainCount.rightGoals);
+        EXPECT_EQ(plannedCount.leftGoals, plainCount.leftGoals);
+    }
+}
