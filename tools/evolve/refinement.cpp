@@ -7,6 +7,7 @@
 #include "tools/common/match_clocks.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
+#include "tools/evolve/lineages.hpp"
 
 namespace evoball {
 
@@ -92,9 +93,12 @@ RefinePool refinePool(const EvolutionState& state) {
     for (const PanelMember& member : state.pool) addOnce(pool.players, member.genotype);
     const std::int64_t done = state.generationsDone();
     const std::int64_t champions = std::min(refineHallOfFameOpponents, done);
-    for (std::int64_t i = 0; i < champions; ++i) {
-        const std::int64_t g = (2 * i + 1) * done / (2 * champions);
-        addOnce(pool.players, state.hallOfFame[static_cast<std::size_t>(g)]);
+    for (std::int64_t k = 0; k < lineageCount(state); ++k) {
+        const EvolutionState& l = lineageState(state, k);
+        for (std::int64_t i = 0; i < champions; ++i) {
+            const std::int64_t g = (2 * i + 1) * done / (2 * champions);
+            addOnce(pool.players, l.hallOfFame[static_cast<std::size_t>(g)]);
+        }
     }
     const Genotype zero{};
     std::erase(pool.players, zero);
@@ -109,7 +113,7 @@ RefinePool refinePool(const EvolutionState& state) {
 std::int64_t refineRoundsFor(const EvolutionState& state, const RefinePool& pool) {
     if (!(state.options.refineShare > 0.0)) return 0;
     const double evolution = static_cast<double>(state.options.population * state.options.matches *
-                                                 state.generationsDone());
+                                                 state.generationsDone() * lineageCount(state));
     // The round itself, and the confirmation that most rounds play.
     const std::int64_t perRound =
         (refineChildren + 1) * poolMatches(pool, refineRoundClocks) + 2 * poolMatches(pool, refineConfirmClocks);

@@ -31,6 +31,13 @@ struct RunOptions {
     // generations, 0 to maximumRefineShare; 0 skips the refinement and
     // best.txt is the final selection's choice. Changing it changes best.txt.
     double refineShare = 1.0;
+    // Lineages bred side by side, 1 to maximumLineages: each its own
+    // population and hall of fame, bred from its own seed (lineage 0 from
+    // the run's, so one lineage breeds as a run without lineages did). They
+    // meet only in the final selection and the refinement, which measure
+    // the players of every lineage against the champions of all. A run
+    // costs as much more as it has lineages. Changing it changes best.txt.
+    std::int64_t lineages = 1;
 };
 
 // Bounds on the options, chosen so that every count the run derives from
@@ -44,6 +51,7 @@ inline constexpr std::int64_t maximumMatchesPerGeneration = 1000000;
 inline constexpr std::int64_t maximumSteps = 1000000000;
 inline constexpr std::int64_t maximumGenerations = 1000000000;
 inline constexpr double maximumRefineShare = 100.0;
+inline constexpr std::int64_t maximumLineages = 64;
 
 // Why these options cannot make a run ("--population must be at least 4,
 // not 3"), or an empty string when they can.
@@ -52,7 +60,7 @@ std::string invalidOption(const RunOptions& options);
 // Which run options were given on the command line.
 struct OptionsGiven {
     bool population = true, matches = true, steps = true, mutation = true, seed = true,
-         panelEvery = true, refineShare = true;
+         panelEvery = true, refineShare = true, lineages = true;
 };
 
 // The first of the given run options in which a and b differ, as
