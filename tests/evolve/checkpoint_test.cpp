@@ -11,7 +11,9 @@
 #include "tools/evolve/generation.hpp"
 #include "tools/evolve/lineages.hpp"
 #include "tools/evolve/panel.hpp"
+#include "tools/evolve/record_fields.hpp"
 #include "tools/evolve/refinement.hpp"
+#include "tools/evolve/run_files.hpp"
 #include "tools/evolve/sparring.hpp"
 #include "tools/evolve/run_options.hpp"
 
@@ -134,6 +136,40 @@ TEST(Checkpoint, ReadsBackToTheSameState) {
     EXPECT_EQ(bitsOf(back.refinement.records[1].playerScore), bitsOf(state.refinement.records[1].playerScore));
     // Every other field too, bit for bit: the text is the same.
     EXPECT_EQ(checkpointText(back), text);
+}
+
+// Every field of the record table is written, read back bit for bit and
+// logged under its name, in the table's order: a field added to the table
+// goes everywhere.
+TEST(Checkpoint, EveryRecordFieldReadsBackAndIsLogged) {
+    EvolutionState state = threeGenerations();
+    GenerationRecord& r = state.records[1];
+    std::int64_t k = 1;
+    for (const RecordField& field : recordFields) {
+        if (field.real != nullptr) r.*field.real = 0.125 * static_cast<double>(k++) / 3.0;
+    }
+    r.goalsFor = 11;
+    r.goalsAgainst = 12;
+    r.distinct = 3;
+    r.matchesPlayed = 1234;
+    r.swept = 1;
+    EvolutionState back;
+    std::string error;
+    ASSERT_TRUE(parseCheckpoint(checkpointText(state), back, error)) << error;
+    std::string header;
+    for (const RecordField& field : recordFields) {
+        header += std::string(field.name) + ",";
+        if (field.real != nullptr) {
+            EXPECT_EQ(bitsOf(back.records[1].*field.real), bitsOf(r.*field.real)) << field.name;
+        } else {
+            EXPECT_EQ(back.records[1].*field.whole, r.*field.whole) << field.name;
+        }
+    }
+    const std::string log = logText(back.records);
+    EXPECT_EQ(log.substr(0, log.find('\n')), header + "swept_share");
+    EXPECT_NE(log.find("\n1,0.041667,0.083333,0.125000,0.166667,0.208333,11,12,0.2500,3,0.29,1234,1,"),
+              std::string::npos)
+        << log;
 }
 
 TEST(Checkpoint, RecognisesDamage) {

@@ -11,6 +11,7 @@
 #include "tools/common/number_reader.hpp"
 #include "tools/evolve/lineages.hpp"
 #include "tools/evolve/panel.hpp"
+#include "tools/evolve/record_fields.hpp"
 
 namespace evoball {
 
@@ -121,7 +122,7 @@ std::string controlCharacterProblem(const std::string& text) {
 // Largest count a checkpoint line may hold (goals, matches, wins): far
 // beyond any run's, and small enough that sums and doubles of counts stay
 // exact in 64 bits and in doubles.
-constexpr std::int64_t largestCount = std::int64_t{1} << 52;
+constexpr std::int64_t largestCount = largestRecordCount;
 
 // Reads the numbers of a line with the command line's own readers
 // (readWholeNumber and readReal: plain decimal, no blank, sign, base prefix
@@ -258,26 +259,28 @@ bool splitFields(const std::string& text, std::size_t count, std::vector<std::st
 
 // Each reader of a line's fields returns "" when they read, or what is wrong.
 
-// The fields are named after log.csv's columns.
+// The fields are named after log.csv's columns (recordFields).
 std::string recordProblem(const std::string& text, int version, std::int64_t population, GenerationRecord& r) {
     std::vector<std::string> f;
-    const std::size_t fields = version >= 6 ? 13 : 12;
+    const std::size_t fields = recordFieldsIn(version);
     if (!splitFields(text, fields, f)) return "it does not hold " + std::to_string(fields) + " fields";
     FieldReading read;
-    read.whole(f[0], "generation", 0, maximumGenerations - 1, r.generation);
-    read.real(f[1], "best", r.best);
-    read.real(f[2], "median", r.median);
-    read.real(f[3], "mean", r.mean);
-    read.real(f[4], "sd", 0.0, std::numeric_limits<double>::max(), r.deviation);
-    read.real(f[5], "worst", r.worst);
-    read.whole(f[6], "goals_for", 0, largestCount, r.goalsFor);
-    read.whole(f[7], "goals_against", 0, largestCount, r.goalsAgainst);
-    read.real(f[8], "goalless", 0.0, 1.0, r.goalless);
-    read.whole(f[9], "distinct", 1, population, r.distinct);
-    read.real(f[10], "hamming", 0.0, genotypeBits, r.hamming);
-    read.whole(f[11], "matches", 0, largestCount, r.matchesPlayed);
-    r.swept = -1;
-    if (fields == 13) read.placeOrNone(f[12], "swept", 1, r.swept);
+    r = GenerationRecord{};
+    std::size_t at = 0;
+    for (const RecordField& field : recordFields) {
+        if (version < field.since) continue;
+        const std::string& value = f[at++];
+        if (field.real != nullptr) {
+            read.real(value, field.name, field.minimum, field.maximum, r.*field.real);
+            continue;
+        }
+        const auto maximum = field.maximum == upToPopulation ? population : static_cast<std::int64_t>(field.maximum);
+        if (field.minimum < 0) {
+            read.placeOrNone(value, field.name, maximum, r.*field.whole);
+        } else {
+            read.whole(value, field.name, static_cast<std::int64_t>(field.minimum), maximum, r.*field.whole);
+        }
+    }
     return read.problem;
 }
 
@@ -357,18 +360,16 @@ void appendBreeding(std::string& text, const EvolutionState& state) {
     }
     for (const GenerationRecord& r : state.records) {
         text += "record ";
-        text += std::to_string(r.generation);
-        for (double value : {r.best, r.median, r.mean, r.deviation, r.worst}) {
-            text += ',';
-            appendExact(text, value);
+        bool first = true;
+        for (const RecordField& field : recordFields) {
+            if (!first) text += ',';
+            first = false;
+            if (field.real != nullptr) {
+                appendExact(text, r.*field.real);
+            } else {
+                text += std::to_string(r.*field.whole);
+            }
         }
-        appendFields(text, {r.goalsFor, r.goalsAgainst});
-        text += ',';
-        appendExact(text, r.goalless);
-        appendFields(text, {r.distinct});
-        text += ',';
-        appendExact(text, r.hamming);
-        appendFields(text, {r.matchesPlayed, r.swept});
         text += '\n';
     }
     for (const PanelRecord& row : state.panelRecords) {

@@ -8,14 +8,15 @@
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/lineages.hpp"
 #include "tools/evolve/panel.hpp"
+#include "tools/evolve/record_fields.hpp"
 
 namespace evoball {
 
 std::string logText(const std::vector<GenerationRecord>& records) {
-    std::string text =
-        "generation,best,median,mean,sd,worst,goals_for,goals_against,goalless,distinct,hamming,"
-        "matches,swept,swept_share\n";
-    char line[512];
+    std::string text;
+    for (const RecordField& field : recordFields) text += std::string(field.name) + ",";
+    text += "swept_share\n";
+    char value[64];
     // The sweeps among the last sweptWindow generations whose sweep is known.
     std::int64_t sweeps = 0, known = 0;
     for (std::size_t g = 0; g < records.size(); ++g) {
@@ -28,18 +29,22 @@ std::string logText(const std::vector<GenerationRecord>& records) {
             sweeps -= records[g - sweptWindow].swept;
             --known;
         }
-        char swept[64] = ",";
-        if (r.swept >= 0) {
-            std::snprintf(swept, sizeof swept, "%lld,%.2f", static_cast<long long>(r.swept),
-                          static_cast<double>(sweeps) / static_cast<double>(known));
+        for (const RecordField& field : recordFields) {
+            if (field.real != nullptr) {
+                std::snprintf(value, sizeof value, field.logFormat, r.*field.real);
+            } else if (field.minimum < 0 && r.*field.whole < 0) {
+                value[0] = '\0';  // unknown
+            } else {
+                std::snprintf(value, sizeof value, field.logFormat, static_cast<long long>(r.*field.whole));
+            }
+            text += value;
+            text += ',';
         }
-        std::snprintf(line, sizeof line, "%lld,%.6f,%.6f,%.6f,%.6f,%.6f,%lld,%lld,%.4f,%lld,%.2f,%lld,%s\n",
-                      static_cast<long long>(r.generation), r.best, r.median, r.mean, r.deviation,
-                      r.worst, static_cast<long long>(r.goalsFor),
-                      static_cast<long long>(r.goalsAgainst), r.goalless,
-                      static_cast<long long>(r.distinct), r.hamming,
-                      static_cast<long long>(r.matchesPlayed), swept);
-        text += line;
+        if (known > 0 && r.swept >= 0) {
+            std::snprintf(value, sizeof value, "%.2f", static_cast<double>(sweeps) / static_cast<double>(known));
+            text += value;
+        }
+        text += '\n';
     }
     return text;
 }
