@@ -106,6 +106,10 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     const std::vector<std::string> expected = {
         "best.txt", "checkpoint", "final-selection.csv", "hall-of-fame/generation-0000.txt",
         "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "latest.txt",
+        // The second lineage of the default two.
+        "lineage-1/hall-of-fame/generation-0000.txt", "lineage-1/hall-of-fame/generation-0001.txt",
+        "lineage-1/hall-of-fame/generation-0002.txt", "lineage-1/latest.txt", "lineage-1/log.csv",
+        "lineage-1/panel.csv",
         "lock", "log.csv", "panel.csv", "progress.gnuplot", "progress.png", "refine.csv"};
     EXPECT_EQ(names, expected);
     const std::string& latest = files.at("latest.txt");
@@ -209,12 +213,12 @@ TEST_F(EvolveTool, LineagesBreedApartAndMeetInTheSelection) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 14333332721464257549ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 14574164467155195868ull);
     EXPECT_EQ(fnv1a(files.at("log.csv")), 17013042598671429946ull);
     EXPECT_EQ(fnv1a(files.at("best.txt")), 10696575773009245237ull);
-    EXPECT_EQ(fnv1a(files.at("refine.csv")), 16760209103096148914ull);
+    EXPECT_EQ(fnv1a(files.at("refine.csv")), 12182996791345292432ull);
     EXPECT_EQ(fnv1a(files.at("panel.csv")), 3684974393465950515ull);
-    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 16231707145518962261ull);
+    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 2706885171386450667ull);
 }
 
 TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
@@ -373,7 +377,7 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
 // today's run writes it. Versions before 5 had no refinement: their runs
 // resume without one.
 TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
-    ASSERT_EQ(evolve(small(3) + " --refine-share 0 --out " + folder("whole").string()).exitCode, 0);
+    ASSERT_EQ(evolve(small(3) + " --lineages 1 --refine-share 0 --out " + folder("whole").string()).exitCode, 0);
     const auto whole = filesIn(folder("whole"));
     // The log without its sweeps: the first 12 columns of each line.
     const auto withoutSweeps = [](const std::string& log) {
