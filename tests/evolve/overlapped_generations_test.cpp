@@ -106,8 +106,8 @@ TEST(OverlappedGenerations, ThrowingHookStopsThePlay) {
     EvolutionState state = newRun(RunOptions{8, 4, 3000, 0.02, 2, 50}, 20);
     MatchStream stream(4, overlapCapacity(state));
     GenerationHooks hooks;
-    hooks.ended = [](std::int64_t, const GenerationRecord& record) {
-        if (record.generation == 1) throw std::runtime_error("disk full");
+    hooks.ended = [](std::int64_t lineage, const GenerationRecord& record) {
+        if (lineage == 0 && record.generation == 1) throw std::runtime_error("disk full");
     };
     EXPECT_THROW(playGenerations(state, 20, stream, hooks), std::runtime_error);
     EXPECT_EQ(state.generationsDone(), 2);
