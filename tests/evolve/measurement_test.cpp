@@ -394,3 +394,36 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     state.selection.chosen = 51;
     EXPECT_EQ(&chosenGenotype(state), &state.population[1]) << "an elite";
 }
+
+// A refinement child takes the player's place only when it is the better
+// over both sets of clocks, not the worse over the new ones, and not the
+// weaker against the pool: reaching a floor the player missed does not
+// make up for strength lost.
+TEST(Refinement, AcceptsAChildThatIsBetterWithoutLosingStrength) {
+    const auto result = [](double score, double still, double plain) {
+        PoolResult r;
+        r.score = score;
+        r.stillWins = still;
+        r.plainWins = plain;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        PoolResult child, player, confirmedChild, confirmedPlayer;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"stronger, floors alike", result(0.84, 1, 1), result(0.82, 1, 1), result(0.83, 1, 1), result(0.82, 1, 1), true},
+        {"the still floor reached, strength lost", result(0.20, 1, 1), result(0.82, 0.98, 1), result(0.20, 1, 1),
+         result(0.82, 0.98, 1), false},
+        {"the still floor reached, as strong", result(0.83, 1, 1), result(0.82, 0.98, 1), result(0.83, 1, 1),
+         result(0.82, 0.98, 1), true},
+        {"stronger, the still floor lost", result(0.90, 0.98, 1), result(0.82, 1, 1), result(0.90, 0.98, 1),
+         result(0.82, 1, 1), false},
+        {"stronger over both, weaker over the new clocks", result(0.84, 1, 1), result(0.82, 1, 1), result(0.80, 1, 1),
+         result(0.81, 1, 1), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(acceptsChild(c.child, c.player, c.confirmedChild, c.confirmedPlayer), c.accepted) << c.what;
+    }
+}

@@ -211,6 +211,12 @@ bool betterResult(const PoolResult& a, const PoolResult& b) {
     return rank(a) > rank(b);
 }
 
+bool acceptsChild(const PoolResult& child, const PoolResult& player, const PoolResult& confirmedChild,
+                  const PoolResult& confirmedPlayer) {
+    return betterResult(child, player) && child.score >= player.score &&
+           !betterResult(confirmedPlayer, confirmedChild);
+}
+
 std::int64_t proposedChild(const std::vector<PoolResult>& results) {
     std::size_t best = 1;
     for (std::size_t c = 2; c < results.size(); ++c) {
@@ -248,7 +254,7 @@ RefineRecord concludeRefineRound(EvolutionState& state, const RefinePool& pool, 
     // The confirmation's clocks alone must not say the child is worse.
     const PoolResult confirmedPlayer = poolResult(confirmTallies[0], pool);
     const PoolResult confirmedChild = poolResult(confirmTallies[1], pool);
-    record.accepted = betterResult(childResult, playerResult) && !betterResult(confirmedPlayer, confirmedChild);
+    record.accepted = acceptsChild(childResult, playerResult, confirmedChild, confirmedPlayer);
     if (record.accepted) state.refinement.player = round.players[child];
     return record;
 }
