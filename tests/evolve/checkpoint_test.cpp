@@ -9,8 +9,11 @@
 #include "tools/evolve/checkpoint.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
+#include "tools/evolve/lineages.hpp"
 #include "tools/evolve/panel.hpp"
+#include "tools/evolve/record_fields.hpp"
 #include "tools/evolve/refinement.hpp"
+#include "tools/evolve/run_files.hpp"
 #include "tools/evolve/sparring.hpp"
 #include "tools/evolve/run_options.hpp"
 
@@ -18,21 +21,22 @@ using namespace evoball;
 
 namespace {
 
-// A small state after three real generations, with panel rows after
-// generations 0 and 2 and the final selection made.
-EvolutionState threeGenerations() {
+// A small state after three real generations of each lineage, with panel
+// rows after generations 0 and 2 and the final selection made.
+EvolutionState threeGenerations(std::int64_t lineages = 1) {
     EvolutionState state;
-    state.options = RunOptions{4, 2, 150, 0.01, 77, 2};
+    state.options = RunOptions{4, 2, 150, 0.01, 77, 2, 1.0, lineages};
     state.generationsTotal = 3;
     state.population = randomPopulation(4, 77);
     state.panel = builtInPanel();
     state.sparring = sparringPartners(77);
+    addLineages(state);
     evoball::MatchPool pool(2);
     for (;;) {
-        const Batch batch = planBatch(state, 3);
-        if (batch.plan.jobs.empty()) break;
-        pool.start(batch.plan.players, batch.plan.jobs);
-        concludeBatch(state, batch, pool.finish(nullptr, 0.0));
+        const LineageBatches batch = planLineageBatches(state, 3);
+        if (batch.jobs.empty()) break;
+        pool.start(batch.players, batch.jobs);
+        concludeLineageBatches(state, batch, pool.finish(nullptr, 0.0));
     }
     const SelectionPlan selection = planSelection(state);
     pool.start(selection.players, selection.jobs);
@@ -55,7 +59,7 @@ std::string withField(const std::string& text, const std::string& start, std::si
 }  // namespace
 
 TEST(Checkpoint, ReadsBackToTheSameState) {
-    EvolutionState state = threeGenerations();
+    EvolutionState state = threeGenerations(2);
     // Constants other than this program's, which only a resume refuses.
     state.breeding = BreedingConstants{3, 5, 0.25};
     // Two refinement rounds of four planned, against a pool with a player
@@ -106,7 +110,18 @@ TEST(Checkpoint, ReadsBackToTheSameState) {
         EXPECT_EQ(a.goalsAgainst, b.goalsAgainst);
         EXPECT_EQ(a.distinct, b.distinct);
         EXPECT_EQ(a.matchesPlayed, b.matchesPlayed);
+        EXPECT_EQ(a.swept, b.swept);
+        EXPECT_GE(a.swept, 0);
     }
+    // The second lineage, bred from a seed of its own.
+    ASSERT_EQ(back.otherLineages.size(), 1u);
+    const EvolutionState& second = back.otherLineages[0];
+    EXPECT_EQ(second.options.seed, lineageSeed(77, 1));
+    EXPECT_EQ(second.hallOfFame, state.otherLineages[0].hallOfFame);
+    EXPECT_NE(second.hallOfFame, state.hallOfFame);
+    EXPECT_EQ(second.population, state.otherLineages[0].population);
+    EXPECT_EQ(second.records.size(), 3u);
+    EXPECT_EQ(second.panelRecords.size(), 2u);
     ASSERT_EQ(back.panelRecords.size(), 2u);
     EXPECT_EQ(back.panelRecords[1].generation, 2);
     EXPECT_EQ(back.panelRecords[1].members[5].draws, state.panelRecords[1].members[5].draws);
@@ -121,6 +136,40 @@ TEST(Checkpoint, ReadsBackToTheSameState) {
     EXPECT_EQ(bitsOf(back.refinement.records[1].playerScore), bitsOf(state.refinement.records[1].playerScore));
     // Every other field too, bit for bit: the text is the same.
     EXPECT_EQ(checkpointText(back), text);
+}
+
+// Every field of the record table is written, read back bit for bit and
+// logged under its name, in the table's order: a field added to the table
+// goes everywhere.
+TEST(Checkpoint, EveryRecordFieldReadsBackAndIsLogged) {
+    EvolutionState state = threeGenerations();
+    GenerationRecord& r = state.records[1];
+    std::int64_t k = 1;
+    for (const RecordField& field : recordFields) {
+        if (field.real != nullptr) r.*field.real = 0.125 * static_cast<double>(k++) / 3.0;
+    }
+    r.goalsFor = 11;
+    r.goalsAgainst = 12;
+    r.distinct = 3;
+    r.matchesPlayed = 1234;
+    r.swept = 1;
+    EvolutionState back;
+    std::string error;
+    ASSERT_TRUE(parseCheckpoint(checkpointText(state), back, error)) << error;
+    std::string header;
+    for (const RecordField& field : recordFields) {
+        header += std::string(field.name) + ",";
+        if (field.real != nullptr) {
+            EXPECT_EQ(bitsOf(back.records[1].*field.real), bitsOf(r.*field.real)) << field.name;
+        } else {
+            EXPECT_EQ(back.records[1].*field.whole, r.*field.whole) << field.name;
+        }
+    }
+    const std::string log = logText(back.records);
+    EXPECT_EQ(log.substr(0, log.find('\n')), header + "swept_share");
+    EXPECT_NE(log.find("\n1,0.041667,0.083333,0.125000,0.166667,0.208333,11,12,0.2500,3,0.29,1234,1,"),
+              std::string::npos)
+        << log;
 }
 
 TEST(Checkpoint, RecognisesDamage) {
@@ -189,22 +238,22 @@ TEST(Checkpoint, NamesWhatIsWrongWithItsFirstLineAndBytes) {
     };
     const Case cases[] = {
         {"older", "evoball-evolve checkpoint 2" + body,
-         "it is a version 2 checkpoint and this evoball-evolve reads versions 3 to 5; start a new run"},
+         "it is a version 2 checkpoint and this evoball-evolve reads versions 3 to 6; start a new run"},
         {"newer", "evoball-evolve checkpoint 17" + body,
          "it is a version 17 checkpoint, written by a newer evoball-evolve, and this evoball-evolve "
-         "reads versions 3 to 5"},
+         "reads versions 3 to 6"},
         {"CR LF", crlf,
          "its lines end with a carriage return and a newline (CR LF), not with a newline alone, from "
          "line 1 on"},
         {"CR LF below", resummed(text.substr(0, text.find("\nseed")) + "\r" + text.substr(text.find("\nseed"))),
          "(CR LF), not with a newline alone, from line 5 on"},
-        {"NUL byte", nul, "line 32 holds the control character 0x00"},
-        {"escape", "evoball-evolve checkpoint 5\x1b[2J" + body, "line 1 holds the control character 0x1b"},
+        {"NUL byte", nul, "line 33 holds the control character 0x00"},
+        {"escape", "evoball-evolve checkpoint 6\x1b[2J" + body, "line 1 holds the control character 0x1b"},
         {"no number", "evoball-evolve checkpoint four" + body,
          "its first line is not \"evoball-evolve checkpoint \" and a version number: 'four' is not a "
          "whole number"},
-        {"blank", "evoball-evolve checkpoint  5" + body, "' 5' is not a whole number"},
-        {"other file", "generation,best\n", "it does not start with \"evoball-evolve checkpoint 5\""},
+        {"blank", "evoball-evolve checkpoint  6" + body, "' 6' is not a whole number"},
+        {"other file", "generation,best\n", "it does not start with \"evoball-evolve checkpoint 6\""},
     };
     for (const Case& c : cases) {
         EvolutionState state;
@@ -260,14 +309,17 @@ TEST(Checkpoint, RefusesForgedFieldsTheCommandLineWouldRefuse) {
         {"record ", 9, "5", "bad record line of generation 0: distinct '5' is not a whole number from 1 to 4"},
         {"record ", 10, "inf", "bad record line of generation 0: hamming 'inf'"},
         {"record ", 11, "-976", "bad record line of generation 0: matches '-976'"},
+        {"record ", 12, "2", "bad record line of generation 0: swept '2'"},
+        {"lineages ", 0, "0", "bad lineages line: '0' is not a whole number from 1 to 64"},
         {"panel-row ", 1, "-1", "bad panel-row line: hand-made-blue wins '-1'"},
         {"panel-row ", 18, "+0", "bad panel-row line: zero losses '+0'"},
         {"selection ", 1, "-1", "bad selection line: chosen '-1'"},
         {"selection ", 2, "0x10", "bad selection line: opponents '0x10'"},
-        {"candidate ", 0, "-2", "bad candidate line: generation '-2'"},
-        {"candidate ", 2, "0x1p-1", "bad candidate line: score '0x1p-1'"},
-        {"candidate ", 4, "1.5", "bad candidate line: still_wins '1.5'"},
-        {"candidate ", 8, "-4", "bad candidate line: losses '-4'"},
+        {"candidate ", 0, "1", "bad candidate line: lineage '1' is not a whole number from 0 to 0"},
+        {"candidate ", 1, "-2", "bad candidate line: generation '-2'"},
+        {"candidate ", 3, "0x1p-1", "bad candidate line: score '0x1p-1'"},
+        {"candidate ", 5, "1.5", "bad candidate line: still_wins '1.5'"},
+        {"candidate ", 9, "-4", "bad candidate line: losses '-4'"},
     };
     EvolutionState state;
     std::string error;

@@ -106,6 +106,10 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     const std::vector<std::string> expected = {
         "best.txt", "checkpoint", "final-selection.csv", "hall-of-fame/generation-0000.txt",
         "hall-of-fame/generation-0001.txt", "hall-of-fame/generation-0002.txt", "latest.txt",
+        // The second lineage of the default two.
+        "lineage-1/hall-of-fame/generation-0000.txt", "lineage-1/hall-of-fame/generation-0001.txt",
+        "lineage-1/hall-of-fame/generation-0002.txt", "lineage-1/latest.txt", "lineage-1/log.csv",
+        "lineage-1/panel.csv",
         "lock", "log.csv", "panel.csv", "progress.gnuplot", "progress.png", "refine.csv"};
     EXPECT_EQ(names, expected);
     const std::string& latest = files.at("latest.txt");
@@ -115,14 +119,14 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     const std::string& log = files.at("log.csv");
     EXPECT_EQ(log.substr(0, log.find('\n')),
               "generation,best,median,mean,sd,worst,goals_for,goals_against,goalless,distinct,"
-              "hamming,matches");
+              "hamming,matches,swept,swept_share");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
     EXPECT_NE(log.find("\n2,"), std::string::npos);
     // Panel rows after generation 0 and the last; the one chosen of the
     // candidates is best.txt.
     const std::string& panel = files.at("panel.csv");
     EXPECT_EQ(std::count(panel.begin(), panel.end(), '\n'), 3);
-    EXPECT_EQ(panel.rfind("generation,score,worst,hand-made-blue,hand-made-blue_wdl,", 0), 0u);
+    EXPECT_EQ(panel.rfind("generation,score,worst,goalless,hand-made-blue,hand-made-blue_wdl,", 0), 0u);
     EXPECT_NE(panel.find("\n0,"), std::string::npos);
     EXPECT_NE(panel.find("\n2,"), std::string::npos);
     // The refinement's rounds, one line each, after a header.
@@ -167,6 +171,41 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     EXPECT_EQ(plain.errLines().back().rfind("best.txt: ", 0), 0u) << plain.err;
 }
 
+// Lineages breed apart, each with its own files in lineage-K, and meet in
+// the final selection; the files are the same at any --jobs and after a
+// resume, and a resume under another --lineages is refused.
+TEST_F(EvolveTool, LineagesBreedApartAndMeetInTheSelection) {
+    const std::string options = small(3) + " --lineages 3";
+    ASSERT_EQ(evolve(options + " --jobs 1 --out " + folder("one").string()).exitCode, 0);
+    ASSERT_EQ(evolve(options + " --jobs 4 --out " + folder("four").string()).exitCode, 0);
+    const auto files = filesIn(folder("one"));
+    EXPECT_EQ(files, filesIn(folder("four")));
+    for (const char* name : {"lineage-1/log.csv", "lineage-2/panel.csv", "lineage-2/latest.txt",
+                             "lineage-1/hall-of-fame/generation-0002.txt"}) {
+        EXPECT_EQ(files.count(name), 1u) << name;
+    }
+    EXPECT_EQ(files.count("lineage-3/log.csv"), 0u);
+    EXPECT_NE(files.at("lineage-1/latest.txt"), files.at("latest.txt"));
+    EXPECT_NE(files.at("lineage-2/log.csv"), files.at("lineage-1/log.csv"));
+    // Lineage 0 breeds as a run of one lineage does.
+    ASSERT_EQ(evolve(small(3) + " --out " + folder("single").string()).exitCode, 0);
+    const auto single = filesIn(folder("single"));
+    EXPECT_EQ(files.at("log.csv"), single.at("log.csv"));
+    EXPECT_EQ(files.at("hall-of-fame/generation-0002.txt"), single.at("hall-of-fame/generation-0002.txt"));
+    const std::string& selection = files.at("final-selection.csv");
+    EXPECT_NE(selection.find("\nlineage-2/generation-0002,"), std::string::npos) << selection;
+    EXPECT_NE(selection.find("\nlineage-1/"), std::string::npos) << selection;
+
+    const std::string resumed = " --out " + folder("resumed").string();
+    ASSERT_EQ(evolve(small(2) + " --lineages 3 --jobs 2" + resumed).exitCode, 0);
+    const ToolRun other = evolve(small(3) + " --lineages 2 --resume" + resumed);
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_NE(other.err.find("--lineages 3, not 2"), std::string::npos) << other.err;
+    const ToolRun run = evolve(small(3) + " --resume" + resumed);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(filesIn(folder("resumed")), files);
+}
+
 // The files of a small run, hashed: the same in every build configuration
 // (g++ and clang, -O0 to -O3 -march=native, with and without sanitizers),
 // since the matches are bit-exact and every random choice is integer
@@ -174,12 +213,12 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 10513044835683525509ull);
-    EXPECT_EQ(fnv1a(files.at("log.csv")), 4721800723088824900ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 14574164467155195868ull);
+    EXPECT_EQ(fnv1a(files.at("log.csv")), 17013042598671429946ull);
     EXPECT_EQ(fnv1a(files.at("best.txt")), 10696575773009245237ull);
-    EXPECT_EQ(fnv1a(files.at("refine.csv")), 16760209103096148914ull);
-    EXPECT_EQ(fnv1a(files.at("panel.csv")), 13251657269574243653ull);
-    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 12804590309607627538ull);
+    EXPECT_EQ(fnv1a(files.at("refine.csv")), 12182996791345292432ull);
+    EXPECT_EQ(fnv1a(files.at("panel.csv")), 3684974393465950515ull);
+    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 2706885171386450667ull);
 }
 
 TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
@@ -239,7 +278,7 @@ TEST_F(EvolveTool, ExtensionStoppedBeforeItPlaysIsNotForgotten) {
 // the temporary file the kill left is gone.
 TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     const fs::path killed = folder("killed");
-    const std::string options = "--population 8 --matches 2 --steps 3000 --seed 11";
+    const std::string options = "--population 8 --matches 2 --steps 3000 --seed 11 --lineages 2";
     const pid_t child = startInBackground(options + " --generations 1000000 --jobs 2 --out '" +
                                           killed.string() + "'");
     ASSERT_GE(child, 0);
@@ -330,29 +369,45 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
     EXPECT_NE(checkpoint.find("\nseed 12\n"), std::string::npos) << "the first run's checkpoint";
 }
 
-// Finished runs' checkpoints of the older versions: version 4 lacks the
-// breeding constants, which mean this program's, and version 3 also the
-// candidates' still and plain wins, so its final selection is played
-// again. Resumed, every file ends as today's run writes it.
-// Older versions had no refinement: their runs resume without one.
+// Finished runs' checkpoints of the older versions: version 5 lacks the
+// lineages (a run of one) and the log's sweeps (unknown, so log.csv leaves
+// them empty); version 4 also the breeding constants, which mean this
+// program's, and version 3 also the candidates' still and plain wins, so
+// its final selection is played again. Resumed, every other file ends as
+// today's run writes it. Versions before 5 had no refinement: their runs
+// resume without one.
 TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
-    ASSERT_EQ(evolve(small(3) + " --refine-share 0 --out " + folder("whole").string()).exitCode, 0);
+    ASSERT_EQ(evolve(small(3) + " --lineages 1 --refine-share 0 --out " + folder("whole").string()).exitCode, 0);
     const auto whole = filesIn(folder("whole"));
-    for (const int version : {3, 4}) {
+    // The log without its sweeps: the first 12 columns of each line.
+    const auto withoutSweeps = [](const std::string& log) {
+        std::istringstream lines(log);
+        std::string line, text;
+        while (std::getline(lines, line)) {
+            std::size_t at = 0;
+            for (int field = 0; field < 12; ++field) at = line.find(',', at) + 1;
+            text += line.substr(0, at - 1) + '\n';
+        }
+        return text;
+    };
+    for (const int version : {3, 4, 5}) {
         std::istringstream lines(whole.at("checkpoint"));
         std::string line;
         std::getline(lines, line);
-        ASSERT_EQ(line, "evoball-evolve checkpoint 5");
+        ASSERT_EQ(line, "evoball-evolve checkpoint 6");
         std::string text = "evoball-evolve checkpoint " + std::to_string(version) + "\n";
         int left = 0, candidates = 0;
         while (std::getline(lines, line)) {
-            if (line.rfind("elite-count ", 0) == 0 || line.rfind("tournament-size ", 0) == 0 ||
-                line.rfind("crossover-probability ", 0) == 0) {
+            if (line.rfind("lineages ", 0) == 0) continue;
+            if (line.rfind("record ", 0) == 0) line.erase(line.rfind(','));
+            if (line.rfind("candidate ", 0) == 0) line.erase(10, line.find(',') + 1 - 10);
+            if (version < 5 && (line.rfind("elite-count ", 0) == 0 || line.rfind("tournament-size ", 0) == 0 ||
+                                line.rfind("crossover-probability ", 0) == 0)) {
                 ++left;
                 continue;
             }
-            if (line.rfind("refine-share ", 0) == 0 || line.rfind("pool-members ", 0) == 0 ||
-                line.rfind("refinement ", 0) == 0 || line.rfind("refined ", 0) == 0) {
+            if (version < 5 && (line.rfind("refine-share ", 0) == 0 || line.rfind("pool-members ", 0) == 0 ||
+                                line.rfind("refinement ", 0) == 0 || line.rfind("refined ", 0) == 0)) {
                 continue;
             }
             if (version == 3 && line.rfind("candidate ", 0) == 0) {
@@ -364,7 +419,7 @@ TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
             }
             text += line + '\n';
         }
-        ASSERT_EQ(left, 3);
+        ASSERT_EQ(left, version < 5 ? 3 : 0);
         ASSERT_EQ(candidates > 0, version == 3);
         const fs::path run = folder("version-" + std::to_string(version));
         fs::create_directories(run);
@@ -374,7 +429,17 @@ TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
         std::ofstream(run / "checkpoint") << resummed(text);
         const ToolRun resumed = evolve(small(3) + " --resume --out " + run.string());
         ASSERT_EQ(resumed.exitCode, 0) << version << ": " << resumed.err;
-        EXPECT_EQ(filesIn(run), whole) << version;
+        auto files = filesIn(run);
+        const std::string log = files.at("log.csv");
+        EXPECT_EQ(log.substr(log.find('\n')).find(",1,"), std::string::npos) << "no sweep is known: " << log;
+        EXPECT_EQ(withoutSweeps(log), withoutSweeps(whole.at("log.csv"))) << version;
+        // progress.png draws the sweeps, which are unknown here.
+        auto expected = whole;
+        for (const char* name : {"log.csv", "checkpoint", "progress.png"}) {
+            files.erase(name);
+            expected.erase(name);
+        }
+        EXPECT_EQ(files, expected) << version;
     }
 }
 
@@ -452,7 +517,7 @@ TEST_F(EvolveTool, PanelFromAFolder) {
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::string csv = readWholeFile(run / "panel.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "generation,score,worst,a-still,a-still_wdl,b-golden,b-golden_wdl");
+              "generation,score,worst,goalless,a-still,a-still_wdl,b-golden,b-golden_wdl");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
 
     const fs::path empty = folder("empty");

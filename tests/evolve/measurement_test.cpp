@@ -11,6 +11,7 @@
 #include "match/mix64.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
+#include "tools/evolve/refinement.hpp"
 #include "tools/evolve/generation.hpp"
 #include "tools/evolve/panel.hpp"
 #include "tools/evolve/population_stats.hpp"
@@ -269,8 +270,11 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     EXPECT_EQ(plan.candidates[51].elite, 1);
     EXPECT_EQ(plan.players[51], state.population[1]);
     EXPECT_EQ(plan.players[19], state.hallOfFame[101]);
-    // 16 champions spread over the second half at 100 + floor((2i + 1) ·
-    // 100 / 32), the sparring partners, the random strangers.
+    // The bundled evolved players, 16 champions spread over the second half
+    // at 100 + floor((2i + 1) · 100 / 32), the sparring partners, the
+    // random strangers.
+    const std::size_t b = builtInPoolPlayers().size();
+    ASSERT_GE(b, 5u);
     const std::vector<Genotype> strangers = selectionRandomPlayers(9);
     ASSERT_EQ(strangers.size(), 8u);
     EXPECT_NE(strangers[0], strangers[1]);
@@ -280,13 +284,16 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
         EXPECT_EQ(std::count(strangers.begin(), strangers.end(), partner), 0) << "a sparring partner";
     }
     const std::size_t c = plan.candidates.size();
-    ASSERT_EQ(plan.opponents, 16u + state.sparring.size() + strangers.size());
+    ASSERT_EQ(plan.opponents, b + 16u + state.sparring.size() + strangers.size());
     ASSERT_EQ(plan.players.size(), c + plan.opponents);
-    EXPECT_EQ(plan.players[c], state.hallOfFame[103]);
-    EXPECT_EQ(plan.players[c + 1], state.hallOfFame[109]);
-    EXPECT_EQ(plan.players[c + 15], state.hallOfFame[196]);
-    EXPECT_EQ(plan.players[c + 16], state.sparring[0]);
-    EXPECT_EQ(plan.players[c + 16 + state.sparring.size()], strangers[0]);
+    EXPECT_EQ(std::vector<Genotype>(plan.players.begin() + static_cast<std::ptrdiff_t>(c),
+                                    plan.players.begin() + static_cast<std::ptrdiff_t>(c + b)),
+              builtInPoolPlayers());
+    EXPECT_EQ(plan.players[c + b], state.hallOfFame[103]);
+    EXPECT_EQ(plan.players[c + b + 1], state.hallOfFame[109]);
+    EXPECT_EQ(plan.players[c + b + 15], state.hallOfFame[196]);
+    EXPECT_EQ(plan.players[c + b + 16], state.sparring[0]);
+    EXPECT_EQ(plan.players[c + b + 16 + state.sparring.size()], strangers[0]);
     EXPECT_EQ(plan.players.back(), strangers.back());
     // A tenth of the run's 1600 matches gives 160: fewer than one per pairing.
     EXPECT_EQ(plan.matchesEach, 1);
@@ -296,7 +303,7 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     std::size_t perCandidate = 0;
     for (std::size_t o = 0; o < plan.opponents; ++o) {
         firstMatch.push_back(perCandidate);
-        EXPECT_EQ(clocksAgainst(plan, o), o == 16 ? selectionStillClockFactor : 1) << o;
+        EXPECT_EQ(clocksAgainst(plan, o), o == b + 16 ? selectionStillClockFactor : 1) << o;
         perCandidate += 2 * static_cast<std::size_t>(clocksAgainst(plan, o));
     }
     ASSERT_EQ(plan.jobs.size(), c * perCandidate);
@@ -323,7 +330,7 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
             outcomes[candidate * perCandidate + i] = result > 0 ? won(i) : result < 0 ? lost(i) : goals(0, 0);
         }
     };
-    const std::size_t all = plan.opponents, still = 16;
+    const std::size_t all = plan.opponents, still = b + 16;
 
     // Scores by hand: candidate 3 wins everything, candidate 5 too but as
     // red it only draws once; everyone else draws every match.
@@ -342,11 +349,11 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
 
     // Equal means: the better worst score decides, then the earlier one.
     play(3, 0, all, 0);
-    // Candidate 7 wins against the first 14 opponents and loses against the
-    // other 14: mean 0.5 like the drawers, worst 0, so the first drawer
-    // stays.
-    play(7, 0, 14, 1);
-    play(7, 14, all, -1);
+    // Candidate 7 wins against the first half of the opponents, draws the
+    // middle one if their number is odd and loses against the rest: mean
+    // 0.5 like the drawers, worst 0, so the first drawer stays.
+    play(7, 0, all / 2, 1);
+    play(7, all - all / 2, all, -1);
     s = concludeSelection(plan, outcomes, 200);
     EXPECT_EQ(s.chosen, 5);
     // Candidate 5 now draws all but one match, which it loses: below the
@@ -358,8 +365,8 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     EXPECT_EQ(bitsOf(s.candidates[5].plainWins), bitsOf(0.0)) << "it draws the plain opponents";
 
     // The floors come before the mean: candidate 9 wins against every
-    // champion and draws the plain opponents, candidate 10 the other way
-    // round, so 9 has the higher mean (22/28 against 20/28) but only 10
+    // bundled player and champion and draws the plain opponents, candidate
+    // 10 the other way round, so 9 has the higher mean but only 10
     // beats the plain ones; candidate 11 wins everything but one of its 8
     // matches against the all-zero genotype, which it draws.
     ASSERT_EQ(plan.plainOpponents, state.sparring.size() + strangers.size());
@@ -386,4 +393,37 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
     EXPECT_EQ(&chosenGenotype(state), &state.hallOfFame[101]) << "a champion of the spread";
     state.selection.chosen = 51;
     EXPECT_EQ(&chosenGenotype(state), &state.population[1]) << "an elite";
+}
+
+// A refinement child takes the player's place only when it is the better
+// over both sets of clocks, not the worse over the new ones, and not the
+// weaker against the pool: reaching a floor the player missed does not
+// make up for strength lost.
+TEST(Refinement, AcceptsAChildThatIsBetterWithoutLosingStrength) {
+    const auto result = [](double score, double still, double plain) {
+        PoolResult r;
+        r.score = score;
+        r.stillWins = still;
+        r.plainWins = plain;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        PoolResult child, player, confirmedChild, confirmedPlayer;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"stronger, floors alike", result(0.84, 1, 1), result(0.82, 1, 1), result(0.83, 1, 1), result(0.82, 1, 1), true},
+        {"the still floor reached, strength lost", result(0.20, 1, 1), result(0.82, 0.98, 1), result(0.20, 1, 1),
+         result(0.82, 0.98, 1), false},
+        {"the still floor reached, as strong", result(0.83, 1, 1), result(0.82, 0.98, 1), result(0.83, 1, 1),
+         result(0.82, 0.98, 1), true},
+        {"stronger, the still floor lost", result(0.90, 0.98, 1), result(0.82, 1, 1), result(0.90, 0.98, 1),
+         result(0.82, 1, 1), false},
+        {"stronger over both, weaker over the new clocks", result(0.84, 1, 1), result(0.82, 1, 1), result(0.80, 1, 1),
+         result(0.81, 1, 1), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(acceptsChild(c.child, c.player, c.confirmedChild, c.confirmedPlayer), c.accepted) << c.what;
+    }
 }

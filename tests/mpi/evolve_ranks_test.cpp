@@ -70,14 +70,16 @@ protected:
 }  // namespace
 
 TEST_F(EvolveOnRanks, SameFilesOnAnyNumberOfRanks) {
-    const std::string options = "--population 12 --matches 4 --steps 600 --seed 7 --generations 4";
+    const std::string options =
+        "--population 12 --matches 4 --steps 600 --seed 7 --generations 4 --lineages 2";
     const ToolResult alone = evolve(0, options + " --jobs 3 --out " + (root / "alone").string());
     ASSERT_EQ(alone.status, 0) << alone.err;
     const auto files = filesIn(root / "alone");
     // best.txt, latest.txt, checkpoint, lock, log.csv, panel.csv,
     // final-selection.csv, refine.csv, progress.gnuplot, progress.png and
-    // four champions.
-    ASSERT_EQ(files.size(), 14u);
+    // four champions; the second lineage's latest.txt, log.csv, panel.csv
+    // and four champions.
+    ASSERT_EQ(files.size(), 21u);
 
     struct Case {
         int ranks, jobs;

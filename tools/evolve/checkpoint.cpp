@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "match/number_reader.hpp"
+#include "tools/evolve/lineages.hpp"
 #include "tools/evolve/panel.hpp"
+#include "tools/evolve/record_fields.hpp"
 
 namespace evoball {
 
@@ -120,7 +122,7 @@ std::string controlCharacterProblem(const std::string& text) {
 // Largest count a checkpoint line may hold (goals, matches, wins): far
 // beyond any run's, and small enough that sums and doubles of counts stay
 // exact in 64 bits and in doubles.
-constexpr std::int64_t largestCount = std::int64_t{1} << 52;
+constexpr std::int64_t largestCount = largestRecordCount;
 
 // Reads the numbers of a line with the command line's own readers
 // (readWholeNumber, readSignedWholeNumber and readReal: plain decimal, no blank, sign, base prefix
@@ -255,23 +257,28 @@ bool splitFields(const std::string& text, std::size_t count, std::vector<std::st
 
 // Each reader of a line's fields returns "" when they read, or what is wrong.
 
-// The fields are named after log.csv's columns.
-std::string recordProblem(const std::string& text, std::int64_t population, GenerationRecord& r) {
+// The fields are named after log.csv's columns (recordFields).
+std::string recordProblem(const std::string& text, int version, std::int64_t population, GenerationRecord& r) {
     std::vector<std::string> f;
-    if (!splitFields(text, 12, f)) return "it does not hold 12 fields";
+    const std::size_t fields = recordFieldsIn(version);
+    if (!splitFields(text, fields, f)) return "it does not hold " + std::to_string(fields) + " fields";
     FieldReading read;
-    read.whole(f[0], "generation", 0, maximumGenerations - 1, r.generation);
-    read.real(f[1], "best", r.best);
-    read.real(f[2], "median", r.median);
-    read.real(f[3], "mean", r.mean);
-    read.real(f[4], "sd", 0.0, std::numeric_limits<double>::max(), r.deviation);
-    read.real(f[5], "worst", r.worst);
-    read.whole(f[6], "goals_for", 0, largestCount, r.goalsFor);
-    read.whole(f[7], "goals_against", 0, largestCount, r.goalsAgainst);
-    read.real(f[8], "goalless", 0.0, 1.0, r.goalless);
-    read.whole(f[9], "distinct", 1, population, r.distinct);
-    read.real(f[10], "hamming", 0.0, genotypeBits, r.hamming);
-    read.whole(f[11], "matches", 0, largestCount, r.matchesPlayed);
+    r = GenerationRecord{};
+    std::size_t at = 0;
+    for (const RecordField& field : recordFields) {
+        if (version < field.since) continue;
+        const std::string& value = f[at++];
+        if (field.real != nullptr) {
+            read.real(value, field.name, field.minimum, field.maximum, r.*field.real);
+            continue;
+        }
+        const auto maximum = field.maximum == upToPopulation ? population : static_cast<std::int64_t>(field.maximum);
+        if (field.minimum < 0) {
+            read.placeOrNone(value, field.name, maximum, r.*field.whole);
+        } else {
+            read.whole(value, field.name, static_cast<std::int64_t>(field.minimum), maximum, r.*field.whole);
+        }
+    }
     return read.problem;
 }
 
@@ -294,11 +301,16 @@ std::string panelRowProblem(const std::string& text, const std::vector<PanelMemb
 // A version 3 candidate line lacks the still and plain wins. The fields
 // are named after final-selection.csv's columns.
 std::string candidateProblem(const std::string& text, int version, std::int64_t done,
-                             std::int64_t population, SelectionRecord& c) {
-    std::vector<std::string> f;
+                             std::int64_t population, std::int64_t lineages, SelectionRecord& c) {
+    std::vector<std::string> all;
     const std::size_t wins = version >= 4 ? 2 : 0;
-    if (!splitFields(text, 7 + wins, f)) return "it does not hold " + std::to_string(7 + wins) + " fields";
+    const std::size_t lineage = version >= 6 ? 1 : 0;
+    const std::size_t count = 7 + wins + lineage;
+    if (!splitFields(text, count, all)) return "it does not hold " + std::to_string(count) + " fields";
     FieldReading read;
+    c.lineage = 0;
+    if (lineage != 0) read.whole(all[0], "lineage", 0, lineages - 1, c.lineage);
+    const std::string* f = all.data() + lineage;
     read.placeOrNone(f[0], "generation", done - 1, c.generation);
     read.placeOrNone(f[1], "elite", population - 1, c.elite);
     read.real(f[2], "score", 0.0, 1.0, c.score);
@@ -331,6 +343,41 @@ void appendMembers(std::string& text, const char* key, const std::vector<PanelMe
     }
 }
 
+// The lines of one lineage's breeding: its population, hall of fame, log
+// records and panel rows.
+void appendBreeding(std::string& text, const EvolutionState& state) {
+    for (const Genotype& g : state.population) {
+        text += "individual ";
+        appendPacked(text, g);
+        text += '\n';
+    }
+    for (const Genotype& g : state.hallOfFame) {
+        text += "champion ";
+        appendPacked(text, g);
+        text += '\n';
+    }
+    for (const GenerationRecord& r : state.records) {
+        text += "record ";
+        bool first = true;
+        for (const RecordField& field : recordFields) {
+            if (!first) text += ',';
+            first = false;
+            if (field.real != nullptr) {
+                appendExact(text, r.*field.real);
+            } else {
+                text += std::to_string(r.*field.whole);
+            }
+        }
+        text += '\n';
+    }
+    for (const PanelRecord& row : state.panelRecords) {
+        text += "panel-row ";
+        text += std::to_string(row.generation);
+        for (const MatchTally& t : row.members) appendFields(text, {t.wins, t.draws, t.losses});
+        text += '\n';
+    }
+}
+
 }  // namespace
 
 std::string checkpointText(const EvolutionState& state) {
@@ -339,8 +386,9 @@ std::string checkpointText(const EvolutionState& state) {
     // Written from scratch after every generation, and long runs have
     // thousands of champions: appended in place into one reserved string.
     std::string text;
-    text.reserve(1024 + (state.population.size() + state.hallOfFame.size()) * (packedDigits + 12) +
-                 state.records.size() * 192 + state.panelRecords.size() * 128);
+    text.reserve(static_cast<std::size_t>(lineageCount(state)) *
+                 (1024 + (state.population.size() + state.hallOfFame.size()) * (packedDigits + 12) +
+                  state.records.size() * 192 + state.panelRecords.size() * 128));
     text += headerPrefix + std::to_string(checkpointVersion);
     text += "\npopulation " + std::to_string(o.population);
     text += "\nmatches " + std::to_string(o.matches);
@@ -355,6 +403,7 @@ std::string checkpointText(const EvolutionState& state) {
     appendExact(text, state.breeding.crossover);
     text += "\nrefine-share ";
     appendExact(text, o.refineShare);
+    text += "\nlineages " + std::to_string(o.lineages);
     text += "\ngenerations " + std::to_string(state.generationsTotal);
     text += '\n';
     appendMembers(text, "panel", state.panel);
@@ -363,45 +412,20 @@ std::string checkpointText(const EvolutionState& state) {
     text += "\npanel-rows " + std::to_string(state.panelRecords.size());
     text += "\nselection-candidates " + std::to_string(s.generations == 0 ? 0 : s.candidates.size());
     text += '\n';
-    for (const Genotype& g : state.population) {
-        text += "individual ";
-        appendPacked(text, g);
+    appendBreeding(text, state);
+    for (const EvolutionState& l : state.otherLineages) {
+        text += "lineage-generations-done " + std::to_string(l.generationsDone());
+        text += "\nlineage-panel-rows " + std::to_string(l.panelRecords.size());
         text += '\n';
-    }
-    for (const Genotype& g : state.hallOfFame) {
-        text += "champion ";
-        appendPacked(text, g);
-        text += '\n';
-    }
-    for (const GenerationRecord& r : state.records) {
-        text += "record ";
-        text += std::to_string(r.generation);
-        for (double value : {r.best, r.median, r.mean, r.deviation, r.worst}) {
-            text += ',';
-            appendExact(text, value);
-        }
-        appendFields(text, {r.goalsFor, r.goalsAgainst});
-        text += ',';
-        appendExact(text, r.goalless);
-        appendFields(text, {r.distinct});
-        text += ',';
-        appendExact(text, r.hamming);
-        appendFields(text, {r.matchesPlayed});
-        text += '\n';
-    }
-    for (const PanelRecord& row : state.panelRecords) {
-        text += "panel-row ";
-        text += std::to_string(row.generation);
-        for (const MatchTally& t : row.members) appendFields(text, {t.wins, t.draws, t.losses});
-        text += '\n';
+        appendBreeding(text, l);
     }
     if (s.generations != 0) {
         text += "selection " + std::to_string(s.generations);
         appendFields(text, {s.chosen, s.opponents, s.matchesEach});
         text += '\n';
         for (const SelectionRecord& c : s.candidates) {
-            text += "candidate " + std::to_string(c.generation);
-            appendFields(text, {c.elite});
+            text += "candidate " + std::to_string(c.lineage);
+            appendFields(text, {c.generation, c.elite});
             text += ',';
             appendExact(text, c.score);
             text += ',';
@@ -529,7 +553,10 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
             !realLine("refine-share", 0.0, maximumRefineShare, o.refineShare)) {
             return false;
         }
+        o.lineages = 1;
+        if (version >= 6 && !wholeLine("lineages", 1, maximumLineages, o.lineages)) return false;
     } else {
+        o.lineages = 1;
         // Runs of older versions had no refinement.
         o.refineShare = 0.0;
     }
@@ -578,34 +605,52 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
     }
     if (!fits(o.population, genotypeLineBytes, text)) return fail("its population is larger than the file");
 
-    state.population.assign(static_cast<std::size_t>(o.population), Genotype{});
-    for (Genotype& g : state.population) {
-        if (!expect("individual") || !parsePacked(value, g)) return missing("individual");
-    }
-    state.hallOfFame.assign(static_cast<std::size_t>(done), Genotype{});
-    for (Genotype& g : state.hallOfFame) {
-        if (!expect("champion") || !parsePacked(value, g)) return missing("champion");
-    }
-    state.records.assign(static_cast<std::size_t>(done), GenerationRecord{});
-    for (std::int64_t g = 0; g < done; ++g) {
-        GenerationRecord& r = state.records[static_cast<std::size_t>(g)];
-        if (!expect("record")) return missing("record");
-        const std::string problem = recordProblem(value, o.population, r);
-        const std::string where = "bad record line of generation " + std::to_string(g) + ": ";
-        if (!problem.empty()) return fail(where + problem);
-        if (r.generation != g) return fail(where + "it is numbered " + std::to_string(r.generation));
-    }
-    state.panelRecords.assign(static_cast<std::size_t>(rows), PanelRecord{});
-    std::int64_t previous = -1;
-    for (PanelRecord& row : state.panelRecords) {
-        if (!expect("panel-row")) return missing("panel-row");
-        const std::string problem = panelRowProblem(value, state.panel, done, row);
-        if (!problem.empty()) return fail("bad panel-row line: " + problem);
-        if (row.generation <= previous) {
-            return fail("bad panel-row line: its generation " + std::to_string(row.generation) +
-                        " is not after the previous row's, " + std::to_string(previous));
+    // One lineage's breeding lines, as appendBreeding writes them.
+    const auto readBreeding = [&](EvolutionState& l, std::int64_t done, std::int64_t rows) {
+        l.population.assign(static_cast<std::size_t>(o.population), Genotype{});
+        for (Genotype& g : l.population) {
+            if (!expect("individual") || !parsePacked(value, g)) return missing("individual");
         }
-        previous = row.generation;
+        l.hallOfFame.assign(static_cast<std::size_t>(done), Genotype{});
+        for (Genotype& g : l.hallOfFame) {
+            if (!expect("champion") || !parsePacked(value, g)) return missing("champion");
+        }
+        l.records.assign(static_cast<std::size_t>(done), GenerationRecord{});
+        for (std::int64_t g = 0; g < done; ++g) {
+            GenerationRecord& r = l.records[static_cast<std::size_t>(g)];
+            if (!expect("record")) return missing("record");
+            const std::string problem = recordProblem(value, version, o.population, r);
+            const std::string where = "bad record line of generation " + std::to_string(g) + ": ";
+            if (!problem.empty()) return fail(where + problem);
+            if (r.generation != g) return fail(where + "it is numbered " + std::to_string(r.generation));
+        }
+        l.panelRecords.assign(static_cast<std::size_t>(rows), PanelRecord{});
+        std::int64_t previous = -1;
+        for (PanelRecord& row : l.panelRecords) {
+            if (!expect("panel-row")) return missing("panel-row");
+            const std::string problem = panelRowProblem(value, state.panel, done, row);
+            if (!problem.empty()) return fail("bad panel-row line: " + problem);
+            if (row.generation <= previous) {
+                return fail("bad panel-row line: its generation " + std::to_string(row.generation) +
+                            " is not after the previous row's, " + std::to_string(previous));
+            }
+            previous = row.generation;
+        }
+        return true;
+    };
+    if (!readBreeding(state, done, rows)) return false;
+    state.otherLineages.clear();
+    for (std::int64_t k = 1; k < o.lineages; ++k) {
+        EvolutionState l = newLineage(state, k);
+        std::int64_t lineageDone = 0, lineageRows = 0;
+        if (!countLine("lineage-generations-done", 0, state.generationsTotal, genotypeLineBytes + recordLineBytes,
+                       lineageDone) ||
+            !countLine("lineage-panel-rows", 0, lineageDone, 11 + panelMemberBytes * static_cast<std::size_t>(members),
+                       lineageRows) ||
+            !readBreeding(l, lineageDone, lineageRows)) {
+            return false;
+        }
+        state.otherLineages.push_back(std::move(l));
     }
     FinalSelection& s = state.selection;
     s = FinalSelection{};
@@ -623,7 +668,7 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
         s.candidates.assign(static_cast<std::size_t>(candidates), SelectionRecord{});
         for (SelectionRecord& c : s.candidates) {
             if (!expect("candidate")) return missing("candidate");
-            const std::string problem = candidateProblem(value, version, done, o.population, c);
+            const std::string problem = candidateProblem(value, version, done, o.population, o.lineages, c);
             if (!problem.empty()) return fail("bad candidate line: " + problem);
         }
         Refinement& r = state.refinement;

@@ -14,7 +14,9 @@ namespace evoball {
 // Versions before 3 are refused with a message that names the versions: they
 // lack the panel, the richer log and the final selection, which cannot be
 // made up afterwards, so their runs cannot be continued.
-inline constexpr int checkpointVersion = 5;
+// Version 5 lacks the lineages (it is read as a run of one) and the log's
+// sweeps (read as unknown).
+inline constexpr int checkpointVersion = 6;
 inline constexpr int oldestReadCheckpointVersion = 3;
 
 // The checkpoint as text: a header line, the run options, the breeding
@@ -22,7 +24,7 @@ inline constexpr int oldestReadCheckpointVersion = 3;
 // counts of what follows, the population that plays next and the hall of
 // fame (each genotype in 143 hexadecimal digits), the log records and panel
 // rows (each double as the shortest decimal that reads back to the same
-// bits), the final selection if made, and last an FNV-1a checksum of
+// bits), the same for each further lineage, the final selection if made, and last an FNV-1a checksum of
 // everything before it, so a truncated or edited file is recognised.
 std::string checkpointText(const EvolutionState& state);
 

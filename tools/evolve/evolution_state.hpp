@@ -33,6 +33,11 @@ struct GenerationRecord {
     // Matches the run has played up to the end of this generation: its
     // evolution matches and the panel's.
     std::int64_t matchesPlayed = 0;
+    // 1 when the champion won every match that counted for it, 0 when it
+    // did not, -1 when unknown (a generation of a version 5 checkpoint).
+    // Fitness that saturates shows as a run of 1s: the champion is then
+    // told apart by its tie-break alone.
+    std::int64_t swept = -1;
 };
 
 // A member of the fixed panel: the player's name (its file name without
@@ -50,6 +55,7 @@ struct PanelRecord {
 
 // One line of final-selection.csv: a candidate for best.txt, re-evaluated.
 struct SelectionRecord {
+    std::int64_t lineage = 0;     // the lineage it comes from
     std::int64_t generation = 0;  // the generation whose champion it is, or -1 for an elite
     std::int64_t elite = -1;      // its place among the final population's elites, or -1
     double score = 0.0;           // mean score over the opponents, in [0, 1]
@@ -129,6 +135,12 @@ struct EvolutionState {
     // The sparring partners of the run's seed (see sparringPartners):
     // derived from the options, never saved.
     std::vector<Genotype> sparring;
+    // Lineages 1 to --lineages − 1, each bred like this one from its own
+    // seed (see lineages.hpp): their options, population, hall of fame,
+    // log and panel rows. Their own selection, refinement, pool and
+    // lineages stay empty; this state's selection and refinement are the
+    // run's, over every lineage.
+    std::vector<EvolutionState> otherLineages;
 
     std::int64_t generationsDone() const { return static_cast<std::int64_t>(records.size()); }
 };

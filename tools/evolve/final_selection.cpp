@@ -6,6 +6,8 @@
 #include "match/match_clocks.hpp"
 #include "match/random_streams.hpp"
 #include "tools/evolve/breeding.hpp"
+#include "tools/evolve/lineages.hpp"
+#include "tools/evolve/refinement.hpp"
 
 namespace evoball {
 
@@ -28,31 +30,44 @@ std::uint32_t selectionClockSecond(std::uint64_t seed, std::int64_t match) {
 SelectionPlan planSelection(const EvolutionState& state) {
     SelectionPlan plan;
     const std::int64_t done = state.generationsDone();
-    const auto addCandidate = [&](const Genotype& g, std::int64_t generation, std::int64_t elite) {
+    const std::int64_t half = done - done / 2;
+    const auto addCandidate = [&](const Genotype& g, std::int64_t lineage, std::int64_t generation,
+                                  std::int64_t elite) {
         if (std::find(plan.players.begin(), plan.players.end(), g) != plan.players.end()) return;
         SelectionRecord record;
+        record.lineage = lineage;
         record.generation = generation;
         record.elite = elite;
         plan.candidates.push_back(record);
         plan.players.push_back(g);
     };
-    for (std::int64_t g = done - 1; g >= 0 && g >= done - selectionCandidateChampions; --g) {
-        addCandidate(state.hallOfFame[static_cast<std::size_t>(g)], g, -1);
-    }
-    const std::int64_t half = done - done / 2;
-    const std::int64_t spreadCandidates = std::min(selectionSpreadCandidates, half);
-    for (std::int64_t i = 0; i < spreadCandidates; ++i) {
-        const std::int64_t g = secondHalfGeneration(i, spreadCandidates, done);
-        addCandidate(state.hallOfFame[static_cast<std::size_t>(g)], g, -1);
-    }
-    for (std::int64_t e = 0; e < eliteCount && e < static_cast<std::int64_t>(state.population.size()); ++e) {
-        addCandidate(state.population[static_cast<std::size_t>(e)], -1, e);
+    for (std::int64_t k = 0; k < lineageCount(state); ++k) {
+        const EvolutionState& l = lineageState(state, k);
+        for (std::int64_t g = done - 1; g >= 0 && g >= done - selectionCandidateChampions; --g) {
+            addCandidate(l.hallOfFame[static_cast<std::size_t>(g)], k, g, -1);
+        }
+        const std::int64_t spreadCandidates = std::min(selectionSpreadCandidates, half);
+        for (std::int64_t i = 0; i < spreadCandidates; ++i) {
+            const std::int64_t g = secondHalfGeneration(i, spreadCandidates, done);
+            addCandidate(l.hallOfFame[static_cast<std::size_t>(g)], k, g, -1);
+        }
+        for (std::int64_t e = 0; e < eliteCount && e < static_cast<std::int64_t>(l.population.size()); ++e) {
+            addCandidate(l.population[static_cast<std::size_t>(e)], k, -1, e);
+        }
     }
 
+    // The opponents: the players from outside every lineage (the bundled
+    // evolved players and --pool's), then each lineage's champions spread
+    // over its second half, then the plain players.
     const std::size_t candidates = plan.players.size();
+    for (const Genotype& g : builtInPoolPlayers()) plan.players.push_back(g);
+    for (const PanelMember& member : state.pool) plan.players.push_back(member.genotype);
     const std::int64_t spread = std::min(selectionOpponentChampions, half);
-    for (std::int64_t i = 0; i < spread; ++i) {
-        plan.players.push_back(state.hallOfFame[static_cast<std::size_t>(secondHalfGeneration(i, spread, done))]);
+    for (std::int64_t k = 0; k < lineageCount(state); ++k) {
+        const EvolutionState& l = lineageState(state, k);
+        for (std::int64_t i = 0; i < spread; ++i) {
+            plan.players.push_back(l.hallOfFame[static_cast<std::size_t>(secondHalfGeneration(i, spread, done))]);
+        }
     }
     for (const Genotype& partner : state.sparring) plan.players.push_back(partner);
     for (const Genotype& stranger : selectionRandomPlayers(state.options.seed)) plan.players.push_back(stranger);
@@ -61,7 +76,7 @@ SelectionPlan planSelection(const EvolutionState& state) {
     plan.stillOpponent = state.sparring.empty() ? plan.opponents : plan.opponents - plan.plainOpponents;
 
     const std::int64_t budget =
-        state.options.population * state.options.matches * done / selectionBudgetShare;
+        state.options.population * state.options.matches * done * lineageCount(state) / selectionBudgetShare;
     const auto pairings = static_cast<std::int64_t>(candidates * plan.opponents) * 2;
     plan.matchesEach = std::max<std::int64_t>(1, budget / pairings);
 
@@ -138,8 +153,9 @@ FinalSelection concludeSelection(const SelectionPlan& plan,
 const Genotype& chosenGenotype(const EvolutionState& state) {
     const SelectionRecord& chosen =
         state.selection.candidates[static_cast<std::size_t>(state.selection.chosen)];
-    if (chosen.elite >= 0) return state.population[static_cast<std::size_t>(chosen.elite)];
-    return state.hallOfFame[static_cast<std::size_t>(chosen.generation)];
+    const EvolutionState& l = lineageState(state, chosen.lineage);
+    if (chosen.elite >= 0) return l.population[static_cast<std::size_t>(chosen.elite)];
+    return l.hallOfFame[static_cast<std::size_t>(chosen.generation)];
 }
 
 }  // namespace evoball

@@ -2,6 +2,7 @@
 
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/fitness.hpp"
+#include "tools/evolve/lineages.hpp"
 #include "tools/evolve/panel.hpp"
 #include "tools/evolve/population_stats.hpp"
 
@@ -26,6 +27,37 @@ Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal) {
                   batch.plan.jobs);
     }
     return batch;
+}
+
+LineageBatches planLineageBatches(const EvolutionState& state, std::int64_t generationsTotal) {
+    LineageBatches all;
+    for (std::int64_t k = 0; k < lineageCount(state); ++k) {
+        Batch batch = planBatch(lineageState(state, k), generationsTotal);
+        const std::size_t offset = all.players.size();
+        all.players.insert(all.players.end(), batch.plan.players.begin(), batch.plan.players.end());
+        for (evoball::MatchJob job : batch.plan.jobs) {
+            job.red += offset;
+            job.blue += offset;
+            all.jobs.push_back(job);
+        }
+        all.batches.push_back(std::move(batch));
+    }
+    return all;
+}
+
+const GenerationRecord* concludeLineageBatches(EvolutionState& state, const LineageBatches& batches,
+                                               const std::vector<MatchOutcome>& outcomes) {
+    const GenerationRecord* first = nullptr;
+    auto from = outcomes.begin();
+    for (std::size_t k = 0; k < batches.batches.size(); ++k) {
+        const Batch& batch = batches.batches[k];
+        const auto to = from + static_cast<std::ptrdiff_t>(batch.plan.jobs.size());
+        const GenerationRecord* record =
+            concludeBatch(lineageState(state, static_cast<std::int64_t>(k)), batch, std::vector<MatchOutcome>(from, to));
+        if (k == 0) first = record;
+        from = to;
+    }
+    return first;
 }
 
 void endPanelRow(EvolutionState& state, std::int64_t generation, const MatchOutcome* outcomes,
@@ -74,6 +106,8 @@ const GenerationRecord& endGeneration(EvolutionState& state, const std::vector<E
     record.deviation = spread.deviation;
     record.goalsFor = evaluations[champion].goalsFor;
     record.goalsAgainst = evaluations[champion].goalsAgainst;
+    const MatchTally& won = evaluations[champion].tally;
+    record.swept = won.draws == 0 && won.losses == 0 ? 1 : 0;
     std::int64_t goalless = 0;
     for (const MatchOutcome& m : outcomes) goalless += m.redGoals == 0 && m.blueGoals == 0;
     record.goalless = static_cast<double>(goalless) / static_cast<double>(outcomes.size());

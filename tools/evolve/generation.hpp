@@ -22,6 +22,21 @@ struct Batch {
     std::int64_t panelGeneration = -1;  // whose champion plays the panel, or -1
 };
 
+// The next batch of every lineage, played together: each lineage's batch
+// with its players and jobs appended after the previous lineage's.
+struct LineageBatches {
+    std::vector<Batch> batches;  // per lineage
+    std::vector<Genotype> players;
+    std::vector<evoball::MatchJob> jobs;
+};
+LineageBatches planLineageBatches(const EvolutionState& state, std::int64_t generationsTotal);
+
+// Ends every lineage's batch from the outcomes of all, in job order.
+// Returns lineage 0's new record, or nullptr when its batch played no
+// generation.
+const GenerationRecord* concludeLineageBatches(EvolutionState& state, const LineageBatches& batches,
+                                               const std::vector<MatchOutcome>& outcomes);
+
 // Whether the latest champion's panel row is due and not yet measured.
 bool panelDue(const EvolutionState& state, std::int64_t generationsTotal);
 

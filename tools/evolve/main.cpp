@@ -25,6 +25,7 @@
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
 #include "tools/evolve/generation.hpp"
+#include "tools/evolve/lineages.hpp"
 #include "tools/evolve/overlapped_generations.hpp"
 #include "tools/evolve/panel.hpp"
 #include "tools/evolve/progress.hpp"
@@ -72,6 +73,7 @@ std::optional<std::int64_t> bestGeneration(const EvolutionState& state) {
     const FinalSelection& s = state.selection;
     if (s.generations != state.generationsTotal || s.candidates.empty()) return std::nullopt;
     const SelectionRecord& c = s.candidates[static_cast<std::size_t>(s.chosen)];
+    if (c.lineage != 0) return std::nullopt;  // the picture shows lineage 0
     return c.elite >= 0 ? s.generations - 1 : c.generation;
 }
 
@@ -132,6 +134,10 @@ static int evolveMain(int argc, char** argv) {
     CLI::Option* refineShare = line.real(
         "--refine-share", options.refineShare, 0.0, maximumRefineShare,
         "The final local search's matches as a share of the generations' matches; 0: none", "S");
+    CLI::Option* lineagesOption = line.wholeNumber(
+        "--lineages", options.lineages, 1, bound(maximumLineages),
+        "Lineages bred side by side, each its own population; they meet only in the final selection "
+        "and refinement", "L");
     std::string poolFolder;
     CLI::Option* poolOption = line.text("--pool", poolFolder, "FOLDER",
                                         "Folder of genotype files (NAME.txt) that the final local search "
@@ -157,6 +163,7 @@ static int evolveMain(int argc, char** argv) {
     given.seed = seed->count() > 0;
     given.panelEvery = panelEvery->count() > 0;
     given.refineShare = refineShare->count() > 0;
+    given.lineages = lineagesOption->count() > 0;
 
     std::vector<PanelMember> panelPlayers = builtInPanel();
     std::string error;
@@ -188,15 +195,20 @@ static int evolveMain(int argc, char** argv) {
                             " holds other players than the run's pool");
             }
             if (generationsOption->count() == 0) generations = state.generationsTotal;
-            if (state.generationsDone() > generations) {
+            std::int64_t finished = state.generationsDone();
+            for (const EvolutionState& l : state.otherLineages) finished = std::max(finished, l.generationsDone());
+            if (finished > generations) {
                 return failWith(program, "cannot resume: the run in " + out + " has already finished " +
-                            std::to_string(state.generationsDone()) +
+                            std::to_string(finished) +
                             " generations, more than --generations " + std::to_string(generations));
             }
             options = state.options;
-            state.generationsTotal = generations;
-            fitToLength(state, generations);
             state.sparring = sparringPartners(options.seed);
+            for (std::int64_t k = 0; k < lineageCount(state); ++k) {
+                EvolutionState& l = lineageState(state, k);
+                l.generationsTotal = generations;
+                fitToLength(l, generations);
+            }
             // Records the run's length as now asked for before anything else
             // is written or played, so that a run extended (or shortened) and
             // stopped at once resumes to the new length, not to a finished
@@ -213,6 +225,7 @@ static int evolveMain(int argc, char** argv) {
             state.pool = poolPlayers;
             state.population = randomPopulation(options.population, options.seed);
             state.sparring = sparringPartners(options.seed);
+            addLineages(state);
             if (!writeCheckpoint(out, state, error)) return failWith(program, error);
         }
 
@@ -232,11 +245,11 @@ static int evolveMain(int argc, char** argv) {
         // fame, and after a few thousand generations that took longer than a
         // generation plays. A stop loses the batches since the last write.
         bool savePending = false;
-        std::int64_t savedFrom = state.generationsDone();
+        std::int64_t savedFrom = generationsDoneByAll(state);
         auto saveAt = std::chrono::steady_clock::now() + saveInterval;
         const auto save = [&] {
             if (!(writeCheckpoint(out, state, error) && writeResults(out, state, savedFrom, error))) return false;
-            savedFrom = state.generationsDone();
+            savedFrom = generationsDoneByAll(state);
             savePending = false;
             return true;
         };
@@ -264,8 +277,8 @@ static int evolveMain(int argc, char** argv) {
         GenerationHooks hooks;
         hooks.interval = progressInterval;
         hooks.playing = [&](std::int64_t generation, std::size_t done) { progress.playing(generation, done); };
-        hooks.ended = [&](const GenerationRecord& record) {
-            progress.finished(record);
+        hooks.ended = [&](std::int64_t lineage, const GenerationRecord& record) {
+            if (lineage == 0) progress.finished(record);
             savePending = true;
             if (!saveIfDue()) {
                 progress.close();

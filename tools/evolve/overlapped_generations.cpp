@@ -7,6 +7,7 @@
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/fitness.hpp"
 #include "tools/evolve/generation.hpp"
+#include "tools/evolve/lineages.hpp"
 #include "tools/evolve/panel.hpp"
 #include "tools/evolve/schedule.hpp"
 
@@ -14,10 +15,14 @@ namespace evoball {
 
 namespace {
 
-// A match's tag: its index in its plan, with the top bit for a panel match
-// and the next for a generation of odd number (two are in play at most).
+// A match's tag: its index in its plan, with the top bit for a panel match,
+// the next for a generation of odd number (two are in play at most) and
+// the lineage's number from bit lineageShift on.
 constexpr std::uint64_t panelTag = 1ull << 63;
 constexpr std::uint64_t oddTag = 1ull << 62;
+constexpr int lineageShift = 48;
+constexpr std::uint64_t indexMask = (1ull << lineageShift) - 1;
+static_assert(maximumLineages <= (1 << (62 - lineageShift)));
 
 // A generation whose matches are in play or wait for their players.
 struct Flight {
@@ -52,13 +57,24 @@ struct PanelFlight {
 
 class Overlap {
 public:
-    Overlap(EvolutionState& state, std::int64_t total, MatchStream& stream, const GenerationHooks& hooks)
-        : state(state), total(total), stream(stream), hooks(hooks) {}
+    Overlap(EvolutionState& state, std::int64_t lineage, std::int64_t total, MatchStream& stream,
+            const GenerationHooks& hooks)
+        : state(state), lineage(lineage), total(total), stream(stream), hooks(hooks) {}
 
-    void run();
+    // Puts the first generation's matches and any panel row due in play.
+    void begin();
+    void record(const MatchStream::Played& played);
+    // Ends what its results complete: a generation or a lone panel row.
+    // False when nothing could end.
+    bool step();
+    bool active() const { return current || panel; }
+    // The generation in play and its matches played, for progress.
+    std::int64_t playing() const { return current ? current->generation : total; }
+    std::size_t playedOfCurrent() const { return current ? current->played : 0; }
 
 private:
     EvolutionState& state;
+    const std::int64_t lineage;
     const std::int64_t total;
     MatchStream& stream;
     const GenerationHooks& hooks;
@@ -69,8 +85,8 @@ private:
     void place(Flight& f, std::size_t player, const Genotype& genotype);
     void drawBreedingOf(Flight& f);
     void evaluateMember(Flight& f, std::size_t member);
-    void record(const MatchStream::Played& played);
     bool mayEnd() const;
+    std::uint64_t lineageTag() const { return static_cast<std::uint64_t>(lineage) << lineageShift; }
     void end();
     void startPanelIfDue();
     void endPanel();
@@ -116,7 +132,7 @@ void Overlap::place(Flight& f, std::size_t player, const Genotype& genotype) {
     if (f.placed[player]) return;
     f.plan.players[player] = genotype;
     f.placed[player] = 1;
-    const std::uint64_t tag = f.generation % 2 != 0 ? oddTag : 0;
+    const std::uint64_t tag = (f.generation % 2 != 0 ? oddTag : 0) | lineageTag();
     for (std::size_t j : f.jobsOf[player]) {
         if (--f.missing[j] != 0) continue;
         const MatchJob& job = f.plan.jobs[j];
@@ -156,7 +172,7 @@ void Overlap::evaluateMember(Flight& f, std::size_t member) {
 }
 
 void Overlap::record(const MatchStream::Played& played) {
-    const std::size_t index = static_cast<std::size_t>(played.tag & ~(panelTag | oddTag));
+    const std::size_t index = static_cast<std::size_t>(played.tag & indexMask);
     if ((played.tag & panelTag) != 0) {
         panel->outcomes[index] = played.outcome;
         ++panel->played;
@@ -187,7 +203,7 @@ void Overlap::startPanelIfDue() {
     panel->outcomes.resize(panel->jobs.size());
     for (std::size_t j = 0; j < panel->jobs.size(); ++j) {
         const MatchJob& job = panel->jobs[j];
-        stream.add(panel->players, job, panelTag | j);
+        stream.add(panel->players, job, panelTag | lineageTag() | j);
     }
 }
 
@@ -220,7 +236,7 @@ void Overlap::end() {
     }
     current = std::move(next);
     startPlay();
-    hooks.ended(state.records.back());
+    hooks.ended(lineage, state.records.back());
 }
 
 void Overlap::startPlay() {
@@ -232,34 +248,50 @@ void Overlap::startPlay() {
     stream.publish();
 }
 
-void Overlap::run() {
+void Overlap::begin() {
     const std::int64_t first = state.generationsDone();
     if (first < total) {
         current = plan(first, state.hallOfFame.size());
         for (std::size_t m = 0; m < state.population.size(); ++m) place(*current, m, state.population[m]);
     }
     startPlay();
+}
 
+bool Overlap::step() {
+    if (mayEnd()) {
+        end();
+        return true;
+    }
+    if (!current && panel && panel->played == panel->jobs.size()) {
+        endPanel();
+        return true;
+    }
+    return false;
+}
+
+// Plays every lineage's generations on the one stream: each lineage's
+// matches carry its number in their tags, and each lineage ends its
+// generations as its own results come in.
+void playLineages(std::vector<std::unique_ptr<Overlap>>& lineages, MatchStream& stream, const GenerationHooks& hooks) {
+    for (auto& l : lineages) l->begin();
     const auto period = std::chrono::duration_cast<MatchStream::Clock::duration>(
         std::chrono::duration<double>(hooks.interval));
     auto showAt = MatchStream::Clock::now() + period;
+    const auto active = [&] {
+        return std::any_of(lineages.begin(), lineages.end(), [](const auto& l) { return l->active(); });
+    };
     // This thread sleeps while every worker has a match to play, and takes
     // back what has ended when one runs out: then the children those
     // results complete are bred and their matches handed out.
     MatchStream::Played played;
-    while (current || panel) {
-        while (stream.takeBack(played)) record(played);
+    while (active()) {
+        while (stream.takeBack(played)) lineages[static_cast<std::size_t>((played.tag & ~(panelTag | oddTag)) >> lineageShift)]->record(played);
         stream.publish();
-        if (mayEnd()) {
-            end();
-            continue;
-        }
-        if (!current && panel->played == panel->jobs.size()) {
-            endPanel();
-            continue;
-        }
+        bool ended = false;
+        for (auto& l : lineages) ended = l->step() || ended;
+        if (ended) continue;
         if (MatchStream::Clock::now() >= showAt) {
-            if (hooks.playing) hooks.playing(current ? current->generation : total, current ? current->played : 0);
+            if (hooks.playing) hooks.playing(lineages[0]->playing(), lineages[0]->playedOfCurrent());
             showAt = MatchStream::Clock::now() + period;
         }
         stream.waitForResults(showAt);
@@ -270,14 +302,18 @@ void Overlap::run() {
 
 std::size_t overlapCapacity(const EvolutionState& state) {
     const std::size_t generation = static_cast<std::size_t>(state.options.population * state.options.matches);
-    return 2 * generation + state.panel.size() * 2 * static_cast<std::size_t>(panelMatchesPerSide);
+    return static_cast<std::size_t>(lineageCount(state)) *
+           (2 * generation + state.panel.size() * 2 * static_cast<std::size_t>(panelMatchesPerSide));
 }
 
 void playGenerations(EvolutionState& state, std::int64_t generationsTotal, MatchStream& stream,
                      const GenerationHooks& hooks) {
-    Overlap overlap(state, generationsTotal, stream, hooks);
+    std::vector<std::unique_ptr<Overlap>> lineages;
+    for (std::int64_t k = 0; k < lineageCount(state); ++k) {
+        lineages.push_back(std::make_unique<Overlap>(lineageState(state, k), k, generationsTotal, stream, hooks));
+    }
     try {
-        overlap.run();
+        playLineages(lineages, stream, hooks);
     } catch (...) {
         stream.stop();
         throw;

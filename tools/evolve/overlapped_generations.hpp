@@ -23,18 +23,19 @@ struct GenerationHooks {
     // its number and the matches of it played so far.
     std::function<void(std::int64_t generation, std::size_t played)> playing;
     double interval = 0.25;
-    // Called when a generation has ended and the state holds its record,
-    // once the next one's matches are in play; it may write the state out.
-    std::function<void(const GenerationRecord& record)> ended;
+    // Called when a generation of a lineage has ended and the state holds
+    // its record, once the next one's matches are in play; it may write the
+    // state out.
+    std::function<void(std::int64_t lineage, const GenerationRecord& record)> ended;
 };
 
 // Matches a stream must hold at once for playGenerations: two generations'
-// and a panel row's.
+// and a panel row's of every lineage.
 std::size_t overlapCapacity(const EvolutionState& state);
 
-// Plays the generations and panel rows of `state` up to generationsTotal
-// and leaves the state as playing them batch by batch (planBatch and
-// concludeBatch) would. If a hook throws, the stream is stopped and the
+// Plays the generations and panel rows of every lineage of `state` up to
+// generationsTotal, all on the one stream, and leaves the state as playing
+// them batch by batch (planBatch and concludeBatch) would. If a hook throws, the stream is stopped and the
 // exception passed on.
 void playGenerations(EvolutionState& state, std::int64_t generationsTotal, MatchStream& stream,
                      const GenerationHooks& hooks);

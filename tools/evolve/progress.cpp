@@ -65,8 +65,9 @@ void Progress::close() { line.close(); }
 void Progress::selected(const FinalSelection& s, bool refining) {
     if (s.candidates.empty()) return;
     const SelectionRecord& c = s.candidates[static_cast<std::size_t>(s.chosen)];
-    const std::string name = c.elite >= 0 ? "elite " + std::to_string(c.elite)
-                                          : "the champion of generation " + std::to_string(c.generation);
+    std::string name = c.elite >= 0 ? "elite " + std::to_string(c.elite)
+                                    : "the champion of generation " + std::to_string(c.generation);
+    if (c.lineage > 0) name += " of lineage " + std::to_string(c.lineage);
     char text[256];
     std::snprintf(text, sizeof text,
                   "%s: %s, of %zu candidates: score %.1f %%, worst %.1f %% over %lld opponents, "

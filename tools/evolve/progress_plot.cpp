@@ -44,7 +44,8 @@ set ylabel "fitness: points per match + tie-break" offset 1,0
     script += R"gp(set xlabel "generation"
 set autoscale y
 plot "log.csv" using 1:2 with lines title "best", \
-     "" using 1:3 with lines title "median"
+     "" using 1:3 with lines title "median", \
+     "" using 1:14 with lines lc "gray50" title "share of the last 100 champions that won every match"
 unset multiplot
 )gp";
     return script;

@@ -8,6 +8,7 @@
 #include "match/random_streams.hpp"
 #include "tools/evolve/breeding.hpp"
 #include "tools/evolve/final_selection.hpp"
+#include "tools/evolve/lineages.hpp"
 
 namespace evoball {
 
@@ -84,9 +85,12 @@ RefinePool refinePool(const EvolutionState& state) {
     for (const PanelMember& member : state.pool) addOnce(pool.players, member.genotype);
     const std::int64_t done = state.generationsDone();
     const std::int64_t champions = std::min(refineHallOfFameOpponents, done);
-    for (std::int64_t i = 0; i < champions; ++i) {
-        const std::int64_t g = (2 * i + 1) * done / (2 * champions);
-        addOnce(pool.players, state.hallOfFame[static_cast<std::size_t>(g)]);
+    for (std::int64_t k = 0; k < lineageCount(state); ++k) {
+        const EvolutionState& l = lineageState(state, k);
+        for (std::int64_t i = 0; i < champions; ++i) {
+            const std::int64_t g = (2 * i + 1) * done / (2 * champions);
+            addOnce(pool.players, l.hallOfFame[static_cast<std::size_t>(g)]);
+        }
     }
     const Genotype zero{};
     std::erase(pool.players, zero);
@@ -101,7 +105,7 @@ RefinePool refinePool(const EvolutionState& state) {
 std::int64_t refineRoundsFor(const EvolutionState& state, const RefinePool& pool) {
     if (!(state.options.refineShare > 0.0)) return 0;
     const double evolution = static_cast<double>(state.options.population * state.options.matches *
-                                                 state.generationsDone());
+                                                 state.generationsDone() * lineageCount(state));
     // The round itself, and the confirmation that most rounds play.
     const std::int64_t perRound =
         (refineChildren + 1) * poolMatches(pool, refineRoundClocks) + 2 * poolMatches(pool, refineConfirmClocks);
@@ -199,6 +203,12 @@ bool betterResult(const PoolResult& a, const PoolResult& b) {
     return rank(a) > rank(b);
 }
 
+bool acceptsChild(const PoolResult& child, const PoolResult& player, const PoolResult& confirmedChild,
+                  const PoolResult& confirmedPlayer) {
+    return betterResult(child, player) && child.score >= player.score &&
+           !betterResult(confirmedPlayer, confirmedChild);
+}
+
 std::int64_t proposedChild(const std::vector<PoolResult>& results) {
     std::size_t best = 1;
     for (std::size_t c = 2; c < results.size(); ++c) {
@@ -236,7 +246,7 @@ RefineRecord concludeRefineRound(EvolutionState& state, const RefinePool& pool, 
     // The confirmation's clocks alone must not say the child is worse.
     const PoolResult confirmedPlayer = poolResult(confirmTallies[0], pool);
     const PoolResult confirmedChild = poolResult(confirmTallies[1], pool);
-    record.accepted = betterResult(childResult, playerResult) && !betterResult(confirmedPlayer, confirmedChild);
+    record.accepted = acceptsChild(childResult, playerResult, confirmedChild, confirmedPlayer);
     if (record.accepted) state.refinement.player = round.players[child];
     return record;
 }

@@ -95,6 +95,18 @@ PoolResult poolResult(const std::vector<MatchTally>& tallies, const RefinePool& 
 // time, then plain wins counted up to nine in ten, then the mean score.
 bool betterResult(const PoolResult& a, const PoolResult& b);
 
+// Whether a proposed child takes the player's place, from both players'
+// results over the round's and the confirmation's clocks together and over
+// the confirmation's alone: the child outranks the player over both, the
+// player does not outrank it over the confirmation's, and the child's mean
+// score over both is not below the player's. The floors tell apart players
+// of like strength; a child that wins the one kick-off against the all-zero
+// genotype the player drew, and loses strength against the pool, is no
+// better (accepted so, such children cost a run 60 points of its pool score
+// in one round).
+bool acceptsChild(const PoolResult& child, const PoolResult& player, const PoolResult& confirmedChild,
+                  const PoolResult& confirmedPlayer);
+
 // The round's outcome: the best child (the lower index among equals) if it
 // beats the player on the round's clocks, else -1.
 std::int64_t proposedChild(const std::vector<PoolResult>& results);

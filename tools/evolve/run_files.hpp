@@ -18,15 +18,25 @@ inline constexpr const char* selectionFileName = "final-selection.csv";
 inline constexpr const char* checkpointFileName = "checkpoint";
 inline constexpr const char* refineFileName = "refine.csv";
 
+// Generations over which log.csv's swept_share counts the champions that
+// won every match.
+inline constexpr std::int64_t sweptWindow = 100;
+
 // log.csv: a header line, then one line per record: the fitness values in
 // %.6f, the champion's goals, the goalless share in %.4f, the distinct
-// genotypes, the mean Hamming distance in %.2f and the matches played.
+// genotypes, the mean Hamming distance in %.2f, the matches played, swept
+// (1 when the champion won every match) and swept_share, the share of
+// sweeps over the last sweptWindow generations (%.2f); both empty where
+// unknown.
 std::string logText(const std::vector<GenerationRecord>& records);
 
 // panel.csv: a header line, then one line per row: the generation, the
-// overall and the worst score in percent (%.1f), then for each member its
-// score in percent and its wins-draws-losses.
-std::string panelText(const std::vector<PanelMember>& panel, const std::vector<PanelRecord>& rows);
+// overall and the worst score in percent (%.1f), the mean goalless share
+// of the evolution's matches over the generations since the previous row,
+// in percent (%.1f), then for each member its score in percent and its
+// wins-draws-losses.
+std::string panelText(const std::vector<PanelMember>& panel, const std::vector<PanelRecord>& rows,
+                      const std::vector<GenerationRecord>& records);
 
 // final-selection.csv: a header line, then one line per candidate: its name
 // (generation-NNNN for a champion, elite-N for an elite), its mean and
@@ -42,6 +52,9 @@ std::string selectionText(const FinalSelection& selection);
 // child), and 1 when the child took the player's place.
 std::string refineText(const Refinement& refinement);
 
+// The folder of lineage k > 0's files inside a run's folder: lineage-3.
+std::string lineageFolderName(std::int64_t lineage);
+
 // The hall-of-fame file name of a generation: generation-0007.txt.
 std::string hallOfFameFileName(std::int64_t generation);
 
@@ -53,8 +66,10 @@ std::string hallOfFameFileName(std::int64_t generation);
 
 // Writes the results of generations fromGeneration onwards from a state:
 // their hall-of-fame files, then latest.txt (the latest champion), log.csv
-// and panel.csv, if at least one generation is done, and best.txt and
-// final-selection.csv once the final selection is made.
+// and panel.csv, if at least one generation is done, the same of every
+// further lineage k in the folder lineage-k, and best.txt and
+// final-selection.csv once the final selection is made. A candidate of
+// lineage k > 0 is named lineage-k/generation-NNNN or lineage-k/elite-N.
 bool writeResults(const std::string& folder, const EvolutionState& state,
                   std::int64_t fromGeneration, std::string& error);
 

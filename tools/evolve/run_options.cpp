@@ -20,7 +20,8 @@ std::string invalidOption(const RunOptions& o) {
          {outOfRange("--population", o.population, 4, maximumPopulation),
           outOfRange("--matches", o.matches, 1, maximumMatches),
           outOfRange("--steps", o.steps, 1, maximumSteps),
-          outOfRange("--panel-every", o.panelEvery, 1, maximumGenerations)}) {
+          outOfRange("--panel-every", o.panelEvery, 1, maximumGenerations),
+          outOfRange("--lineages", o.lineages, 1, maximumLineages)}) {
         if (!problem.empty()) return problem;
     }
     if (o.population > maximumMatchesPerGeneration / o.matches) {
@@ -57,6 +58,9 @@ std::string optionDifference(const RunOptions& a, const RunOptions& b, const Opt
     }
     if (given.refineShare && a.refineShare != b.refineShare) {
         return differ("--refine-share", evoball::realText(a.refineShare), evoball::realText(b.refineShare));
+    }
+    if (given.lineages && a.lineages != b.lineages) {
+        return differ("--lineages", std::to_string(a.lineages), std::to_string(b.lineages));
     }
     return "";
 }
