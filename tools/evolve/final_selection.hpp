@@ -44,12 +44,11 @@ inline constexpr double selectionStillFloor = 1.0;
 inline constexpr double selectionPlainFloor = 0.9;
 // How many times as many clocks each candidate plays against the all-zero
 // genotype as against any other opponent, so that the still floor is
-// measured over enough kick-offs: on 15 clocks a side, players that win
-// only 85 to 94 % of all kick-offs against it won all their selection
-// matches. These matches are cheap, since a candidate that scores ends them
-// at its first goal. (Four times the clocks against every plain opponent
-// changed no choice for the better and made the selection 70 % longer.)
-// Raising it makes the floor surer and the selection longer.
+// measured over enough kick-offs: on fewer, players that miss a tenth of
+// the kick-offs against it won all their selection matches
+// (docs/evolution.md, "The panel's size and the selection's clocks").
+// These matches are cheap, since a candidate that scores ends them at its
+// first goal. Raising it makes the floor surer and the selection longer.
 inline constexpr std::int64_t selectionStillClockFactor = 4;
 // The selection's matches as a share of the run's evolution matches,
 // 1/selectionBudgetShare (a tenth), before the all-zero genotype's extra

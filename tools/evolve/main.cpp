@@ -43,6 +43,13 @@ namespace {
 
 constexpr const char* program = "evoball-evolve";
 
+// Generations of a run unless --generations says otherwise. Co-evolution
+// from random genotypes is slow to find sound play, and the champions'
+// strength flattens later in a run (docs/evolution.md has the measurements
+// behind the number); more lineages, not more generations, is where a
+// larger budget pays best.
+constexpr std::int64_t defaultGenerations = 1333;
+
 // Seconds between live progress updates while a generation plays.
 constexpr double progressInterval = 0.25;
 
@@ -88,37 +95,32 @@ bool drawProgress(const std::string& folder, const EvolutionState& state, std::s
     return reportDrawing(drawProgressPicture(folder, state, error), folder);
 }
 
-}  // namespace
-
-}  // namespace evoball
-
-using namespace evoball;
-
-static int evolveMain(int argc, char** argv) {
-    // Under mpirun, every rank but 0 only plays matches.
-    evoball::MatchRanks ranks(argc, argv);
-    if (!ranks.leads()) return ranks.serve();
-
+// What the command line asks for, beyond the run's own options.
+struct EvolveCommand {
     RunOptions options;
-    // Co-evolution from random genotypes is slow to find sound play: after
-    // 100 generations the champion loses most matches against the hand-made
-    // players, after 1333 of the default population it wins most of them
-    // (about 11 s on 15 cores). The champions' strength flattens after 750
-    // to 1000 generations, so the default spends the matches of 128
-    // individuals for 2000 generations on a larger population instead.
-    std::int64_t generations = 1333;
-    std::int64_t jobs = evoball::coresAvailable();
+    OptionsGiven given;
+    std::int64_t generations = defaultGenerations;
+    bool generationsGiven = false;
+    std::int64_t jobs = coresAvailable();
+    bool jobsGiven = false;
     std::string out = "evolved";
-    std::string panelFolder;
+    std::string panelFolder;  // read only if panelGiven; else the built-in panel
+    bool panelGiven = false;
+    std::string poolFolder;   // read only if poolGiven; else no extra pool members
+    bool poolGiven = false;
     bool resume = false;
+};
 
-    evoball::ToolCommandLine line(program,
-                                  "Co-evolves evoball genotypes and writes the champions to a folder.");
+// Reads the command line into command; a status to end with when it was
+// --help, --version or a usage error.
+std::optional<int> readCommandLine(int argc, char** argv, EvolveCommand& command) {
+    RunOptions& options = command.options;
+    ToolCommandLine line(program, "Co-evolves evoball genotypes and writes the champions to a folder.");
     const auto bound = [](std::int64_t most) { return static_cast<std::uint64_t>(most); };
     CLI::Option* population = line.wholeNumber("--population", options.population, 4,
                                                bound(maximumPopulation), "Individuals per generation");
-    CLI::Option* generationsOption = line.wholeNumber(
-        "--generations", generations, 1, bound(maximumGenerations),
+    CLI::Option* generations = line.wholeNumber(
+        "--generations", command.generations, 1, bound(maximumGenerations),
         "Generations to run in all; with --resume, the run's own unless given, and more extend it");
     CLI::Option* matches =
         line.wholeNumber("--matches", options.matches, 1, bound(maximumMatches),
@@ -134,196 +136,263 @@ static int evolveMain(int argc, char** argv) {
     CLI::Option* refineShare = line.real(
         "--refine-share", options.refineShare, 0.0, maximumRefineShare,
         "The final local search's matches as a share of the generations' matches; 0: none", "S");
-    CLI::Option* lineagesOption = line.wholeNumber(
+    CLI::Option* lineages = line.wholeNumber(
         "--lineages", options.lineages, 1, bound(maximumLineages),
         "Lineages bred side by side, each its own population; they meet only in the final selection "
         "and refinement", "L");
-    std::string poolFolder;
-    CLI::Option* poolOption = line.text("--pool", poolFolder, "FOLDER",
-                                        "Folder of genotype files (NAME.txt) that the final local search "
-                                        "plays beside its built-in pool (default: none)");
-    CLI::Option* panel = line.text("--panel", panelFolder, "FOLDER",
-                                   "Folder of the panel's genotype files (default: the built-in "
-                                   "panel, genotypes/panel/)");
-    const CLI::Option* jobsOption =
-        line.wholeNumber("--jobs", jobs, 1, static_cast<std::uint64_t>(INT_MAX),
+    CLI::Option* pool = line.text("--pool", command.poolFolder, "FOLDER",
+              "Folder of genotype files (NAME.txt) that the final local search "
+              "plays beside its built-in pool (default: none)");
+    CLI::Option* panel = line.text("--panel", command.panelFolder, "FOLDER",
+              "Folder of the panel's genotype files (default: the built-in "
+              "panel, genotypes/panel/)");
+    const CLI::Option* jobs =
+        line.wholeNumber("--jobs", command.jobs, 1, static_cast<std::uint64_t>(INT_MAX),
                          "Worker threads (default: the number of cores)", "N", false);
-    line.text("--out", out, "FOLDER", "Output folder");
-    line.flag("--resume", resume,
+    line.text("--out", command.out, "FOLDER", "Output folder");
+    line.flag("--resume", command.resume,
               "Continue the run in the output folder from its checkpoint, with its options");
-    if (const std::optional<int> status = line.parse(argc, argv)) return *status;
+    if (const std::optional<int> status = line.parse(argc, argv)) return status;
 
     const std::string invalid = invalidOption(options);
     if (!invalid.empty()) return line.usageError(invalid);
-    OptionsGiven given;
-    given.population = population->count() > 0;
-    given.matches = matches->count() > 0;
-    given.steps = steps->count() > 0;
-    given.mutation = mutation->count() > 0;
-    given.seed = seed->count() > 0;
-    given.panelEvery = panelEvery->count() > 0;
-    given.refineShare = refineShare->count() > 0;
-    given.lineages = lineagesOption->count() > 0;
+    command.given.population = population->count() > 0;
+    command.given.matches = matches->count() > 0;
+    command.given.steps = steps->count() > 0;
+    command.given.mutation = mutation->count() > 0;
+    command.given.seed = seed->count() > 0;
+    command.given.panelEvery = panelEvery->count() > 0;
+    command.given.refineShare = refineShare->count() > 0;
+    command.given.lineages = lineages->count() > 0;
+    command.generationsGiven = generations->count() > 0;
+    command.jobsGiven = jobs->count() > 0;
+    command.panelGiven = panel->count() > 0;
+    command.poolGiven = pool->count() > 0;
+    return std::nullopt;
+}
 
-    std::vector<PanelMember> panelPlayers = builtInPanel();
+// The panel and the extra pool members the command line names.
+struct RunPlayers {
+    std::vector<PanelMember> panel = builtInPanel();
+    std::vector<PanelMember> pool;
+};
+
+bool loadPlayers(const EvolveCommand& command, RunPlayers& players, std::string& error) {
+    if (command.panelGiven && !loadPanel(command.panelFolder, players.panel, error)) return false;
+    return !command.poolGiven || loadPanel(command.poolFolder, players.pool, error, "pool");
+}
+
+// Takes up the run in command.out from its checkpoint: refused if the
+// command line asks for another run than the one there.
+bool resumeRun(EvolveCommand& command, const RunPlayers& players, FolderLock& lock, EvolutionState& state,
+               std::string& error) {
+    const std::string& out = command.out;
+    if (!loadCheckpoint(out, lock, state, error)) return false;
+    const std::string difference = optionDifference(state.options, command.options, command.given);
+    if (!difference.empty()) {
+        error = "cannot resume: the run in " + out + " was made with " + difference +
+                "; leave the option out or give the run's value";
+        return false;
+    }
+    const std::string bred = breedingDifference(state.breeding, BreedingConstants{});
+    if (!bred.empty()) {
+        error = "cannot resume: the run in " + out + " was bred with " + bred +
+                "; resume it with the evoball-evolve that began it, or start a new run";
+        return false;
+    }
+    if (command.panelGiven && !samePanel(state.panel, players.panel)) {
+        error = "cannot resume: --panel " + command.panelFolder + " holds other players than the run's panel";
+        return false;
+    }
+    if (command.poolGiven && !samePanel(state.pool, players.pool)) {
+        error = "cannot resume: --pool " + command.poolFolder + " holds other players than the run's pool";
+        return false;
+    }
+    if (!command.generationsGiven) command.generations = state.generationsTotal;
+    std::int64_t finished = state.generationsDone();
+    for (const EvolutionState& l : state.otherLineages) finished = std::max(finished, l.generationsDone());
+    if (finished > command.generations) {
+        error = "cannot resume: the run in " + out + " has already finished " + std::to_string(finished) +
+                " generations, more than --generations " + std::to_string(command.generations);
+        return false;
+    }
+    command.options = state.options;
+    state.sparring = sparringPartners(command.options.seed);
+    for (std::int64_t k = 0; k < lineageCount(state); ++k) {
+        EvolutionState& l = lineageState(state, k);
+        l.generationsTotal = command.generations;
+        fitToLength(l, command.generations);
+    }
+    // Records the run's length as now asked for before anything else is
+    // written or played, so that a run extended (or shortened) and stopped
+    // at once resumes to the new length, not to a finished old one. Then
+    // restores every file from the checkpoint, in case the run stopped
+    // between writing them.
+    return writeCheckpoint(out, state, error) && writeResults(out, state, 0, error) &&
+           (state.generationsDone() == 0 || drawProgress(out, state, error));
+}
+
+// Begins a new run in command.out, its first checkpoint written.
+bool startRun(const EvolveCommand& command, const RunPlayers& players, FolderLock& lock, EvolutionState& state,
+              std::string& error) {
+    if (!prepareNewRunFolder(command.out, lock, error)) return false;
+    state.options = command.options;
+    state.generationsTotal = command.generations;
+    state.panel = players.panel;
+    state.pool = players.pool;
+    state.population = randomPopulation(command.options.population, command.options.seed);
+    state.sparring = sparringPartners(command.options.seed);
+    addLineages(state);
+    return writeCheckpoint(command.out, state, error);
+}
+
+// The checkpoint and the result files it implies, written while the next
+// matches play, so the cores never wait for the disk; the matches only read
+// the state they are written from. They are written when saveInterval has
+// passed since the last write (and at the end), not after every batch: each
+// write remakes the whole log and hall of fame, and after a few thousand
+// generations that took longer than a generation plays. A stop loses the
+// play since the last write.
+class RunSaver {
+public:
+    RunSaver(const std::string& out, const EvolutionState& state)
+        : out(out), state(state), savedFrom(generationsDoneByAll(state)) {}
+
+    // Something new in the state waits to be written.
+    void changed() { pending = true; }
+
+    // Writes now if anything waits; false with the reason in error.
+    bool save(std::string& error) {
+        if (!pending) return true;
+        if (!(writeCheckpoint(out, state, error) && writeResults(out, state, savedFrom, error))) return false;
+        savedFrom = generationsDoneByAll(state);
+        pending = false;
+        return true;
+    }
+
+    // Writes if anything waits and saveInterval has passed.
+    bool saveIfDue(std::string& error) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!pending || now < saveAt) return true;
+        const bool written = save(error);
+        const auto took = std::chrono::steady_clock::now() - now;
+        saveAt = now + std::max<std::chrono::steady_clock::duration>(saveInterval, took * saveSlowdown);
+        return written;
+    }
+
+private:
+    const std::string& out;
+    const EvolutionState& state;
+    std::int64_t savedFrom;
+    bool pending = false;
+    std::chrono::steady_clock::time_point saveAt = std::chrono::steady_clock::now() + saveInterval;
+};
+
+// Plays what the run has left: the generations, the final selection and the
+// refinement, then draws progress.png; false with the reason in error.
+bool playRun(EvolutionState& state, std::int64_t generations, RankedMatchPool& pool, RunSaver& saver,
+             Progress& progress, const std::string& out, std::string& error) {
+    const auto written = [&](bool ok) {
+        if (!ok) {
+            progress.close();
+            throw FileTrouble(error);
+        }
+    };
+    const auto play = [&](const std::vector<Genotype>& players, const std::vector<MatchJob>& jobs,
+                          std::int64_t generation) {
+        pool.start(players, jobs);
+        const bool saved = saver.saveIfDue(error);
+        const auto onProgress = [&](std::size_t done) { progress.playing(generation, done); };
+        std::vector<MatchOutcome> outcomes = pool.finish(onProgress, progressInterval);
+        written(saved);
+        saver.changed();
+        return outcomes;
+    };
+
+    GenerationHooks hooks;
+    hooks.interval = progressInterval;
+    hooks.playing = [&](std::int64_t generation, std::size_t done) { progress.playing(generation, done); };
+    hooks.ended = [&](std::int64_t lineage, const GenerationRecord& record) {
+        if (lineage == 0) progress.finished(record);
+        saver.changed();
+        written(saver.saveIfDue(error));
+    };
+    const std::size_t rowsBefore = state.panelRecords.size();
+    playGenerations(state, generations, pool.stream(), hooks);
+    // A panel row played after the last generation is in the state too.
+    if (state.panelRecords.size() != rowsBefore) saver.changed();
+
+    if (state.selection.generations != generations) {
+        const SelectionPlan selection = planSelection(state);
+        if (!saver.save(error)) return false;
+        state.selection = concludeSelection(selection, play(selection.players, selection.jobs, generations - 1),
+                                            generations);
+    }
+    // Planned once the selection is made (a run resumed from a checkpoint of
+    // an older version has a selection and no refinement).
+    if (state.refinement.rounds == 0) {
+        state.refinement.player = chosenGenotype(state);
+        state.refinement.rounds = refineRoundsFor(state, refinePool(state));
+    }
+    progress.close();
+    progress.selected(state.selection, state.refinement.rounds > 0);
+    if (static_cast<std::int64_t>(state.refinement.records.size()) < state.refinement.rounds) {
+        refine(
+            state,
+            [&](const std::vector<Genotype>& players, const std::vector<MatchJob>& jobs) {
+                return play(players, jobs, generations - 1);
+            },
+            [&](const RefineRecord& record) {
+                progress.refining(record, state.refinement.rounds);
+                saver.changed();
+            });
+        progress.close();
+    }
+    progress.refined(state.refinement);
+    // Drawn after the selection, which it marks, and before the final files
+    // replace the ones it reads.
+    std::string drawingError;
+    const bool drawn = drawProgress(out, state, drawingError);
+    if (!saver.save(error)) return false;
+    if (!drawn) error = drawingError;
+    return drawn;
+}
+
+}  // namespace
+
+}  // namespace evoball
+
+using namespace evoball;
+
+static int evolveMain(int argc, char** argv) {
+    // Under mpirun, every rank but 0 only plays matches.
+    MatchRanks ranks(argc, argv);
+    if (!ranks.leads()) return ranks.serve();
+
+    EvolveCommand command;
+    if (const std::optional<int> status = readCommandLine(argc, argv, command)) return *status;
+    RunPlayers players;
     std::string error;
-    if (panel->count() > 0 && !loadPanel(panelFolder, panelPlayers, error)) return failWith(program, error);
-    std::vector<PanelMember> poolPlayers;
-    if (poolOption->count() > 0 && !loadPanel(poolFolder, poolPlayers, error, "pool")) return failWith(program, error);
+    if (!loadPlayers(command, players, error)) return failWith(program, error);
 
     try {
         EvolutionState state;
-        evoball::FolderLock lock;
-        if (resume) {
-            if (!loadCheckpoint(out, lock, state, error)) return failWith(program, error);
-            const std::string difference = optionDifference(state.options, options, given);
-            if (!difference.empty()) {
-                return failWith(program, "cannot resume: the run in " + out + " was made with " + difference +
-                            "; leave the option out or give the run's value");
-            }
-            const std::string bred = breedingDifference(state.breeding, BreedingConstants{});
-            if (!bred.empty()) {
-                return failWith(program, "cannot resume: the run in " + out + " was bred with " + bred +
-                            "; resume it with the evoball-evolve that began it, or start a new run");
-            }
-            if (panel->count() > 0 && !samePanel(state.panel, panelPlayers)) {
-                return failWith(program, "cannot resume: --panel " + panelFolder +
-                            " holds other players than the run's panel");
-            }
-            if (poolOption->count() > 0 && !samePanel(state.pool, poolPlayers)) {
-                return failWith(program, "cannot resume: --pool " + poolFolder +
-                            " holds other players than the run's pool");
-            }
-            if (generationsOption->count() == 0) generations = state.generationsTotal;
-            std::int64_t finished = state.generationsDone();
-            for (const EvolutionState& l : state.otherLineages) finished = std::max(finished, l.generationsDone());
-            if (finished > generations) {
-                return failWith(program, "cannot resume: the run in " + out + " has already finished " +
-                            std::to_string(finished) +
-                            " generations, more than --generations " + std::to_string(generations));
-            }
-            options = state.options;
-            state.sparring = sparringPartners(options.seed);
-            for (std::int64_t k = 0; k < lineageCount(state); ++k) {
-                EvolutionState& l = lineageState(state, k);
-                l.generationsTotal = generations;
-                fitToLength(l, generations);
-            }
-            // Records the run's length as now asked for before anything else
-            // is written or played, so that a run extended (or shortened) and
-            // stopped at once resumes to the new length, not to a finished
-            // old one. Then restores every file from the checkpoint, in case
-            // the run stopped between writing them.
-            if (!writeCheckpoint(out, state, error)) return failWith(program, error);
-            if (!writeResults(out, state, 0, error)) return failWith(program, error);
-            if (state.generationsDone() > 0 && !drawProgress(out, state, error)) return failWith(program, error);
-        } else {
-            if (!prepareNewRunFolder(out, lock, error)) return failWith(program, error);
-            state.options = options;
-            state.generationsTotal = generations;
-            state.panel = panelPlayers;
-            state.pool = poolPlayers;
-            state.population = randomPopulation(options.population, options.seed);
-            state.sparring = sparringPartners(options.seed);
-            addLineages(state);
-            if (!writeCheckpoint(out, state, error)) return failWith(program, error);
-        }
+        FolderLock lock;
+        const bool opened = command.resume ? resumeRun(command, players, lock, state, error)
+                                           : startRun(command, players, lock, state, error);
+        if (!opened) return failWith(program, error);
 
-        Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), generations,
-                          options.population * options.matches);
-        const std::int64_t matchesPerGeneration = options.population * options.matches;
+        const std::int64_t matchesPerGeneration = command.options.population * command.options.matches;
+        Progress progress(stderr, isatty(fileno(stderr)) != 0, state.generationsDone(), command.generations,
+                          matchesPerGeneration);
         // One generation runs into the next on the stream of matches, on
         // this process or over every rank.
-        evoball::RankedMatchPool pool(ranks,
-                                      static_cast<int>(std::min<std::int64_t>(jobs, matchesPerGeneration)),
-                                      jobsOption->count() > 0, overlapCapacity(state));
-        // The checkpoint and the result files it implies are written while
-        // the next batch plays, so the cores never wait for the disk; the
-        // batch only reads the state they are written from. They are written
-        // when saveInterval has passed since the last write (and at the end),
-        // not after every batch: each write remakes the whole log and hall of
-        // fame, and after a few thousand generations that took longer than a
-        // generation plays. A stop loses the batches since the last write.
-        bool savePending = false;
-        std::int64_t savedFrom = generationsDoneByAll(state);
-        auto saveAt = std::chrono::steady_clock::now() + saveInterval;
-        const auto save = [&] {
-            if (!(writeCheckpoint(out, state, error) && writeResults(out, state, savedFrom, error))) return false;
-            savedFrom = generationsDoneByAll(state);
-            savePending = false;
-            return true;
-        };
-        const auto saveIfDue = [&] {
-            const auto now = std::chrono::steady_clock::now();
-            if (!savePending || now < saveAt) return true;
-            const bool written = save();
-            const auto took = std::chrono::steady_clock::now() - now;
-            saveAt = now + std::max<std::chrono::steady_clock::duration>(saveInterval, took * saveSlowdown);
-            return written;
-        };
-        const auto play = [&](const std::vector<Genotype>& players,
-                              const std::vector<evoball::MatchJob>& jobsToPlay, std::int64_t generation) {
-            pool.start(players, jobsToPlay);
-            const bool written = saveIfDue();
-            const auto onProgress = [&](std::size_t done) { progress.playing(generation, done); };
-            std::vector<MatchOutcome> outcomes = pool.finish(onProgress, progressInterval);
-            if (!written) {
-                progress.close();
-                throw FileTrouble(error);
-            }
-            savePending = true;
-            return outcomes;
-        };
-        GenerationHooks hooks;
-        hooks.interval = progressInterval;
-        hooks.playing = [&](std::int64_t generation, std::size_t done) { progress.playing(generation, done); };
-        hooks.ended = [&](std::int64_t lineage, const GenerationRecord& record) {
-            if (lineage == 0) progress.finished(record);
-            savePending = true;
-            if (!saveIfDue()) {
-                progress.close();
-                throw FileTrouble(error);
-            }
-        };
-        const std::size_t rowsBefore = state.panelRecords.size();
-        playGenerations(state, generations, pool.stream(), hooks);
-        // A panel row played after the last generation is in the state too.
-        if (state.panelRecords.size() != rowsBefore) savePending = true;
-        // progress.png is drawn after the final selection, which it marks,
-        // and before the final files replace the ones it reads.
-        std::string drawingError;
-        if (state.selection.generations != generations) {
-            const SelectionPlan selection = planSelection(state);
-            if (savePending && !save()) return failWith(program, error);
-            state.selection = concludeSelection(
-                selection, play(selection.players, selection.jobs, generations - 1), generations);
+        RankedMatchPool pool(ranks, static_cast<int>(std::min<std::int64_t>(command.jobs, matchesPerGeneration)),
+                             command.jobsGiven, overlapCapacity(state));
+        RunSaver saver(command.out, state);
+        if (!playRun(state, command.generations, pool, saver, progress, command.out, error)) {
+            return failWith(program, error);
         }
-        // Planned once the selection is made (a run resumed from a checkpoint
-        // of an older version has a selection and no refinement).
-        if (state.refinement.rounds == 0) {
-            state.refinement.player = chosenGenotype(state);
-            state.refinement.rounds = refineRoundsFor(state, refinePool(state));
-        }
-        progress.close();
-        progress.selected(state.selection, state.refinement.rounds > 0);
-        if (static_cast<std::int64_t>(state.refinement.records.size()) < state.refinement.rounds) {
-            refine(
-                state,
-                [&](const std::vector<Genotype>& players, const std::vector<evoball::MatchJob>& jobsToPlay) {
-                    return play(players, jobsToPlay, generations - 1);
-                },
-                [&](const RefineRecord& record) {
-                    progress.refining(record, state.refinement.rounds);
-                    savePending = true;
-                });
-            progress.close();
-        }
-        progress.refined(state.refinement);
-        // Drawn after the selection, which it marks, and before the final
-        // files replace the ones it reads.
-        const bool drawn = drawProgress(out, state, drawingError);
-        if (savePending && !save()) return failWith(program, error);
-        if (!drawn) return failWith(program, drawingError);
     } catch (const FileTrouble& e) {
         return failWith(program, e.what());
     } catch (const std::bad_alloc&) {
@@ -331,7 +400,7 @@ static int evolveMain(int argc, char** argv) {
     } catch (const std::exception& e) {
         return failWith(program, std::string("stopped: ") + e.what());
     }
-    return evoball::exitDone;
+    return exitDone;
 }
 
-int main(int argc, char** argv) { return evoball::guardedMain(program, evolveMain, argc, argv); }
+int main(int argc, char** argv) { return guardedMain(program, evolveMain, argc, argv); }

@@ -10,13 +10,12 @@
 
 namespace evoball {
 
-// Matches a champion plays against each panel member on each side. With six
-// members a row is 960 matches, which measures a score to within about ±1.5
-// percentage points (one standard error) and costs about 8 % of a default
-// run. After the first few hundred generations a run's champions lie within
-// a few points of each other, and with 40 a side (and 20) the rows of some
-// runs ranked their champions visibly less like a larger tally did.
-// Changing it changes panel.csv.
+// Matches a champion plays against each panel member on each side: enough
+// that the rows rank a run's champions, which after the first few hundred
+// generations lie within a few points of each other, as a larger tally
+// does; fewer ranked them visibly worse (docs/evolution.md, "The panel's
+// size and the selection's clocks"). More costs the run more. Changing it
+// changes panel.csv.
 inline constexpr std::int64_t panelMatchesPerSide = 80;
 
 // Root of the panel's clocks: match m against any member has evoball-tally's

@@ -9,21 +9,17 @@ namespace evoball {
 // options produce the same files; --generations and --jobs are not among
 // them, since a run may be extended and the work is split reproducibly.
 struct RunOptions {
-    // Individuals per generation, at least 4. Over 96 default runs (seeds 1
-    // to 96) best.txt scored on average 79.5 % against the hand-made pair
-    // with 192 for 1333 generations, 7 of them under 70 %; with 128 for
-    // 2000 generations, the same number of matches, 78.3 % and 10; with 96
-    // for 2000, 76.9 % and 17. A run costs as much more as the population
-    // grows. Changing it changes every run's results.
+    // Individuals per generation, at least 4: for the same matches a larger
+    // population for fewer generations bred stronger players
+    // (docs/evolution.md, "What the changes measured"). A run costs as much
+    // more as the population grows. Changing it changes every run's results.
     std::int64_t population = 192;
     std::int64_t matches = 4;      // matches per individual per generation, half as red
     std::int64_t steps = 3000;     // frames per match
     // Probability of flipping each bit of a bred genotype: about two bits a
-    // genotype. With one (1/570) the champions of sixteen default runs won
-    // 96 % of their matches against random players (some seeds 87 %), with
-    // two 98.8 % (none below 94 %) and as much against the hand-made pair;
-    // with three they did worse against the hand-made pair, with half a bit
-    // worse against both. Changing it changes every run's results.
+    // genotype, stronger against players never met than one and than three
+    // (docs/evolution.md, "What the changes measured"). Changing it changes
+    // every run's results.
     double mutation = 2.0 / 570.0;
     std::uint64_t seed = 1;         // root of every random choice of the run
     std::int64_t panelEvery = 50;   // generations between panel rows, at least 1
@@ -34,14 +30,13 @@ struct RunOptions {
     // with one. Changing it changes best.txt.
     double refineShare = 0.5;
     // Lineages bred side by side, 1 to maximumLineages: each its own
-    // population and hall of fame, bred from its own seed (lineage 0 from
-    // the run's, so one lineage breeds as a run without lineages did). They
-    // meet only in the final selection and the refinement, which measure
-    // the players of every lineage against the champions of all. A run
-    // costs as much more as it has lineages. Over seeds 4001 to 4016, two
-    // lineages (refine share 0.5) gave best.txt 67.6 % against the benchmark
-    // set, none under 58 %, where one gave 60.4 % (37.5 %) and four of
-    // population 96 65.6 % (40.5 %). Changing it changes best.txt.
+    // population and hall of fame, bred from its own seed (lineage 0 from the
+    // run's, so one lineage breeds as a run without lineages did). They meet
+    // only in the final selection and the refinement, which measure the
+    // players of every lineage against the champions of all. A run costs as
+    // much more as it has lineages; two beat one and four of half the
+    // population (docs/evolution.md, "Lineages and the broad pool"). Changing
+    // it changes best.txt.
     std::int64_t lineages = 2;
 };
 

@@ -34,9 +34,8 @@ constexpr AVRational frameDuration{3, 100};
 // an encoder preset that records faster than real time on one core. A
 // keyframe every 100 pictures (3 s) lets a player seek.
 // The preset as it is: its motion search and sub-pixel refinement are what
-// keep the file small. (The diamond search, the cheapest refinement and a
-// fixed pattern of B pictures made the encoder about a tenth cheaper and the
-// file 6 to 7 % larger; a fixed pattern alone cost more than it saved.)
+// keep the file small; cheaper ones cost more in size than they save in
+// time (docs/performance.md, "evoball-record").
 constexpr const char* h264Preset = "veryfast";
 constexpr const char* h264Quality = "20";  // x264 crf: lower is better and bigger
 constexpr int keyframeInterval = 100;
@@ -45,11 +44,9 @@ constexpr int keyframeInterval = 100;
 // expect: Y from each pixel, Cb and Cr from the sum of each 2 x 2 block. The
 // coefficients are the standard's in units of 2^-15, with 219/255 of the
 // range for luma and 224/255 for chroma; each chroma row adds up to 0, so
-// grey stays grey. Integer arithmetic that the compiler vectorises, about
-// five times faster than swscale's general path, which took a quarter of a
-// recording's time. Against swscale's bicubic conversion (the tool's before):
-// luma within 1 level, chroma within 2 inside flat colours, more only along
-// colour edges, where the filters differ.
+// grey stays grey. Integer arithmetic that the compiler vectorises, in
+// place of swscale's general path (docs/performance.md, "evoball-record", has
+// the figures and how far the two conversions differ).
 constexpr int lumaR = 8415, lumaG = 16520, lumaB = 3208;
 constexpr int blueR = -4857, blueG = -9535, blueB = 14392;
 constexpr int redR = 14392, redG = -12052, redB = -2340;
