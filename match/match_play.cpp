@@ -1,7 +1,10 @@
 #include "match/match_play.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "controller/genotype_controller.hpp"
@@ -11,14 +14,39 @@ namespace evoball {
 
 namespace {
 
-// The calling thread's rally buffer, kept from match to match, so that a
-// match does not grow a fresh one. Out of line so that a match looks it up
-// once: inside a shared object (the Python module) every use of a
-// thread_local is a call into the dynamic linker, too dear once per frame
-// (docs/replay.md has the figures).
-[[gnu::noinline]] std::vector<FrameProgress>& threadRally() {
-    thread_local std::vector<FrameProgress> rally;
-    return rally;
+using Rally = std::vector<FrameProgress>;
+
+// The threads' rally buffers, one a thread, kept from match to match so that
+// a match does not grow a fresh one, and freed when the thread ends. Held
+// under a pthread key rather than as thread_local objects: glibc ends the
+// process when it cannot record a thread_local's destructor, where a match
+// that finds no memory must fail as std::bad_alloc (one line and status 1).
+class ThreadRallies {
+public:
+    ThreadRallies() {
+        if (pthread_key_create(&key, [](void* held) { delete static_cast<Rally*>(held); }) != 0) {
+            throw std::bad_alloc();
+        }
+    }
+
+    Rally& mine() {
+        if (void* held = pthread_getspecific(key)) return *static_cast<Rally*>(held);
+        auto made = std::make_unique<Rally>();
+        if (pthread_setspecific(key, made.get()) != 0) throw std::bad_alloc();
+        return *made.release();
+    }
+
+private:
+    pthread_key_t key{};
+};
+
+// The calling thread's rally buffer. Out of line so that a match looks it up
+// once: inside a shared object (the Python module) every lookup of the
+// thread's own data is a call into the dynamic linker, too dear once per
+// frame (docs/replay.md has the figures).
+[[gnu::noinline]] Rally& threadRally() {
+    static ThreadRallies rallies;  // no destructor to run: the key lives as long as the process
+    return rallies.mine();
 }
 
 // The match playMatch and scoreMatch play: kicked off, its own generator
