@@ -28,8 +28,8 @@ struct TwoPlayers : testing::Test {
     std::vector<PlayerSource> players{{"a", "a.txt", 0, "/a.txt"}, {"b,2", "b.txt", 0, "/b.txt"}};
     LeagueResults results{2};
     void SetUp() override {
-        results.at(0, 1) = {3, 1, 0, 5, 1};
-        results.at(1, 0) = {1, 1, 2, 2, 4};
+        results.at(0, 1) = {{3, 1, 0}, 5, 1};
+        results.at(1, 0) = {{1, 1, 2}, 2, 4};
     }
 };
 
@@ -95,10 +95,10 @@ TEST_F(TwoPlayers, DominanceCsv) {
 // scored least against, the earlier among equals.
 TEST(LeagueReport, StandingsOrderAndWorstOpponent) {
     LeagueResults results(3);
-    results.at(0, 1) = {2, 0, 0, 2, 0};
-    results.at(0, 2) = {1, 0, 1, 1, 1};
-    results.at(1, 2) = {0, 0, 2, 0, 2};
-    results.at(2, 1) = {1, 0, 1, 1, 1};
+    results.at(0, 1) = {{2, 0, 0}, 2, 0};
+    results.at(0, 2) = {{1, 0, 1}, 1, 1};
+    results.at(1, 2) = {{0, 0, 2}, 0, 2};
+    results.at(2, 1) = {{1, 0, 1}, 1, 1};
     const std::vector<Rating> ratings = {{10.0, 1, 0, 0}, {-20.0, 1, 0, 0}, {10.0, 1, 0, 0}};
     const std::vector<Standing> table = standings(results, ratings);
     EXPECT_EQ(table[0].player, 0u);  // equal to player 2, but earlier

@@ -500,7 +500,7 @@ TEST_F(LeagueTool, TableMatchesRatingsCsv) {
     LeagueResults results(3);
     for (const auto& row : matchRows) {
         const std::vector<long long> n = numbersOf(row);
-        results.at(index.at(row[0]), index.at(row[1])) = {n[0], n[1], n[2], n[3], n[4]};
+        results.at(index.at(row[0]), index.at(row[1])) = {{n[0], n[1], n[2]}, n[3], n[4]};
     }
     const std::vector<Rating> ratings =
         rateBradleyTerry(results.scores(), leaguePriorDraws, index.at("zero"));
