@@ -122,18 +122,24 @@ void ScenePainter::drawCaptionLine(const CaptionLine& line, const TextFace& face
     int x = std::max(0, (width - lineWidth) / 2);
     for (const CaptionPiece& piece : line.pieces) {
         setColour(piece.colour);
-        face.draw(x, line.baseline, piece.text);
+        face.draw(x, line.baseline, piece.text, rowsDown);
         x += face.width(piece.text);
     }
 }
 
-void ScenePainter::draw(const SceneFrame& frame, const SceneCaption& caption, int width,
-                        int height) {
+ScenePicture ScenePainter::picture(const SceneFrame& frame, const SceneCaption& caption, int width,
+                                   int height) {
     const TextMeasure measure = [this](std::string_view text, int size) { return statusFace(size).width(text); };
-    const ScenePicture picture = scenePicture(frame, caption, width, height, &measure);
-    const FieldLayout& layout = picture.layout;
+    ScenePicture picture = scenePicture(frame, caption, width, height, &measure);
     if (scoreSize != picture.score.pixelSize) makeFonts(picture.score.pixelSize, picture.status.pixelSize);
+    return picture;
+}
 
+namespace {
+
+// Flat drawing over the whole window in window pixels, the model-view the
+// identity.
+void setUpWindow(int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
@@ -144,19 +150,63 @@ void ScenePainter::draw(const SceneFrame& frame, const SceneCaption& caption, in
     glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glClearColor(backgroundColour.r, backgroundColour.g, backgroundColour.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+}
 
+void drawShapes(const ScenePicture& picture, std::size_t from, std::size_t to) {
+    const FieldLayout& layout = picture.layout;
     glPushMatrix();
     glTranslated(layout.originX, layout.originY, 0.0);
     glScaled(layout.scale, layout.scale, 1.0);
-    for (const FieldShape& shape : picture.field) drawShape(shape);
+    for (std::size_t i = from; i < to; ++i) drawShape(picture.field[i]);
     glPopMatrix();
+}
 
+}  // namespace
+
+void ScenePainter::draw(const SceneFrame& frame, const SceneCaption& caption, int width,
+                        int height) {
+    const ScenePicture shown = picture(frame, caption, width, height);
+    drawStill(shown);
+    drawMoving(shown);
+}
+
+void ScenePainter::drawStill(const SceneFrame& frame, const SceneCaption& caption, int width,
+                             int height) {
+    drawStill(picture(frame, caption, width, height));
+}
+
+void ScenePainter::drawMoving(const SceneFrame& frame, const SceneCaption& caption, int width,
+                              int height) {
+    drawMoving(picture(frame, caption, width, height));
+}
+
+void ScenePainter::drawStill(const ScenePicture& picture) {
+    const int width = picture.width, height = picture.height;
+    setUpWindow(width, height);
+    glClearColor(backgroundColour.r, backgroundColour.g, backgroundColour.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawShapes(picture, 0, picture.stillShapes);
     if (!ready()) return;
     setColour(captionBandColour);
-    fillRectangle(0.0f, static_cast<float>(height - layout.captionHeight),
+    fillRectangle(0.0f, static_cast<float>(height - picture.layout.captionHeight),
                   static_cast<float>(width), static_cast<float>(height));
+}
+
+void ScenePainter::drawMoving(const ScenePicture& picture) {
+    const int width = picture.width, height = picture.height;
+    setUpWindow(width, height);
+    // The band covers its rows whole (its edges lie between pixel rows), so
+    // the moving shapes, drawn after it, are kept to the rows below it: the
+    // pixels are those of the shapes drawn first and the band over them.
+    // The scissor box counts the framebuffer's rows, which may run down.
+    if (ready()) {
+        const int band = std::min(height, picture.layout.captionHeight);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, rowsDown ? band : 0, width, height - band);
+    }
+    drawShapes(picture, picture.stillShapes, picture.field.size());
+    glDisable(GL_SCISSOR_TEST);
+    if (!ready()) return;
     drawCaptionLine(picture.score, *scoreFace, width);
     drawCaptionLine(picture.status, statusFace(picture.status.pixelSize), width);
 }

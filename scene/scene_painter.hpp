@@ -31,7 +31,23 @@ public:
     // over it, the projection in window pixels and the model-view identity.
     void draw(const SceneFrame& frame, const SceneCaption& caption, int width, int height);
 
+    // The same picture in two parts, for a caller that keeps a copy of the
+    // first: drawStill draws what every picture of a match at this size
+    // holds alike (the background, the field's grass, lines and goal marks,
+    // the caption band), drawMoving the rest over it (the trail, the arrows,
+    // the players, the ball and the caption's text). drawStill then
+    // drawMoving gives draw's pixels; so does drawMoving over a copy of what
+    // drawStill drew for a frame of the same field size.
+    void drawStill(const SceneFrame& frame, const SceneCaption& caption, int width, int height);
+    void drawMoving(const SceneFrame& frame, const SceneCaption& caption, int width, int height);
+
+    // For a context whose clip origin is at the upper left (its framebuffer's
+    // rows run down the picture; OffscreenContext::rowsDown): the same
+    // picture, drawn to the same pixels.
+    void setRowsDown(bool down) { rowsDown = down; }
+
 private:
+    bool rowsDown = false;
     int scoreSize = 0;  // pixel size of the score's face
     std::unique_ptr<TextFace> scoreFace;
     // The status line's font at each pixel size it was set in: it shrinks
@@ -39,6 +55,9 @@ private:
     std::map<int, std::unique_ptr<TextFace>> statusFaces;
     std::string error_;
 
+    ScenePicture picture(const SceneFrame& frame, const SceneCaption& caption, int width, int height);
+    void drawStill(const ScenePicture& picture);
+    void drawMoving(const ScenePicture& picture);
     void makeFonts(int scoreSize, int statusSize);
     const TextFace& statusFace(int pixelSize);
     void drawCaptionLine(const CaptionLine& line, const TextFace& face, int width);

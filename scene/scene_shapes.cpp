@@ -101,6 +101,7 @@ ScenePicture scenePicture(const SceneFrame& frame, const SceneCaption& caption, 
 
     std::vector<FieldShape>& shapes = picture.field;
     addField(shapes, frame);
+    picture.stillShapes = shapes.size();
     if (caption.showTrail) addTrail(shapes, frame);
     const TraceRow& s = frame.state;
     addArrow(shapes, s.redPosition, s.redForce, redArrowColour);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct ScenePicture {
     int width = 0, height = 0;  // pixels
     FieldLayout layout;         // where the field's units land in the window
     std::vector<FieldShape> field;
+    // How many of field's first shapes depend on the field's size alone
+    // (the grass, its lines and the goal marks): the same in every picture
+    // of a match; the moving ones (trail, arrows, players, ball) follow.
+    std::size_t stillShapes = 0;
     CaptionLine score;   // "red 1 : 0 blue" in the sides' colours
     CaptionLine status;  // the names, the step, the time, the speed, "paused"
 };

@@ -40,12 +40,14 @@ TextFace::TextFace(const std::string& fontFile, int pixelSize) : size(pixelSize)
         glyph.advance = static_cast<int>(slot->advance.x >> 6);  // 26.6 fixed point
         const int rowBytes = (glyph.width + 7) / 8;
         glyph.bits.resize(static_cast<std::size_t>(rowBytes) * glyph.rows);
+        glyph.topFirstBits.resize(glyph.bits.size());
         // FreeType stores rows top first, glBitmap bottom first.
         for (int row = 0; row < glyph.rows; ++row) {
             const unsigned char* source = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
             unsigned char* target =
                 glyph.bits.data() + static_cast<std::size_t>(glyph.rows - 1 - row) * rowBytes;
-            for (int b = 0; b < rowBytes; ++b) target[b] = source[b];
+            unsigned char* topFirst = glyph.topFirstBits.data() + static_cast<std::size_t>(row) * rowBytes;
+            for (int b = 0; b < rowBytes; ++b) target[b] = topFirst[b] = source[b];
         }
     }
     FT_Done_Face(face);
@@ -66,7 +68,7 @@ int TextFace::width(std::string_view text) const {
     return total;
 }
 
-void TextFace::draw(int x, int y, std::string_view text) const {
+void TextFace::draw(int x, int y, std::string_view text, bool rowsDown) const {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The raster position must be valid (inside the viewport) when set; each
     // glBitmap then moves it by the glyph's advance, wherever that leads.
@@ -74,10 +76,13 @@ void TextFace::draw(int x, int y, std::string_view text) const {
     for (const char c : text) {
         const Glyph* glyph = glyphOf(c);
         if (glyph == nullptr) continue;
+        // The bitmap's first row goes where the glyph's bottom row is, or
+        // with the rows running down, its top row.
+        const std::vector<unsigned char>& bits = rowsDown ? glyph->topFirstBits : glyph->bits;
+        const int firstRow = rowsDown ? glyph->top : glyph->rows - glyph->top;
         glBitmap(glyph->width, glyph->rows, static_cast<GLfloat>(-glyph->left),
-                 static_cast<GLfloat>(glyph->rows - glyph->top),
-                 static_cast<GLfloat>(glyph->advance), 0.0f,
-                 glyph->bits.empty() ? nullptr : glyph->bits.data());
+                 static_cast<GLfloat>(firstRow), static_cast<GLfloat>(glyph->advance), 0.0f,
+                 bits.empty() ? nullptr : bits.data());
     }
 }
 

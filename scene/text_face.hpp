@@ -28,7 +28,10 @@ public:
     // Draws text with its baseline starting at window pixel (x, y) from the
     // lower-left corner, in the current colour. Expects a projection in
     // window pixels; characters outside printable ASCII are skipped.
-    void draw(int x, int y, std::string_view text) const;
+    // rowsDown: the context's clip origin is at the upper left (its
+    // framebuffer's rows run down the picture), where a bitmap's rows run
+    // down too; the glyphs then go top row first, to the same pixels.
+    void draw(int x, int y, std::string_view text, bool rowsDown = false) const;
 
 private:
     struct Glyph {
@@ -36,6 +39,7 @@ private:
         int left = 0, top = 0;            // bitmap offset from the pen, y up
         int advance = 0;                  // pixels to the next pen position
         std::vector<unsigned char> bits;  // rows bottom first, one bit per pixel, MSB left
+        std::vector<unsigned char> topFirstBits;  // the same rows top first
     };
     static constexpr int firstCode = 32;
     static constexpr int lastCode = 126;

@@ -61,10 +61,11 @@ static int recordMain(int argc, char** argv) {
     const std::uint64_t steps = options.steps.value_or(
         toTheEnd ? std::numeric_limits<std::uint64_t>::max() : defaultRecordedSteps);
 
-    OffscreenContext context(options.width, options.height);
+    OffscreenContext context(options.width, options.height, OffscreenContext::PictureCopies::kept);
     if (!context.ready()) return failWith(program, context.error());
     ScenePainter painter;
     if (!painter.ready()) return failWith(program, painter.error());
+    painter.setRowsDown(context.rowsDown());
     VideoEncoder encoder(options.kind, options.width, options.height, out);
     if (!encoder.good()) return failWith(program, encoder.error());
 
@@ -76,6 +77,9 @@ static int recordMain(int argc, char** argv) {
         toTheEnd ? std::string() : " of " + std::to_string(steps / options.every + 1);
     evoball::ProgressLine progress;
     std::uint64_t pictures = 0;
+    // The field size of the still picture kept in the context, if one is.
+    bool kept = false;
+    Vec2 keptField{};
     for (std::uint64_t step = 0; step <= steps && encoder.good(); ++step) {
         if (step > 0 && !playback.advance()) {
             progress.close();
@@ -88,7 +92,17 @@ static int recordMain(int argc, char** argv) {
             break;
         }
         if (step % options.every != 0) continue;
-        painter.draw(playback.frame(), caption, options.width, options.height);
+        // What does not move is drawn once and copied into every picture
+        // of the same field (the copy is cheaper to make than the drawing).
+        const SceneFrame& frame = playback.frame();
+        if (kept && keptField.x == frame.fieldSize.x && keptField.y == frame.fieldSize.y) {
+            context.restorePicture();
+        } else {
+            painter.drawStill(frame, caption, options.width, options.height);
+            kept = context.keepPicture();
+            keptField = frame.fieldSize;
+        }
+        painter.drawMoving(frame, caption, options.width, options.height);
         encoder.add(context.finishedPixels());
         ++pictures;
         if (pictures % progressEvery == 0 || step == steps) {
