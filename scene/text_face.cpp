@@ -1,6 +1,9 @@
 #include "scene/text_face.hpp"
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <vector>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -40,14 +43,12 @@ TextFace::TextFace(const std::string& fontFile, int pixelSize) : size(pixelSize)
         glyph.advance = static_cast<int>(slot->advance.x >> 6);  // 26.6 fixed point
         const int rowBytes = (glyph.width + 7) / 8;
         glyph.bits.resize(static_cast<std::size_t>(rowBytes) * glyph.rows);
-        glyph.topFirstBits.resize(glyph.bits.size());
         // FreeType stores rows top first, glBitmap bottom first.
         for (int row = 0; row < glyph.rows; ++row) {
             const unsigned char* source = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
             unsigned char* target =
                 glyph.bits.data() + static_cast<std::size_t>(glyph.rows - 1 - row) * rowBytes;
-            unsigned char* topFirst = glyph.topFirstBits.data() + static_cast<std::size_t>(row) * rowBytes;
-            for (int b = 0; b < rowBytes; ++b) target[b] = topFirst[b] = source[b];
+            for (int b = 0; b < rowBytes; ++b) target[b] = source[b];
         }
     }
     FT_Done_Face(face);
@@ -69,21 +70,56 @@ int TextFace::width(std::string_view text) const {
 }
 
 void TextFace::draw(int x, int y, std::string_view text, bool rowsDown) const {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // The raster position must be valid (inside the viewport) when set; each
-    // glBitmap then moves it by the glyph's advance, wherever that leads.
-    glRasterPos2i(x, y);
+    // The glyphs are set into one bitmap, drawn with one glBitmap: OpenGL
+    // draws a few large bitmaps much faster than many small ones, and the
+    // pixels are the same (each glyph's set bits, in one colour). Its box,
+    // from the pen at the start of the baseline, y up:
+    int left = 0, right = 0, bottom = 0, top = 0, pen = 0;
+    bool empty = true;
     for (const char c : text) {
         const Glyph* glyph = glyphOf(c);
         if (glyph == nullptr) continue;
-        // The bitmap's first row goes where the glyph's bottom row is, or
-        // with the rows running down, its top row.
-        const std::vector<unsigned char>& bits = rowsDown ? glyph->topFirstBits : glyph->bits;
-        const int firstRow = rowsDown ? glyph->top : glyph->rows - glyph->top;
-        glBitmap(glyph->width, glyph->rows, static_cast<GLfloat>(-glyph->left),
-                 static_cast<GLfloat>(firstRow), static_cast<GLfloat>(glyph->advance), 0.0f,
-                 bits.empty() ? nullptr : bits.data());
+        if (glyph->width > 0 && glyph->rows > 0) {
+            const int glyphLeft = pen + glyph->left, glyphBottom = glyph->top - glyph->rows;
+            left = empty ? glyphLeft : std::min(left, glyphLeft);
+            right = empty ? glyphLeft + glyph->width : std::max(right, glyphLeft + glyph->width);
+            bottom = empty ? glyphBottom : std::min(bottom, glyphBottom);
+            top = empty ? glyph->top : std::max(top, glyph->top);
+            empty = false;
+        }
+        pen += glyph->advance;
     }
+    const int width = right - left, rows = top - bottom;
+    const int rowBytes = (width + 7) / 8;
+    std::vector<unsigned char> bits(static_cast<std::size_t>(rowBytes) * rows);
+    pen = 0;
+    for (const char c : text) {
+        const Glyph* glyph = glyphOf(c);
+        if (glyph == nullptr) continue;
+        const int glyphBytes = (glyph->width + 7) / 8;
+        const int glyphLeft = pen + glyph->left - left, glyphBottom = glyph->top - glyph->rows - bottom;
+        for (int row = 0; row < glyph->rows; ++row) {
+            // Rows bottom first; with the rows running down, top first.
+            const int at = rowsDown ? rows - 1 - (glyphBottom + row) : glyphBottom + row;
+            unsigned char* target = bits.data() + static_cast<std::size_t>(at) * rowBytes;
+            const unsigned char* source = glyph->bits.data() + static_cast<std::size_t>(row) * glyphBytes;
+            for (int column = 0; column < glyph->width; ++column) {
+                if ((source[column / 8] >> (7 - column % 8)) & 1) {
+                    const int bit = glyphLeft + column;
+                    target[bit / 8] = static_cast<unsigned char>(target[bit / 8] | (0x80 >> (bit % 8)));
+                }
+            }
+        }
+        pen += glyph->advance;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The raster position must be valid (inside the viewport) when set; the
+    // bitmap then moves it by the text's advance, wherever that leads. The
+    // bitmap's first row goes at the box's bottom, or with the rows running
+    // down, at its top.
+    glRasterPos2i(x, y);
+    glBitmap(width, rows, static_cast<GLfloat>(-left), static_cast<GLfloat>(rowsDown ? top : -bottom),
+             static_cast<GLfloat>(pen), 0.0f, bits.empty() ? nullptr : bits.data());
 }
 
 }  // namespace evoball

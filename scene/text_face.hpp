@@ -39,7 +39,6 @@ private:
         int left = 0, top = 0;            // bitmap offset from the pen, y up
         int advance = 0;                  // pixels to the next pen position
         std::vector<unsigned char> bits;  // rows bottom first, one bit per pixel, MSB left
-        std::vector<unsigned char> topFirstBits;  // the same rows top first
     };
     static constexpr int firstCode = 32;
     static constexpr int lastCode = 126;
