@@ -8,35 +8,6 @@ namespace evoball {
 
 namespace {
 
-// A framebuffer object with one RGBA colour buffer of width x height, or
-// none if this OpenGL cannot make one.
-OffscreenContext::Target makeTarget(int width, int height) {
-    while (glGetError() != GL_NO_ERROR) {
-    }  // errors of earlier calls, not of these
-    OffscreenContext::Target target;
-    glGenRenderbuffers(1, &target.colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, target.colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glGenFramebuffers(1, &target.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.colour);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete || glGetError() != GL_NO_ERROR) {
-        glDeleteFramebuffers(1, &target.framebuffer);
-        glDeleteRenderbuffers(1, &target.colour);
-        return {};
-    }
-    return target;
-}
-
-void freeTarget(OffscreenContext::Target& target) {
-    if (target.framebuffer != 0) glDeleteFramebuffers(1, &target.framebuffer);
-    if (target.colour != 0) glDeleteRenderbuffers(1, &target.colour);
-    target = {};
-}
-
 // The whole picture from one framebuffer object to the other, pixel for
 // pixel; of one format and orientation, a copy of the bytes. The picture's
 // own framebuffer is bound again after.
@@ -75,13 +46,15 @@ OffscreenContext::OffscreenContext(int width, int height, PictureCopies copies)
 
 void OffscreenContext::drawIntoTarget() {
     // OSMesa's own picture keeps its rows top first and draws with its y
-    // turned over. A framebuffer object does the same with its clip origin
-    // at the upper left, to the same pixels (the same window coordinates
-    // and edge rule); only its own rows are copied as bytes to another's.
+    // turned over; a framebuffer object does the same with its clip origin
+    // at the upper left, to the same pixels (drawn the usual way up, a few
+    // edge pixels differ). A copy is one of bytes only between two
+    // framebuffer objects: to or from OSMesa's picture the rows turn over,
+    // and llvmpipe draws that with a shader.
     const auto clipControl =
         reinterpret_cast<PFNGLCLIPCONTROLPROC>(OSMesaGetProcAddress("glClipControl"));
     if (clipControl == nullptr) return;
-    drawn = makeTarget(width_, height_);
+    drawn = makeTarget();
     if (drawn.framebuffer == 0) return;
     clipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     if (glGetError() != GL_NO_ERROR) {
@@ -89,6 +62,35 @@ void OffscreenContext::drawIntoTarget() {
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, drawn.framebuffer);
+}
+
+// A framebuffer object with one RGBA colour buffer of the picture's size,
+// or none if this OpenGL cannot make one.
+OffscreenContext::Target OffscreenContext::makeTarget() const {
+    while (glGetError() != GL_NO_ERROR) {
+    }  // errors of earlier calls, not of these
+    Target target;
+    glGenRenderbuffers(1, &target.colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &target.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.colour);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete || glGetError() != GL_NO_ERROR) {
+        glDeleteFramebuffers(1, &target.framebuffer);
+        glDeleteRenderbuffers(1, &target.colour);
+        return {};
+    }
+    return target;
+}
+
+void OffscreenContext::freeTarget(Target& target) {
+    if (target.framebuffer != 0) glDeleteFramebuffers(1, &target.framebuffer);
+    if (target.colour != 0) glDeleteRenderbuffers(1, &target.colour);
+    target = {};
 }
 
 OffscreenContext::~OffscreenContext() {
@@ -102,7 +104,7 @@ OffscreenContext::~OffscreenContext() {
 
 bool OffscreenContext::keepPicture() {
     if (!ready() || drawn.framebuffer == 0) return false;
-    if (kept.framebuffer == 0) kept = makeTarget(width_, height_);
+    if (kept.framebuffer == 0) kept = makeTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, drawn.framebuffer);
     if (kept.framebuffer == 0) return false;
     copyPicture(drawn.framebuffer, kept.framebuffer, drawn.framebuffer, width_, height_);

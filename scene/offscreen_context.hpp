@@ -45,22 +45,21 @@ public:
     int height() const { return height_; }
 
 private:
-    void* context = nullptr;  // OSMesaContext, kept out of this header
-    int width_, height_;
-    std::vector<std::uint8_t> pixels;
-
-public:
     // A framebuffer object and its colour buffer, 0 for none.
     struct Target {
         unsigned framebuffer = 0, colour = 0;
     };
 
-private:
-    Target drawn;  // where the picture is drawn (none: OSMesa's own picture)
-    Target kept;   // the copy keepPicture made
+    void* context = nullptr;  // OSMesaContext, kept out of this header
+    int width_, height_;
+    std::vector<std::uint8_t> pixels;
+    Target drawn;  // where the picture is drawn; none: OSMesa's own picture
+    Target kept;   // the copy keepPicture made; none before it
+    std::string error_;
 
     void drawIntoTarget();
-    std::string error_;
+    Target makeTarget() const;
+    static void freeTarget(Target& target);
 };
 
 }  // namespace evoball
