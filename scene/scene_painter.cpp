@@ -190,6 +190,24 @@ void ScenePainter::drawStill(const ScenePicture& picture) {
     setColour(captionBandColour);
     fillRectangle(0.0f, static_cast<float>(height - picture.layout.captionHeight),
                   static_cast<float>(width), static_cast<float>(height));
+    if (scoreIsStill(picture)) drawCaptionLine(picture.score, *scoreFace, width);
+}
+
+bool ScenePainter::sameStillPicture(const SceneFrame& a, const SceneFrame& b) {
+    return a.fieldSize.x == b.fieldSize.x && a.fieldSize.y == b.fieldSize.y &&
+           a.redGoals == b.redGoals && a.blueGoals == b.blueGoals;
+}
+
+// The score is drawn after the moving shapes; where it lies inside the
+// band's rows, which they never reach, it may as well be drawn before them.
+bool ScenePainter::scoreIsStill(const ScenePicture& picture) const {
+    if (!ready()) return false;
+    const int bandBottom = picture.height - picture.layout.captionHeight;
+    for (const CaptionPiece& piece : picture.score.pieces) {
+        const TextFace::Ink ink = scoreFace->ink(piece.text);
+        if (!ink.empty && picture.score.baseline + ink.bottom < bandBottom) return false;
+    }
+    return true;
 }
 
 void ScenePainter::drawMoving(const ScenePicture& picture) {
@@ -207,7 +225,7 @@ void ScenePainter::drawMoving(const ScenePicture& picture) {
     drawShapes(picture, picture.stillShapes, picture.field.size());
     glDisable(GL_SCISSOR_TEST);
     if (!ready()) return;
-    drawCaptionLine(picture.score, *scoreFace, width);
+    if (!scoreIsStill(picture)) drawCaptionLine(picture.score, *scoreFace, width);
     drawCaptionLine(picture.status, statusFace(picture.status.pixelSize), width);
 }
 

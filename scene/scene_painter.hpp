@@ -32,14 +32,18 @@ public:
     void draw(const SceneFrame& frame, const SceneCaption& caption, int width, int height);
 
     // The same picture in two parts, for a caller that keeps a copy of the
-    // first: drawStill draws what every picture of a match at this size
-    // holds alike (the background, the field's grass, lines and goal marks,
-    // the caption band), drawMoving the rest over it (the trail, the arrows,
-    // the players, the ball and the caption's text). drawStill then
+    // first: drawStill draws what the pictures of a match at this size hold
+    // alike until a goal (the background, the field's grass, lines and goal
+    // marks, the caption band, and the score where it lies inside the band's
+    // rows), drawMoving the rest over it (the trail, the arrows, the players,
+    // the ball and the rest of the caption's text). drawStill then
     // drawMoving gives draw's pixels; so does drawMoving over a copy of what
-    // drawStill drew for a frame of the same field size.
+    // drawStill drew for a frame with the same still picture.
     void drawStill(const SceneFrame& frame, const SceneCaption& caption, int width, int height);
     void drawMoving(const SceneFrame& frame, const SceneCaption& caption, int width, int height);
+    // Whether two frames have the same still picture at one size: the same
+    // field and score.
+    static bool sameStillPicture(const SceneFrame& a, const SceneFrame& b);
 
     // For a context whose clip origin is at the upper left (its framebuffer's
     // rows run down the picture; OffscreenContext::rowsDown): the same
@@ -58,6 +62,7 @@ private:
     ScenePicture picture(const SceneFrame& frame, const SceneCaption& caption, int width, int height);
     void drawStill(const ScenePicture& picture);
     void drawMoving(const ScenePicture& picture);
+    bool scoreIsStill(const ScenePicture& picture) const;
     void makeFonts(int scoreSize, int statusSize);
     const TextFace& statusFace(int pixelSize);
     void drawCaptionLine(const CaptionLine& line, const TextFace& face, int width);

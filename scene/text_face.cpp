@@ -69,30 +69,35 @@ int TextFace::width(std::string_view text) const {
     return total;
 }
 
-void TextFace::draw(int x, int y, std::string_view text, bool rowsDown) const {
-    // The glyphs are set into one bitmap, drawn with one glBitmap: OpenGL
-    // draws a few large bitmaps much faster than many small ones, and the
-    // pixels are the same (each glyph's set bits, in one colour). Its box,
-    // from the pen at the start of the baseline, y up:
-    int left = 0, right = 0, bottom = 0, top = 0, pen = 0;
-    bool empty = true;
+TextFace::Ink TextFace::ink(std::string_view text) const {
+    Ink box;
+    int pen = 0;
     for (const char c : text) {
         const Glyph* glyph = glyphOf(c);
         if (glyph == nullptr) continue;
         if (glyph->width > 0 && glyph->rows > 0) {
-            const int glyphLeft = pen + glyph->left, glyphBottom = glyph->top - glyph->rows;
-            left = empty ? glyphLeft : std::min(left, glyphLeft);
-            right = empty ? glyphLeft + glyph->width : std::max(right, glyphLeft + glyph->width);
-            bottom = empty ? glyphBottom : std::min(bottom, glyphBottom);
-            top = empty ? glyph->top : std::max(top, glyph->top);
-            empty = false;
+            const int left = pen + glyph->left, bottom = glyph->top - glyph->rows;
+            box.left = box.empty ? left : std::min(box.left, left);
+            box.right = box.empty ? left + glyph->width : std::max(box.right, left + glyph->width);
+            box.bottom = box.empty ? bottom : std::min(box.bottom, bottom);
+            box.top = box.empty ? glyph->top : std::max(box.top, glyph->top);
+            box.empty = false;
         }
         pen += glyph->advance;
     }
-    const int width = right - left, rows = top - bottom;
+    return box;
+}
+
+void TextFace::draw(int x, int y, std::string_view text, bool rowsDown) const {
+    // The glyphs are set into one bitmap, drawn with one glBitmap: OpenGL
+    // draws a few large bitmaps much faster than many small ones, and the
+    // pixels are the same (each glyph's set bits, in one colour).
+    const Ink box = ink(text);
+    const int left = box.left, bottom = box.bottom, top = box.top;
+    const int width = box.right - left, rows = top - bottom;
     const int rowBytes = (width + 7) / 8;
     std::vector<unsigned char> bits(static_cast<std::size_t>(rowBytes) * rows);
-    pen = 0;
+    int pen = 0;
     for (const char c : text) {
         const Glyph* glyph = glyphOf(c);
         if (glyph == nullptr) continue;

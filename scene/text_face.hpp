@@ -25,6 +25,14 @@ public:
     // Advance in pixels of the whole text.
     int width(std::string_view text) const;
 
+    // The box of the pixels that text sets, from the pen at the start of its
+    // baseline, y up; right and top are one past. Empty if it sets none.
+    struct Ink {
+        int left = 0, right = 0, bottom = 0, top = 0;
+        bool empty = true;
+    };
+    Ink ink(std::string_view text) const;
+
     // Draws text with its baseline starting at window pixel (x, y) from the
     // lower-left corner, in the current colour. Expects a projection in
     // window pixels; characters outside printable ASCII are skipped.

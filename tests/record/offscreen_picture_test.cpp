@@ -71,7 +71,7 @@ TEST(OffscreenPicture, MovingPartsOverAKeptStillPictureAreTheWholePicture) {
         ScenePainter painter;
         painter.setRowsDown(true);
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            if (i == 0) {
+            if (i == 0 || !ScenePainter::sameStillPicture(frames[i - 1], frames[i])) {
                 painter.drawStill(frames[i], caption, width, height);
                 ASSERT_TRUE(context.keepPicture());
             } else {

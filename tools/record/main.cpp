@@ -77,9 +77,9 @@ static int recordMain(int argc, char** argv) {
         toTheEnd ? std::string() : " of " + std::to_string(steps / options.every + 1);
     evoball::ProgressLine progress;
     std::uint64_t pictures = 0;
-    // The field size of the still picture kept in the context, if one is.
+    // The frame whose still picture the context keeps, if it keeps one.
     bool kept = false;
-    Vec2 keptField{};
+    SceneFrame keptFrame;
     for (std::uint64_t step = 0; step <= steps && encoder.good(); ++step) {
         if (step > 0 && !playback.advance()) {
             progress.close();
@@ -93,14 +93,14 @@ static int recordMain(int argc, char** argv) {
         }
         if (step % options.every != 0) continue;
         // What does not move is drawn once and copied into every picture
-        // of the same field (the copy is cheaper to make than the drawing).
+        // until a goal (the copy is cheaper to make than the drawing).
         const SceneFrame& frame = playback.frame();
-        if (kept && keptField.x == frame.fieldSize.x && keptField.y == frame.fieldSize.y) {
+        if (kept && ScenePainter::sameStillPicture(keptFrame, frame)) {
             context.restorePicture();
         } else {
             painter.drawStill(frame, caption, options.width, options.height);
             kept = context.keepPicture();
-            keptField = frame.fieldSize;
+            keptFrame = frame;
         }
         painter.drawMoving(frame, caption, options.width, options.height);
         encoder.add(context.finishedPixels());
