@@ -200,6 +200,24 @@ TEST(OverlappedGenerations, SweepersPlayExtraMatchesThatCountInTheirFitness) {
     EXPECT_GT(extrasPlayed, 0) << "no member won all its matches: the case shows nothing";
 }
 
+// The extra matches tell the members that sweep their own matches apart by
+// results: a small run whose champions win every match in a third of its
+// generations without them has champions that sweep in far fewer with them.
+TEST(OverlappedGenerations, ExtraMatchesMakeSweepingChampionsRare) {
+    const auto sweeps = [](std::int64_t extras) {
+        EvolutionState state = newRun(RunOptions{32, 4, 3000, 2.0 / 570.0, 3, 1000, 1.0, 1, extras}, 60);
+        MatchPool stream(4, overlapCapacity(state));
+        playGenerations(state, 60, stream, GenerationHooks{[](std::int64_t, std::size_t) {}, 1.0,
+                                                           [](std::int64_t, const GenerationRecord&) {}});
+        std::int64_t swept = 0;
+        for (const GenerationRecord& r : state.records) swept += r.swept;
+        return swept;
+    };
+    const std::int64_t without = sweeps(0), with = sweeps(8);
+    ASSERT_GE(without, 12) << "the run without extras rarely sweeps: the case shows nothing";
+    EXPECT_LE(with * 4, without);
+}
+
 // A hook that throws stops the stream before the matches in play lose
 // their players, and the exception comes out of playGenerations.
 TEST(OverlappedGenerations, ThrowingHookStopsThePlay) {
