@@ -53,16 +53,17 @@ TEST(OverlappedGenerations, LeaveTheStateOfBatchByBatchPlay) {
         int threads;
     };
     const Case cases[] = {
-        {RunOptions{8, 4, 400, 0.02, 5, 3}, 9, 0, 1},
-        {RunOptions{8, 4, 400, 0.02, 5, 3}, 9, 0, 7},
-        {RunOptions{8, 4, 400, 0.02, 5, 3}, 9, 4, 4},
+        // Two lineages, without extra matches.
+        {RunOptions{8, 4, 400, 0.02, 5, 3, 0.5, 2, 0}, 9, 0, 1},
+        {RunOptions{8, 4, 400, 0.02, 5, 3, 0.5, 2, 0}, 9, 0, 7},
+        {RunOptions{8, 4, 400, 0.02, 5, 3, 0.5, 2, 0}, 9, 4, 4},
         // Odd matches, a panel row every generation, more threads than matches.
-        {RunOptions{5, 1, 250, 0.05, 11, 1}, 6, 0, 16},
+        {RunOptions{5, 1, 250, 0.05, 11, 1, 0.5, 2, 0}, 6, 0, 16},
         // A run resumed at its end with its last panel row still to play.
-        {RunOptions{6, 2, 200, 0.01, 3, 10}, 4, 4, 2},
+        {RunOptions{6, 2, 200, 0.01, 3, 10, 0.5, 2, 0}, 4, 4, 2},
         // Three lineages on one stream, from the start and resumed.
-        {RunOptions{8, 2, 400, 0.02, 5, 3, 1.0, 3}, 7, 0, 5},
-        {RunOptions{6, 2, 300, 0.02, 9, 2, 1.0, 3}, 6, 3, 3},
+        {RunOptions{8, 2, 400, 0.02, 5, 3, 1.0, 3, 0}, 7, 0, 5},
+        {RunOptions{6, 2, 300, 0.02, 9, 2, 1.0, 3, 0}, 6, 3, 3},
         // Extra matches for the members that won all theirs: more than the
         // champions there are, and over three lineages resumed.
         {RunOptions{8, 4, 3000, 0.02, 5, 3, 1.0, 1, 11}, 9, 0, 7},
