@@ -143,6 +143,15 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
               "generation,best,median,mean,sd,worst,goals_for,goals_against,goalless,distinct,"
               "hamming,matches,swept,sweepers,extra_matches,swept_share");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
+    // progress.png draws the goalless share and the sweeps from their columns.
+    const auto column = [&](const std::string& name) {
+        const std::string header = "," + log.substr(0, log.find('\n')) + ",";
+        const std::size_t at = header.find("," + name + ",");
+        return std::to_string(std::count(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(at) + 1, ','));
+    };
+    const std::string& script = files.at("progress.gnuplot");
+    EXPECT_NE(script.find("using 1:(100 * $" + column("goalless") + ") with lines"), std::string::npos) << script;
+    EXPECT_NE(script.find("using 1:" + column("swept_share") + " with lines"), std::string::npos) << script;
     EXPECT_NE(log.find("\n2,"), std::string::npos);
     // Panel rows after generation 0 and the last; the one chosen of the
     // candidates is best.txt.
