@@ -703,6 +703,8 @@ TEST_F(EvolveTool, RefusesBadOptionsWithoutTouchingFiles) {
         {"--matches 10001" + fresh, "from 1 to 10000", 2},
         {"--population 100000 --matches 11" + fresh, "--population times --matches must be at most", 2},
         {"--panel-every 0" + fresh, "--panel-every", 2},
+        {"--sweep-matches 65" + fresh, "--sweep-matches: '65' is not a whole number from 0 to 64", 2},
+        {"--sweep-matches -1" + fresh, "--sweep-matches", 2},
         {"--panel=" + fresh, "--panel", 2},
         {"--mutation nan" + fresh, "--mutation", 2},
         {"--jobs 0" + fresh, "--jobs: '0' is not a whole number from 1", 2},
