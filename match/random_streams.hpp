@@ -21,8 +21,12 @@ inline constexpr std::uint64_t breeding = 2;
 // The matches' clock seconds: match m kicks off at mix64(mix64(key, 3), m)
 // (schedule.cpp).
 inline constexpr std::uint64_t clocks = 3;
+// The clock seconds of the extra matches of members that won all their
+// matches: extra match j of member i kicks off at
+// mix64(mix64(mix64(key, 4), i), j) (schedule.cpp).
+inline constexpr std::uint64_t sweepClocks = 4;
 
-inline constexpr std::array all = {opponents, breeding, clocks};
+inline constexpr std::array all = {opponents, breeding, clocks, sweepClocks};
 }  // namespace generation_stream
 
 // Streams of one evoball-evolve run under its --seed, beside the

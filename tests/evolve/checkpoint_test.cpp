@@ -112,6 +112,9 @@ TEST(Checkpoint, ReadsBackToTheSameState) {
         EXPECT_EQ(a.matchesPlayed, b.matchesPlayed);
         EXPECT_EQ(a.swept, b.swept);
         EXPECT_GE(a.swept, 0);
+        EXPECT_EQ(a.sweepers, b.sweepers);
+        EXPECT_GE(a.sweepers, 0);
+        EXPECT_EQ(a.extraMatches, b.extraMatches);
     }
     // The second lineage, bred from a seed of its own.
     ASSERT_EQ(back.otherLineages.size(), 1u);
@@ -153,6 +156,8 @@ TEST(Checkpoint, EveryRecordFieldReadsBackAndIsLogged) {
     r.distinct = 3;
     r.matchesPlayed = 1234;
     r.swept = 1;
+    r.sweepers = 2;
+    r.extraMatches = 16;
     EvolutionState back;
     std::string error;
     ASSERT_TRUE(parseCheckpoint(checkpointText(state), back, error)) << error;
@@ -167,7 +172,7 @@ TEST(Checkpoint, EveryRecordFieldReadsBackAndIsLogged) {
     }
     const std::string log = logText(back.records);
     EXPECT_EQ(log.substr(0, log.find('\n')), header + "swept_share");
-    EXPECT_NE(log.find("\n1,0.041667,0.083333,0.125000,0.166667,0.208333,11,12,0.2500,3,0.29,1234,1,"),
+    EXPECT_NE(log.find("\n1,0.041667,0.083333,0.125000,0.166667,0.208333,11,12,0.2500,3,0.29,1234,1,2,16,"),
               std::string::npos)
         << log;
 }
@@ -238,22 +243,22 @@ TEST(Checkpoint, NamesWhatIsWrongWithItsFirstLineAndBytes) {
     };
     const Case cases[] = {
         {"older", "evoball-evolve checkpoint 2" + body,
-         "it is a version 2 checkpoint and this evoball-evolve reads versions 3 to 6; start a new run"},
+         "it is a version 2 checkpoint and this evoball-evolve reads versions 3 to 7; start a new run"},
         {"newer", "evoball-evolve checkpoint 17" + body,
          "it is a version 17 checkpoint, written by a newer evoball-evolve, and this evoball-evolve "
-         "reads versions 3 to 6"},
+         "reads versions 3 to 7"},
         {"CR LF", crlf,
          "its lines end with a carriage return and a newline (CR LF), not with a newline alone, from "
          "line 1 on"},
         {"CR LF below", resummed(text.substr(0, text.find("\nseed")) + "\r" + text.substr(text.find("\nseed"))),
          "(CR LF), not with a newline alone, from line 5 on"},
-        {"NUL byte", nul, "line 33 holds the control character 0x00"},
-        {"escape", "evoball-evolve checkpoint 6\x1b[2J" + body, "line 1 holds the control character 0x1b"},
+        {"NUL byte", nul, "line 34 holds the control character 0x00"},
+        {"escape", "evoball-evolve checkpoint 7\x1b[2J" + body, "line 1 holds the control character 0x1b"},
         {"no number", "evoball-evolve checkpoint four" + body,
          "its first line is not \"evoball-evolve checkpoint \" and a version number: 'four' is not a "
          "whole number"},
-        {"blank", "evoball-evolve checkpoint  6" + body, "' 6' is not a whole number"},
-        {"other file", "generation,best\n", "it does not start with \"evoball-evolve checkpoint 6\""},
+        {"blank", "evoball-evolve checkpoint  7" + body, "' 7' is not a whole number"},
+        {"other file", "generation,best\n", "it does not start with \"evoball-evolve checkpoint 7\""},
     };
     for (const Case& c : cases) {
         EvolutionState state;
@@ -310,7 +315,10 @@ TEST(Checkpoint, RefusesForgedFieldsTheCommandLineWouldRefuse) {
         {"record ", 10, "inf", "bad record line of generation 0: hamming 'inf'"},
         {"record ", 11, "-976", "bad record line of generation 0: matches '-976'"},
         {"record ", 12, "2", "bad record line of generation 0: swept '2'"},
+        {"record ", 13, "5", "bad record line of generation 0: sweepers '5' is not a whole number from 0 to 4"},
+        {"record ", 14, "-1", "bad record line of generation 0: extra_matches '-1'"},
         {"lineages ", 0, "0", "bad lineages line: '0' is not a whole number from 1 to 64"},
+        {"sweep-matches ", 0, "65", "bad sweep-matches line: '65' is not a whole number from 0 to 64"},
         {"panel-row ", 1, "-1", "bad panel-row line: hand-made-blue wins '-1'"},
         {"panel-row ", 18, "+0", "bad panel-row line: zero losses '+0'"},
         {"selection ", 1, "-1", "bad selection line: chosen '-1'"},
@@ -340,7 +348,7 @@ TEST(Checkpoint, RefusesForgedFieldsTheCommandLineWouldRefuse) {
 }
 
 TEST(Checkpoint, NamesTheFirstDifferentOption) {
-    const RunOptions base{64, 4, 3000, 1.0 / 570.0, 1, 50};
+    const RunOptions base{64, 4, 3000, 1.0 / 570.0, 1, 50, 0.5, 2, 0};
     struct Case {
         RunOptions other;
         const char* expected;
@@ -353,6 +361,7 @@ TEST(Checkpoint, NamesTheFirstDifferentOption) {
         {{64, 4, 3000, 0.5, 1}, "--mutation 0.0017543859649122807, not 0.5"},
         {{64, 4, 3000, 1.0 / 570.0, 2}, "--seed 1, not 2"},
         {{64, 4, 3000, 1.0 / 570.0, 1, 10}, "--panel-every 50, not 10"},
+        {{64, 4, 3000, 1.0 / 570.0, 1, 50, 0.5, 2, 8}, "--sweep-matches 0, not 8"},
     };
     for (const Case& c : cases) EXPECT_EQ(optionDifference(base, c.other), c.expected);
 }

@@ -220,6 +220,72 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
     EXPECT_LE(sparring, 52);
 }
 
+// Extra match j of a member meets the champions of the generations before
+// in turn, the latest first and the 8 latest at most, the member red when
+// j is even, on a clock of the member's and j's own; the generation's own
+// matches are those it plays without extras. Generation 0 plays none.
+TEST(Schedule, ExtraMatchesMeetTheLatestChampionsInTurn) {
+    struct Case {
+        std::int64_t generation;  // as many champions as generations before
+        std::int64_t extras;
+    };
+    for (const Case c : {Case{1, 3}, Case{5, 12}, Case{40, 20}}) {
+        SCOPED_TRACE(c.generation);
+        EvolutionState state;
+        state.options.population = 6;
+        state.options.matches = 2;
+        state.options.seed = 77;
+        state.options.sweepMatches = c.extras;
+        state.population = randomPopulation(6, 5);
+        state.hallOfFame = randomPopulation(c.generation, 6);
+        state.records.resize(static_cast<std::size_t>(c.generation));
+        state.sparring = sparringPartners(5);
+        GenerationPlan plan = planGeneration(state);
+        RunOptions without = state.options;
+        without.sweepMatches = 0;
+        const GenerationPlan own = planMatches(without, c.generation, 6, state.hallOfFame.size(), state.sparring.size());
+        ASSERT_EQ(plan.jobs.size(), 12u);
+        for (std::size_t m = 0; m < own.jobs.size(); ++m) {
+            EXPECT_EQ(plan.jobs[m].red, own.jobs[m].red);
+            EXPECT_EQ(plan.jobs[m].blue, own.jobs[m].blue);
+            EXPECT_EQ(plan.jobs[m].clockSecond, own.jobs[m].clockSecond);
+            EXPECT_EQ(plan.seats[m].red, own.seats[m].red);
+            EXPECT_EQ(plan.seats[m].blue, own.seats[m].blue);
+        }
+        addExtraMatches(plan, state.options, c.generation, 1);
+        addExtraMatches(plan, state.options, c.generation, 4);
+        ASSERT_EQ(plan.jobs.size(), static_cast<std::size_t>(12 + 2 * c.extras));
+        ASSERT_EQ(plan.seats.size(), plan.jobs.size());
+        const std::uint64_t key = mix64(std::uint64_t{77}, static_cast<std::uint64_t>(c.generation));
+        const std::int64_t turns = std::min<std::int64_t>(c.generation, 8);
+        for (std::int64_t x = 0; x < 2 * c.extras; ++x) {
+            const std::int64_t member = x < c.extras ? 1 : 4;
+            const std::int64_t j = x % c.extras;
+            const MatchJob& job = plan.jobs[static_cast<std::size_t>(12 + x)];
+            const MatchSeats& seats = plan.seats[static_cast<std::size_t>(12 + x)];
+            const bool red = j % 2 == 0;
+            EXPECT_EQ(red ? job.red : job.blue, static_cast<std::size_t>(member)) << j;
+            EXPECT_EQ(red ? seats.red : seats.blue, member) << j;
+            EXPECT_EQ(red ? seats.blue : seats.red, noMember) << j;
+            const std::size_t champion = red ? job.blue : job.red;
+            ASSERT_LT(champion, plan.players.size());
+            EXPECT_EQ(plan.players[champion],
+                      state.hallOfFame[static_cast<std::size_t>(c.generation - 1 - j % turns)]) << j;
+            const std::uint64_t clock = mix64(mix64(mix64(key, 4), static_cast<std::uint64_t>(member)),
+                                              static_cast<std::uint64_t>(j));
+            EXPECT_EQ(job.clockSecond, static_cast<std::uint32_t>(clock)) << j;
+            EXPECT_EQ(job.steps, state.options.steps);
+        }
+    }
+    EvolutionState first;
+    first.options.sweepMatches = 8;
+    first.population = randomPopulation(first.options.population, 5);
+    first.sparring = sparringPartners(5);
+    EXPECT_FALSE(playsExtras(first.options, 0));
+    EXPECT_TRUE(playsExtras(first.options, 1));
+    EXPECT_TRUE(planGeneration(first).extraSeats.empty());
+}
+
 // The sparring partners: the all-zero genotype, then random ones fixed by
 // the seed.
 TEST(Sparring, StillPlayerThenSeededRandomOnes) {

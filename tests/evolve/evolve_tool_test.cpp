@@ -84,6 +84,19 @@ protected:
     }
 
     // A small run's options, to which --out and the rest are added.
+    // The extra matches a log.csv counts in all.
+    static long long extraMatchesIn(const std::string& log) {
+        std::istringstream lines(log);
+        std::string line;
+        std::getline(lines, line);
+        long long extras = 0;
+        while (std::getline(lines, line)) {
+            std::size_t at = 0;
+            for (int field = 0; field < 14; ++field) at = line.find(',', at) + 1;
+            extras += std::atoll(line.c_str() + at);
+        }
+        return extras;
+    }
     static std::string small(int generations, int population = 8, int seed = 5) {
         return "--population " + std::to_string(population) +
                " --matches 2 --steps 300 --seed " + std::to_string(seed) +
@@ -100,6 +113,15 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     ASSERT_EQ(four.exitCode, 0) << four.err;
     const auto files = filesIn(folder("one"));
     EXPECT_EQ(files, filesIn(folder("four")));
+    // With extra matches for the members that won all theirs, which come
+    // at moments that vary with the threads.
+    const std::string sweeping = "--population 8 --matches 1 --steps 3000 --seed 8 --generations 4 --sweep-matches 5";
+    ASSERT_EQ(evolve(sweeping + " --jobs 1 --out " + folder("sweep-one").string()).exitCode, 0);
+    ASSERT_EQ(evolve(sweeping + " --jobs 4 --out " + folder("sweep-four").string()).exitCode, 0);
+    const auto swept = filesIn(folder("sweep-one"));
+    EXPECT_EQ(swept, filesIn(folder("sweep-four")));
+    EXPECT_EQ(extraMatchesIn(swept.at("log.csv")) > 0 && extraMatchesIn(swept.at("lineage-1/log.csv")) > 0, true)
+        << "a lineage played no extra matches: the case shows nothing\n" << swept.at("log.csv");
 
     std::vector<std::string> names;
     for (const auto& [name, text] : files) names.push_back(name);
@@ -119,8 +141,17 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     const std::string& log = files.at("log.csv");
     EXPECT_EQ(log.substr(0, log.find('\n')),
               "generation,best,median,mean,sd,worst,goals_for,goals_against,goalless,distinct,"
-              "hamming,matches,swept,swept_share");
+              "hamming,matches,swept,sweepers,extra_matches,swept_share");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
+    // progress.png draws the goalless share and the sweeps from their columns.
+    const auto column = [&](const std::string& name) {
+        const std::string header = "," + log.substr(0, log.find('\n')) + ",";
+        const std::size_t at = header.find("," + name + ",");
+        return std::to_string(std::count(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(at) + 1, ','));
+    };
+    const std::string& script = files.at("progress.gnuplot");
+    EXPECT_NE(script.find("using 1:(100 * $" + column("goalless") + ") with lines"), std::string::npos) << script;
+    EXPECT_NE(script.find("using 1:" + column("swept_share") + " with lines"), std::string::npos) << script;
     EXPECT_NE(log.find("\n2,"), std::string::npos);
     // Panel rows after generation 0 and the last; the one chosen of the
     // candidates is best.txt.
@@ -213,8 +244,8 @@ TEST_F(EvolveTool, LineagesBreedApartAndMeetInTheSelection) {
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
     ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
     const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 14574164467155195868ull);
-    EXPECT_EQ(fnv1a(files.at("log.csv")), 17013042598671429946ull);
+    EXPECT_EQ(fnv1a(files.at("checkpoint")), 12349351374996735426ull);
+    EXPECT_EQ(fnv1a(files.at("log.csv")), 13534623100197873148ull);
     EXPECT_EQ(fnv1a(files.at("best.txt")), 10696575773009245237ull);
     EXPECT_EQ(fnv1a(files.at("refine.csv")), 12182996791345292432ull);
     EXPECT_EQ(fnv1a(files.at("panel.csv")), 3684974393465950515ull);
@@ -278,7 +309,7 @@ TEST_F(EvolveTool, ExtensionStoppedBeforeItPlaysIsNotForgotten) {
 // the temporary file the kill left is gone.
 TEST_F(EvolveTool, KilledRunResumesToTheFilesOfAnUninterruptedRun) {
     const fs::path killed = folder("killed");
-    const std::string options = "--population 8 --matches 2 --steps 3000 --seed 11 --lineages 2";
+    const std::string options = "--population 8 --matches 2 --steps 3000 --seed 11 --lineages 2 --sweep-matches 3";
     const pid_t child = startInBackground(options + " --generations 1000000 --jobs 2 --out '" +
                                           killed.string() + "'");
     ASSERT_GE(child, 0);
@@ -369,15 +400,19 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
     EXPECT_NE(checkpoint.find("\nseed 12\n"), std::string::npos) << "the first run's checkpoint";
 }
 
-// Finished runs' checkpoints of the older versions: version 5 lacks the
-// lineages (a run of one) and the log's sweeps (unknown, so log.csv leaves
-// them empty); version 4 also the breeding constants, which mean this
+// Finished runs' checkpoints of the older versions: version 6 lacks
+// --sweep-matches (read as 0, refused if given otherwise) and the log's
+// sweepers (unknown, so log.csv leaves them empty) and extra matches (0);
+// version 5 also the lineages (a run of one) and the log's sweeps
+// (unknown, empty too); version 4 also the breeding constants, which mean this
 // program's, and version 3 also the candidates' still and plain wins, so
 // its final selection is played again. Resumed, every other file ends as
 // today's run writes it. Versions before 5 had no refinement: their runs
 // resume without one.
 TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
-    ASSERT_EQ(evolve(small(3) + " --lineages 1 --refine-share 0 --out " + folder("whole").string()).exitCode, 0);
+    ASSERT_EQ(evolve(small(3) + " --lineages 1 --refine-share 0 --sweep-matches 0 --out " + folder("whole").string())
+                  .exitCode,
+              0);
     const auto whole = filesIn(folder("whole"));
     // The log without its sweeps: the first 12 columns of each line.
     const auto withoutSweeps = [](const std::string& log) {
@@ -390,17 +425,36 @@ TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
         }
         return text;
     };
-    for (const int version : {3, 4, 5}) {
+    // The log with its sweepers unknown: column 13 empty.
+    const auto sweepersUnknown = [](const std::string& log) {
+        std::istringstream lines(log);
+        std::string line, text;
+        std::getline(lines, line);
+        text = line + '\n';
+        while (std::getline(lines, line)) {
+            std::size_t at = 0;
+            for (int field = 0; field < 13; ++field) at = line.find(',', at) + 1;
+            text += line.substr(0, at) + line.substr(line.find(',', at)) + '\n';
+        }
+        return text;
+    };
+    for (const int version : {3, 4, 5, 6}) {
+        SCOPED_TRACE(version);
         std::istringstream lines(whole.at("checkpoint"));
         std::string line;
         std::getline(lines, line);
-        ASSERT_EQ(line, "evoball-evolve checkpoint 6");
+        ASSERT_EQ(line, "evoball-evolve checkpoint 7");
         std::string text = "evoball-evolve checkpoint " + std::to_string(version) + "\n";
         int left = 0, candidates = 0;
         while (std::getline(lines, line)) {
-            if (line.rfind("lineages ", 0) == 0) continue;
-            if (line.rfind("record ", 0) == 0) line.erase(line.rfind(','));
-            if (line.rfind("candidate ", 0) == 0) line.erase(10, line.find(',') + 1 - 10);
+            if (line.rfind("sweep-matches ", 0) == 0) continue;
+            if (version < 6 && line.rfind("lineages ", 0) == 0) continue;
+            if (line.rfind("record ", 0) == 0) {
+                // Without the sweepers and extra matches, and before
+                // version 6 the sweep.
+                for (int field = 0; field < (version < 6 ? 3 : 2); ++field) line.erase(line.rfind(','));
+            }
+            if (version < 6 && line.rfind("candidate ", 0) == 0) line.erase(10, line.find(',') + 1 - 10);
             if (version < 5 && (line.rfind("elite-count ", 0) == 0 || line.rfind("tournament-size ", 0) == 0 ||
                                 line.rfind("crossover-probability ", 0) == 0)) {
                 ++left;
@@ -427,12 +481,19 @@ TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
             std::ofstream(run / name) << "written by the older tool\n";
         }
         std::ofstream(run / "checkpoint") << resummed(text);
+        const ToolRun other = evolve(small(3) + " --sweep-matches 8 --resume --out " + run.string());
+        EXPECT_EQ(other.exitCode, 1);
+        EXPECT_NE(other.err.find("--sweep-matches 0, not 8"), std::string::npos) << other.err;
         const ToolRun resumed = evolve(small(3) + " --resume --out " + run.string());
         ASSERT_EQ(resumed.exitCode, 0) << version << ": " << resumed.err;
         auto files = filesIn(run);
         const std::string log = files.at("log.csv");
-        EXPECT_EQ(log.substr(log.find('\n')).find(",1,"), std::string::npos) << "no sweep is known: " << log;
-        EXPECT_EQ(withoutSweeps(log), withoutSweeps(whole.at("log.csv"))) << version;
+        if (version < 6) {
+            EXPECT_EQ(log.substr(log.find('\n')).find(",1,"), std::string::npos) << "no sweep is known: " << log;
+            EXPECT_EQ(withoutSweeps(log), withoutSweeps(whole.at("log.csv"))) << version;
+        } else {
+            EXPECT_EQ(log, sweepersUnknown(whole.at("log.csv")));
+        }
         // progress.png draws the sweeps, which are unknown here.
         auto expected = whole;
         for (const char* name : {"log.csv", "checkpoint", "progress.png"}) {
@@ -642,6 +703,8 @@ TEST_F(EvolveTool, RefusesBadOptionsWithoutTouchingFiles) {
         {"--matches 10001" + fresh, "from 1 to 10000", 2},
         {"--population 100000 --matches 11" + fresh, "--population times --matches must be at most", 2},
         {"--panel-every 0" + fresh, "--panel-every", 2},
+        {"--sweep-matches 65" + fresh, "--sweep-matches: '65' is not a whole number from 0 to 64", 2},
+        {"--sweep-matches -1" + fresh, "--sweep-matches", 2},
         {"--panel=" + fresh, "--panel", 2},
         {"--mutation nan" + fresh, "--mutation", 2},
         {"--jobs 0" + fresh, "--jobs: '0' is not a whole number from 1", 2},

@@ -81,16 +81,37 @@ TEST_F(EvolveOnRanks, SameFilesOnAnyNumberOfRanks) {
     // and four champions.
     ASSERT_EQ(files.size(), 21u);
 
+    // With extra matches for the members that won all theirs, beside a
+    // run of one process too.
+    const std::string sweeping =
+        "--population 8 --matches 1 --steps 3000 --seed 8 --generations 4 --lineages 2 --sweep-matches 5";
+    ASSERT_EQ(evolve(0, sweeping + " --jobs 3 --out " + (root / "sweep-alone").string()).status, 0);
+    const auto sweepFiles = filesIn(root / "sweep-alone");
+    // Some generation played extras: its extra_matches, the 15th column, is not 0.
+    std::istringstream log(sweepFiles.at("log.csv"));
+    std::string line;
+    bool extras = false;
+    std::getline(log, line);  // the header
+    while (std::getline(log, line)) {
+        std::size_t at = 0;
+        for (int field = 0; field < 14; ++field) at = line.find(',', at) + 1;
+        extras = extras || line.compare(at, 2, "0,") != 0;
+    }
+    EXPECT_TRUE(extras) << "no extra matches: the case shows nothing\n" << sweepFiles.at("log.csv");
+
     struct Case {
         int ranks, jobs;
+        bool sweeping;
     };
-    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{4, 1}, Case{4, 3}}) {
-        const std::string name = "ranks-" + std::to_string(c.ranks) + "-jobs-" + std::to_string(c.jobs);
+    for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{4, 1, false}, Case{4, 3, false},
+                         Case{3, 2, true}}) {
+        const std::string name = "ranks-" + std::to_string(c.ranks) + "-jobs-" + std::to_string(c.jobs) +
+                                 (c.sweeping ? "-sweeping" : "");
         SCOPED_TRACE(name);
-        const ToolResult r = evolve(c.ranks, options + " --jobs " + std::to_string(c.jobs) + " --out " +
-                                                 (root / name).string());
+        const ToolResult r = evolve(c.ranks, (c.sweeping ? sweeping : options) + " --jobs " +
+                                                 std::to_string(c.jobs) + " --out " + (root / name).string());
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(filesIn(root / name), files);
+        EXPECT_EQ(filesIn(root / name), c.sweeping ? sweepFiles : files);
         // Only rank 0 reports, one line per generation.
         EXPECT_EQ(linesStartingWith(r.err, "generation "), 4u) << r.err;
     }

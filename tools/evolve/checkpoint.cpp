@@ -404,6 +404,7 @@ std::string checkpointText(const EvolutionState& state) {
     text += "\nrefine-share ";
     appendExact(text, o.refineShare);
     text += "\nlineages " + std::to_string(o.lineages);
+    text += "\nsweep-matches " + std::to_string(o.sweepMatches);
     text += "\ngenerations " + std::to_string(state.generationsTotal);
     text += '\n';
     appendMembers(text, "panel", state.panel);
@@ -546,6 +547,8 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
     }
     if (!wholeLine("panel-every", 1, maximumGenerations, o.panelEvery)) return false;
     state.breeding = BreedingConstants{};
+    // Runs of older versions played no extra matches.
+    o.sweepMatches = 0;
     if (version >= 5) {
         if (!wholeLine("elite-count", 0, maximumPopulation, state.breeding.elites) ||
             !wholeLine("tournament-size", 1, maximumPopulation, state.breeding.tournament) ||
@@ -555,6 +558,7 @@ bool parseCheckpoint(const std::string& text, EvolutionState& state, std::string
         }
         o.lineages = 1;
         if (version >= 6 && !wholeLine("lineages", 1, maximumLineages, o.lineages)) return false;
+        if (version >= 7 && !wholeLine("sweep-matches", 0, maximumSweepMatches, o.sweepMatches)) return false;
     } else {
         o.lineages = 1;
         // Runs of older versions had no refinement.

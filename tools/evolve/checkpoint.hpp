@@ -16,7 +16,9 @@ namespace evoball {
 // made up afterwards, so their runs cannot be continued.
 // Version 5 lacks the lineages (it is read as a run of one) and the log's
 // sweeps (read as unknown).
-inline constexpr int checkpointVersion = 6;
+// Version 6 lacks --sweep-matches (read as 0, which its runs played) and
+// the log's sweepers (read as unknown) and extra matches (read as 0).
+inline constexpr int checkpointVersion = 7;
 inline constexpr int oldestReadCheckpointVersion = 3;
 
 // The checkpoint as text: a header line, the run options, the breeding

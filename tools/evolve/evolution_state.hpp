@@ -6,6 +6,7 @@
 
 #include "controller/genotype.hpp"
 #include "tools/evolve/breeding_constants.hpp"
+#include "match/match_play.hpp"
 #include "match/match_tally.hpp"
 #include "tools/evolve/run_options.hpp"
 
@@ -33,11 +34,19 @@ struct GenerationRecord {
     // Matches the run has played up to the end of this generation: its
     // evolution matches and the panel's.
     std::int64_t matchesPlayed = 0;
-    // 1 when the champion won every match that counted for it, 0 when it
-    // did not, -1 when unknown (a generation of a version 5 checkpoint).
+    // 1 when the champion won every match that counted for it, its extra
+    // matches included, 0 when it did not, -1 when unknown (a generation of a version 5 checkpoint).
     // Fitness that saturates shows as a run of 1s: the champion is then
     // told apart by its tie-break alone.
     std::int64_t swept = -1;
+    // Members that won every match of their own and every one another
+    // member drew them for, before any extra match: from generation 1 on,
+    // these play --sweep-matches extra matches. -1 when unknown (a
+    // generation of a checkpoint older than version 7).
+    std::int64_t sweepers = -1;
+    // The extra matches the generation played (sweepers × --sweep-matches
+    // from generation 1 on), counted in matchesPlayed too.
+    std::int64_t extraMatches = 0;
 };
 
 // A member of the fixed panel: the player's name (its file name without
@@ -141,6 +150,11 @@ struct EvolutionState {
     // lineages stay empty; this state's selection and refinement are the
     // run's, over every lineage.
     std::vector<EvolutionState> otherLineages;
+    // Batch by batch only (planBatch, concludeBatch): the outcomes of the
+    // next generation's own matches, once played, while its extra matches
+    // wait for a batch of their own. Never saved: a resumed run plays the
+    // generation anew.
+    std::vector<MatchOutcome> ownOutcomes;
 
     std::int64_t generationsDone() const { return static_cast<std::int64_t>(records.size()); }
 };

@@ -47,6 +47,20 @@ std::vector<Evaluation> evaluate(const std::vector<MatchOutcome>& outcomes,
     return evaluations;
 }
 
+std::vector<std::int64_t> sweepersOf(const std::vector<MatchOutcome>& outcomes,
+                                     const std::vector<MatchSeats>& seats, std::size_t matches,
+                                     std::int64_t individuals, std::int64_t steps) {
+    const auto own = static_cast<std::ptrdiff_t>(matches);
+    const std::vector<Evaluation> evaluations =
+        evaluate(std::vector<MatchOutcome>(outcomes.begin(), outcomes.begin() + own),
+                 std::vector<MatchSeats>(seats.begin(), seats.begin() + own), individuals, steps);
+    std::vector<std::int64_t> sweepers;
+    for (std::size_t i = 0; i < evaluations.size(); ++i) {
+        if (wonAll(evaluations[i])) sweepers.push_back(static_cast<std::int64_t>(i));
+    }
+    return sweepers;
+}
+
 std::size_t championIndex(const std::vector<Evaluation>& evaluations) {
     std::size_t best = 0;
     for (std::size_t i = 1; i < evaluations.size(); ++i) {

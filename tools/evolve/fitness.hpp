@@ -51,6 +51,16 @@ Evaluation evaluateMember(std::int64_t member, const std::vector<std::size_t>& m
                           const std::vector<MatchOutcome>& outcomes, const std::vector<MatchSeats>& seats,
                           std::int64_t steps);
 
+// Whether an evaluation's matches were all won.
+inline bool wonAll(const Evaluation& e) { return e.tally.draws == 0 && e.tally.losses == 0; }
+
+// The members, in ascending order, that won every match counting for them
+// among the first `matches` of a generation's outcomes and seats: its own
+// matches, before any extra one.
+std::vector<std::int64_t> sweepersOf(const std::vector<MatchOutcome>& outcomes,
+                                     const std::vector<MatchSeats>& seats, std::size_t matches,
+                                     std::int64_t individuals, std::int64_t steps);
+
 // Index of the best evaluation: the highest fitness, the lowest index among
 // equals.
 std::size_t championIndex(const std::vector<Evaluation>& evaluations);

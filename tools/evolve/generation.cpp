@@ -19,6 +19,19 @@ Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal) {
     Batch batch;
     if (state.generationsDone() < generationsTotal) {
         batch.plan = planGeneration(state);
+        if (!state.ownOutcomes.empty()) {
+            // The second batch: only the extras, on the same players.
+            GenerationPlan& plan = batch.plan;
+            const std::size_t own = plan.jobs.size();
+            const RunOptions& o = state.options;
+            for (const std::int64_t member : sweepersOf(state.ownOutcomes, plan.seats, own, o.population, o.steps)) {
+                addExtraMatches(plan, o, state.generationsDone(), member);
+            }
+            const auto first = static_cast<std::ptrdiff_t>(own);
+            plan.jobs.erase(plan.jobs.begin(), plan.jobs.begin() + first);
+            plan.seats.erase(plan.seats.begin(), plan.seats.begin() + first);
+            batch.extras = true;
+        }
         batch.generationJobs = batch.plan.jobs.size();
     }
     if (panelDue(state, generationsTotal)) {
@@ -74,8 +87,23 @@ const GenerationRecord* concludeBatch(EvolutionState& state, const Batch& batch,
                     outcomes.size() - generationMatches);
     }
     if (generationMatches == 0) return nullptr;
-    const std::vector<MatchOutcome> played(outcomes.begin(),
-                                           outcomes.begin() + static_cast<std::ptrdiff_t>(generationMatches));
+    std::vector<MatchOutcome> played(outcomes.begin(),
+                                     outcomes.begin() + static_cast<std::ptrdiff_t>(generationMatches));
+    const RunOptions& o = state.options;
+    if (batch.extras) {
+        GenerationPlan plan = planGeneration(state);
+        plan.jobs.insert(plan.jobs.end(), batch.plan.jobs.begin(), batch.plan.jobs.end());
+        plan.seats.insert(plan.seats.end(), batch.plan.seats.begin(), batch.plan.seats.end());
+        std::vector<MatchOutcome> all = std::move(state.ownOutcomes);
+        state.ownOutcomes.clear();
+        all.insert(all.end(), played.begin(), played.end());
+        return &concludeGeneration(state, plan, all);
+    }
+    if (playsExtras(o, state.generationsDone()) &&
+        !sweepersOf(played, batch.plan.seats, generationMatches, o.population, o.steps).empty()) {
+        state.ownOutcomes = std::move(played);
+        return nullptr;
+    }
     return &concludeGeneration(state, batch.plan, played);
 }
 
@@ -86,11 +114,14 @@ const GenerationRecord& concludeGeneration(EvolutionState& state, const Generati
         evaluate(outcomes, plan.seats, o.population, o.steps);
     BreedingRandom random = breedingRandom(generationKey(o.seed, state.generationsDone()));
     std::vector<Genotype> next = breed(state.population, evaluations, o.mutation, random);
-    return endGeneration(state, evaluations, outcomes, std::move(next));
+    const std::size_t own = static_cast<std::size_t>(o.population * o.matches);
+    const auto sweepers = static_cast<std::int64_t>(sweepersOf(outcomes, plan.seats, own, o.population, o.steps).size());
+    return endGeneration(state, evaluations, outcomes, std::move(next), sweepers);
 }
 
 const GenerationRecord& endGeneration(EvolutionState& state, const std::vector<Evaluation>& evaluations,
-                                      const std::vector<MatchOutcome>& outcomes, std::vector<Genotype> next) {
+                                      const std::vector<MatchOutcome>& outcomes, std::vector<Genotype> next,
+                                      std::int64_t sweepers) {
     GenerationRecord record;
     record.generation = state.generationsDone();
     const std::size_t champion = championIndex(evaluations);
@@ -106,8 +137,10 @@ const GenerationRecord& endGeneration(EvolutionState& state, const std::vector<E
     record.deviation = spread.deviation;
     record.goalsFor = evaluations[champion].goalsFor;
     record.goalsAgainst = evaluations[champion].goalsAgainst;
-    const MatchTally& won = evaluations[champion].tally;
-    record.swept = won.draws == 0 && won.losses == 0 ? 1 : 0;
+    record.swept = wonAll(evaluations[champion]) ? 1 : 0;
+    record.sweepers = sweepers;
+    const RunOptions& o = state.options;
+    record.extraMatches = static_cast<std::int64_t>(outcomes.size()) - o.population * o.matches;
     std::int64_t goalless = 0;
     for (const MatchOutcome& m : outcomes) goalless += m.redGoals == 0 && m.blueGoals == 0;
     record.goalless = static_cast<double>(goalless) / static_cast<double>(outcomes.size());

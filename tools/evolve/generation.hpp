@@ -20,6 +20,10 @@ struct Batch {
     GenerationPlan plan;
     std::size_t generationJobs = 0;     // the first jobs, the generation's; 0: none plays
     std::int64_t panelGeneration = -1;  // whose champion plays the panel, or -1
+    // Whether the generation's jobs are the extra matches of the generation
+    // whose own matches' outcomes the state holds (ownOutcomes): its second
+    // batch, planned once its members that won all their matches are known.
+    bool extras = false;
 };
 
 // The next batch of every lineage, played together: each lineage's batch
@@ -41,7 +45,9 @@ const GenerationRecord* concludeLineageBatches(EvolutionState& state, const Line
 bool panelDue(const EvolutionState& state, std::int64_t generationsTotal);
 
 // The next batch of a run of generationsTotal generations; no jobs once
-// every generation and panel row is done.
+// every generation and panel row is done. A generation with extra matches
+// plays in two batches: its own matches (and the panel row if due), then
+// the extras of its members that won all theirs.
 Batch planBatch(const EvolutionState& state, std::int64_t generationsTotal);
 
 // Records the panel row of generation `generation`'s champion from its
@@ -53,22 +59,27 @@ void endPanelRow(EvolutionState& state, std::int64_t generation, const MatchOutc
 
 // Ends a batch from its outcomes in job order: records the panel row, then
 // ends the generation (evaluates the individuals, appends the champion to
-// the hall of fame and the record to the log, breeds the next population).
-// Returns the new record, or nullptr when the batch played no generation.
+// the hall of fame and the record to the log, breeds the next population),
+// unless some of its members play extra matches: then it keeps the
+// outcomes for the extras' batch. Returns the new record, or nullptr when
+// the batch ended no generation.
 const GenerationRecord* concludeBatch(EvolutionState& state, const Batch& batch,
                                       const std::vector<MatchOutcome>& outcomes);
 
-// Ends the generation whose matches, planned by planGeneration(state), gave
-// these outcomes.
+// Ends the generation whose matches, planned by planGeneration(state) and
+// followed by any extra matches (addExtraMatches), gave these outcomes.
 const GenerationRecord& concludeGeneration(EvolutionState& state, const GenerationPlan& plan,
                                            const std::vector<MatchOutcome>& outcomes);
 
 // The end of the generation planned by planGeneration(state), once its
 // members are evaluated and the next population bred from them: appends
 // the champion to the hall of fame and the record to the log, and puts the
-// next population in place.
+// next population in place. `outcomes` are all the generation's matches,
+// extras included, in any order; `sweepers` the members that won all their
+// own matches.
 const GenerationRecord& endGeneration(EvolutionState& state, const std::vector<Evaluation>& evaluations,
-                                      const std::vector<MatchOutcome>& outcomes, std::vector<Genotype> next);
+                                      const std::vector<MatchOutcome>& outcomes, std::vector<Genotype> next,
+                                      std::int64_t sweepers);
 
 // Fits a state read back or made for a run of generationsTotal generations:
 // drops a panel row and a final selection that belonged to a shorter run's

@@ -140,6 +140,10 @@ std::optional<int> readCommandLine(int argc, char** argv, EvolveCommand& command
         "--lineages", options.lineages, 1, bound(maximumLineages),
         "Lineages bred side by side, each its own population; they meet only in the final selection "
         "and refinement", "L");
+    CLI::Option* sweepMatches = line.wholeNumber(
+        "--sweep-matches", options.sweepMatches, 0, bound(maximumSweepMatches),
+        "Extra matches, against the latest champions in turn, for every member of a generation after "
+        "the first that won all its matches; 0: none", "N");
     CLI::Option* pool = line.text("--pool", command.poolFolder, "FOLDER",
               "Folder of genotype files (NAME.txt) that the final local search "
               "plays beside its built-in pool (default: none)");
@@ -164,6 +168,7 @@ std::optional<int> readCommandLine(int argc, char** argv, EvolveCommand& command
     command.given.panelEvery = panelEvery->count() > 0;
     command.given.refineShare = refineShare->count() > 0;
     command.given.lineages = lineages->count() > 0;
+    command.given.sweepMatches = sweepMatches->count() > 0;
     command.generationsGiven = generations->count() > 0;
     command.jobsGiven = jobs->count() > 0;
     command.panelGiven = panel->count() > 0;

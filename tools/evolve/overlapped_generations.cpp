@@ -37,6 +37,12 @@ struct Flight {
     std::size_t played = 0;
     std::vector<std::vector<std::size_t>> matchesOf;  // per member, in plan order
     std::vector<std::size_t> unplayed;                // per member, its matches still out
+    // Per member, whether its own matches are all in and its extra matches,
+    // if it won them all, added after the plan's (in the order members come
+    // to that point; each member's in their own order). The members that won
+    // all their own matches.
+    std::vector<char> settled;
+    std::int64_t sweepers = 0;
     std::vector<Evaluation> evaluations;  // a member's, once its matches are all in
     // The breeding of the population after this one, drawn once the next
     // generation is planned: the children each member's result decides, and
@@ -84,7 +90,12 @@ private:
     std::unique_ptr<Flight> plan(std::int64_t generation, std::size_t fameSize);
     void place(Flight& f, std::size_t player, const Genotype& genotype);
     void drawBreedingOf(Flight& f);
+    // A member of `current` whose matches so far are all in: adds its
+    // extra matches when it won all its own, else (or once those are in)
+    // evaluates it if the breeding is drawn.
+    void settle(Flight& f, std::size_t member);
     void evaluateMember(Flight& f, std::size_t member);
+    std::uint64_t tagOf(const Flight& f) const { return (f.generation % 2 != 0 ? oddTag : 0) | lineageTag(); }
     bool mayEnd() const;
     std::uint64_t lineageTag() const { return static_cast<std::uint64_t>(lineage) << lineageShift; }
     void end();
@@ -117,6 +128,7 @@ std::unique_ptr<Flight> Overlap::plan(std::int64_t generation, std::size_t fameS
     f->matchesOf = matchesOfMembers(f->plan.seats, static_cast<std::int64_t>(n));
     f->unplayed.resize(n);
     for (std::size_t m = 0; m < n; ++m) f->unplayed[m] = f->matchesOf[m].size();
+    f->settled.assign(n, 0);
     f->evaluations.resize(n);
     // Guests already known: every sparring partner and every champion but
     // the one of the generation still playing.
@@ -132,7 +144,7 @@ void Overlap::place(Flight& f, std::size_t player, const Genotype& genotype) {
     if (f.placed[player]) return;
     f.plan.players[player] = genotype;
     f.placed[player] = 1;
-    const std::uint64_t tag = (f.generation % 2 != 0 ? oddTag : 0) | lineageTag();
+    const std::uint64_t tag = tagOf(f);
     for (std::size_t j : f.jobsOf[player]) {
         if (--f.missing[j] != 0) continue;
         const MatchJob& job = f.plan.jobs[j];
@@ -157,8 +169,35 @@ void Overlap::drawBreedingOf(Flight& f) {
         f.contestantsLeft[c] = static_cast<std::uint8_t>(contestants.size());
     }
     for (std::size_t m = 0; m < n; ++m) {
-        if (f.unplayed[m] == 0) evaluateMember(f, m);
+        if (f.unplayed[m] == 0) settle(f, m);
     }
+}
+
+void Overlap::settle(Flight& f, std::size_t member) {
+    if (!f.settled[member]) {
+        f.settled[member] = 1;
+        const std::vector<std::size_t>& own = f.matchesOf[member];
+        const Evaluation e = evoball::evaluateMember(static_cast<std::int64_t>(member), own, f.outcomes,
+                                                     f.plan.seats, state.options.steps);
+        if (wonAll(e)) {
+            ++f.sweepers;
+            if (playsExtras(state.options, f.generation)) {
+                // Every player of the current generation is in place, so
+                // the extras play at once.
+                const std::size_t from = f.plan.jobs.size();
+                addExtraMatches(f.plan, state.options, f.generation, static_cast<std::int64_t>(member));
+                f.missing.resize(f.plan.jobs.size(), 0);
+                f.outcomes.resize(f.plan.jobs.size());
+                for (std::size_t j = from; j < f.plan.jobs.size(); ++j) {
+                    f.matchesOf[member].push_back(j);
+                    stream.add(f.plan.players, f.plan.jobs[j], tagOf(f) | j);
+                }
+                f.unplayed[member] = f.plan.jobs.size() - from;
+                return;
+            }
+        }
+    }
+    if (f.drawn) evaluateMember(f, member);
 }
 
 void Overlap::evaluateMember(Flight& f, std::size_t member) {
@@ -185,9 +224,9 @@ void Overlap::record(const MatchStream::Played& played) {
     for (const std::int64_t member : {f.plan.seats[index].red, f.plan.seats[index].blue}) {
         if (member == noMember) continue;
         const auto m = static_cast<std::size_t>(member);
-        // Members of the next generation are evaluated once it is the
-        // current one and its breeding is drawn.
-        if (--f.unplayed[m] == 0 && &f == current.get() && f.drawn) evaluateMember(f, m);
+        // Members of the next generation are settled once it is the
+        // current one, and evaluated once its breeding is drawn too.
+        if (--f.unplayed[m] == 0 && &f == current.get()) settle(f, m);
     }
 }
 
@@ -225,7 +264,7 @@ void Overlap::end() {
             if (!next->placed[member]) place(*next, member, breedChild(state.population, f.evaluations, f.draws, c));
             population.push_back(next->plan.players[member]);
         }
-        endGeneration(state, f.evaluations, f.outcomes, population);
+        endGeneration(state, f.evaluations, f.outcomes, population, f.sweepers);
         for (std::size_t e = 0; e < eliteCount; ++e) place(*next, e, state.population[e]);
         for (std::size_t g = 0; g < next->plan.guests.size(); ++g) {
             const Guest& guest = next->plan.guests[g];
@@ -244,11 +283,19 @@ void Overlap::startPlay() {
     if (current && current->generation + 1 < total) {
         next = plan(current->generation + 1, state.hallOfFame.size() + 1);
         drawBreedingOf(*current);
+    } else if (current) {
+        // The run's last generation breeds nothing, but its members that
+        // won all their matches so far play their extras.
+        for (std::size_t m = 0; m < current->unplayed.size(); ++m) {
+            if (current->unplayed[m] == 0) settle(*current, m);
+        }
     }
     stream.publish();
 }
 
 void Overlap::begin() {
+    // A generation left half played batch by batch plays anew.
+    state.ownOutcomes.clear();
     const std::int64_t first = state.generationsDone();
     if (first < total) {
         current = plan(first, state.hallOfFame.size());
@@ -301,7 +348,8 @@ void playLineages(std::vector<std::unique_ptr<Overlap>>& lineages, MatchStream& 
 }  // namespace
 
 std::size_t overlapCapacity(const EvolutionState& state) {
-    const std::size_t generation = static_cast<std::size_t>(state.options.population * state.options.matches);
+    const std::size_t generation = static_cast<std::size_t>(
+        state.options.population * (state.options.matches + state.options.sweepMatches));
     return static_cast<std::size_t>(lineageCount(state)) *
            (2 * generation + state.panel.size() * 2 * static_cast<std::size_t>(panelMatchesPerSide));
 }

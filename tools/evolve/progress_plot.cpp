@@ -3,8 +3,23 @@
 #include <cstdio>
 
 #include "tools/evolve/fitness.hpp"
+#include "tools/evolve/record_fields.hpp"
 
 namespace evoball {
+
+namespace {
+
+// log.csv's column of a record field, counted from 1 as gnuplot counts.
+std::string logColumn(const char* name) {
+    std::size_t column = 1;
+    while (std::string(recordFields[column - 1].name) != name) ++column;
+    return std::to_string(column);
+}
+
+// log.csv's swept_share, the column after the record fields'.
+const std::string sweptShareColumn = std::to_string(std::size(recordFields) + 1);
+
+}  // namespace
 
 std::string progressScript(std::optional<std::int64_t> bestGeneration) {
     std::string script = R"gp(# Draws progress.png from log.csv and panel.csv; run in the run folder.
@@ -29,7 +44,7 @@ set ylabel "score %"
 set yrange [0:100]
 plot "panel.csv" using 1:2 with linespoints pt 7 ps 0.6 lw 2 title "panel score", \
      "" using 1:3 with linespoints pt 7 ps 0.6 title "worst member", \
-     "log.csv" using 1:(100 * $9) with lines lc "gray50" title "goalless matches %", \
+     "log.csv" using 1:(100 * $)gp" + logColumn("goalless") + R"gp() with lines lc "gray50" title "goalless matches %", \
      50 with lines dt 2 lc "gray" notitle
 set title "Fitness within the generation (mean points per match)"
 set ylabel "fitness: points per match + tie-break" offset 1,0
@@ -45,7 +60,7 @@ set ylabel "fitness: points per match + tie-break" offset 1,0
 set autoscale y
 plot "log.csv" using 1:2 with lines title "best", \
      "" using 1:3 with lines title "median", \
-     "" using 1:14 with lines lc "gray50" title "share of the last 100 champions that won every match"
+     "" using 1:)gp" + sweptShareColumn + R"gp( with lines lc "gray50" title "share of the last 100 champions that won every match"
 unset multiplot
 )gp";
     return script;

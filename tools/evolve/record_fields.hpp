@@ -50,6 +50,8 @@ inline constexpr RecordField recordFields[] = {
     {"matches", &GenerationRecord::matchesPlayed, nullptr, "%lld", 0, largestRecordCount},
     // Written to log.csv empty when unknown (-1).
     {"swept", &GenerationRecord::swept, nullptr, "%lld", -1, 1, 6},
+    {"sweepers", &GenerationRecord::sweepers, nullptr, "%lld", -1, upToPopulation, 7},
+    {"extra_matches", &GenerationRecord::extraMatches, nullptr, "%lld", 0, largestRecordCount, 7},
 };
 
 // The fields a checkpoint of this version holds.

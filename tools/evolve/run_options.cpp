@@ -21,7 +21,8 @@ std::string invalidOption(const RunOptions& o) {
           outOfRange("--matches", o.matches, 1, maximumMatches),
           outOfRange("--steps", o.steps, 1, maximumSteps),
           outOfRange("--panel-every", o.panelEvery, 1, maximumGenerations),
-          outOfRange("--lineages", o.lineages, 1, maximumLineages)}) {
+          outOfRange("--lineages", o.lineages, 1, maximumLineages),
+          outOfRange("--sweep-matches", o.sweepMatches, 0, maximumSweepMatches)}) {
         if (!problem.empty()) return problem;
     }
     if (o.population > maximumMatchesPerGeneration / o.matches) {
@@ -61,6 +62,9 @@ std::string optionDifference(const RunOptions& a, const RunOptions& b, const Opt
     }
     if (given.lineages && a.lineages != b.lineages) {
         return differ("--lineages", std::to_string(a.lineages), std::to_string(b.lineages));
+    }
+    if (given.sweepMatches && a.sweepMatches != b.sweepMatches) {
+        return differ("--sweep-matches", std::to_string(a.sweepMatches), std::to_string(b.sweepMatches));
     }
     return "";
 }

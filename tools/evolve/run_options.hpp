@@ -5,6 +5,9 @@
 
 namespace evoball {
 
+// --sweep-matches unless the command line says otherwise.
+inline constexpr std::int64_t defaultSweepMatches = 0;
+
 // The options that decide what a run computes. Two runs with the same
 // options produce the same files; --generations and --jobs are not among
 // them, since a run may be extended and the work is split reproducibly.
@@ -38,6 +41,12 @@ struct RunOptions {
     // population (docs/evolution.md, "Lineages and the broad pool"). Changing
     // it changes best.txt.
     std::int64_t lineages = 2;
+    // Extra matches, 0 to maximumSweepMatches, for every member of a
+    // generation after the first that won all the matches that counted for
+    // it: they tell apart the players that fitness over four or five
+    // matches leaves level (docs/evolution.md, "Sweeps"). 0 plays none.
+    // Changing it changes every run's results.
+    std::int64_t sweepMatches = defaultSweepMatches;
 };
 
 // Bounds on the options, chosen so that every count the run derives from
@@ -52,6 +61,7 @@ inline constexpr std::int64_t maximumSteps = 1000000000;
 inline constexpr std::int64_t maximumGenerations = 1000000000;
 inline constexpr double maximumRefineShare = 100.0;
 inline constexpr std::int64_t maximumLineages = 64;
+inline constexpr std::int64_t maximumSweepMatches = 64;
 
 // Why these options cannot make a run ("--population must be at least 4,
 // not 3"), or an empty string when they can.
@@ -60,7 +70,7 @@ std::string invalidOption(const RunOptions& options);
 // Which run options were given on the command line.
 struct OptionsGiven {
     bool population = true, matches = true, steps = true, mutation = true, seed = true,
-         panelEvery = true, refineShare = true, lineages = true;
+         panelEvery = true, refineShare = true, lineages = true, sweepMatches = true;
 };
 
 // The first of the given run options in which a and b differ, as

@@ -34,6 +34,37 @@ std::uint32_t matchClockSecond(std::uint64_t key, std::int64_t match) {
         evoball::mix64(evoball::mix64(key, generation_stream::clocks), static_cast<std::uint64_t>(match)));
 }
 
+std::uint32_t extraClockSecond(std::uint64_t key, std::int64_t member, std::int64_t j) {
+    const std::uint64_t stream = evoball::mix64(key, generation_stream::sweepClocks);
+    return static_cast<std::uint32_t>(
+        evoball::mix64(evoball::mix64(stream, static_cast<std::uint64_t>(member)), static_cast<std::uint64_t>(j)));
+}
+
+std::size_t extraChampion(std::size_t fameSize, std::int64_t j) {
+    const std::size_t turns = std::min(fameSize, extraChampions);
+    return fameSize - 1 - static_cast<std::size_t>(j) % turns;
+}
+
+bool playsExtras(const RunOptions& options, std::int64_t generation) {
+    return options.sweepMatches > 0 && generation >= 1;
+}
+
+void addExtraMatches(GenerationPlan& plan, const RunOptions& options, std::int64_t generation,
+                     std::int64_t member) {
+    const std::uint64_t key = generationKey(options.seed, generation);
+    const auto self = static_cast<std::size_t>(member);
+    for (std::int64_t j = 0; j < options.sweepMatches; ++j) {
+        const std::size_t champion = plan.extraSeats[static_cast<std::size_t>(j) % plan.extraSeats.size()];
+        evoball::MatchJob job;
+        job.red = playsRed(j) ? self : champion;
+        job.blue = playsRed(j) ? champion : self;
+        job.clockSecond = extraClockSecond(key, member, j);
+        job.steps = options.steps;
+        plan.jobs.push_back(job);
+        plan.seats.push_back(playsRed(j) ? MatchSeats{member, noMember} : MatchSeats{noMember, member});
+    }
+}
+
 GenerationPlan planMatches(const RunOptions& options, std::int64_t generation, std::size_t population,
                            std::size_t fameSize, std::size_t sparringSize) {
     const std::int64_t n = static_cast<std::int64_t>(population);
@@ -93,6 +124,13 @@ GenerationPlan planMatches(const RunOptions& options, std::int64_t generation, s
             job.steps = options.steps;
             seats.red = playsRed(k) ? i : member;
             seats.blue = playsRed(k) ? member : i;
+        }
+    }
+    if (playsExtras(options, generation)) {
+        const std::size_t turns = std::min<std::int64_t>(
+            static_cast<std::int64_t>(std::min(fameSize, extraChampions)), options.sweepMatches);
+        for (std::size_t j = 0; j < turns; ++j) {
+            plan.extraSeats.push_back(seat(fameSeat, true, extraChampion(fameSize, static_cast<std::int64_t>(j))));
         }
     }
     return plan;

@@ -29,6 +29,10 @@ struct GenerationPlan {
     std::vector<Guest> guests;  // who players N, N + 1, ... are
     std::vector<evoball::MatchJob> jobs;
     std::vector<MatchSeats> seats;  // one per job
+    // Where the champions of the extra matches sit among the players: the
+    // one of extra match j at extraSeats[j mod extraSeats.size()]. Empty
+    // when the generation plays no extras (generation 0, --sweep-matches 0).
+    std::vector<std::size_t> extraSeats;
 };
 
 // The generation's key, from which every random choice of that generation is
@@ -39,6 +43,19 @@ std::uint64_t generationKey(std::uint64_t seed, std::int64_t generation);
 // mix64(mix64(generationKey, generation_stream::clocks), m), so every match kicks off
 // differently and reproducibly.
 std::uint32_t matchClockSecond(std::uint64_t generationKey, std::int64_t match);
+
+// The clock second of extra match j of member i: the low 32 bits of
+// mix64(mix64(mix64(generationKey, generation_stream::sweepClocks), i), j).
+std::uint32_t extraClockSecond(std::uint64_t generationKey, std::int64_t member, std::int64_t j);
+
+// The champions that extra matches meet in turn, the latest first: at most
+// this many.
+inline constexpr std::size_t extraChampions = 8;
+
+// The hall-of-fame index of the champion that extra match j meets, in a
+// generation whose hall of fame holds fameSize >= 1 champions: the
+// (j mod min(extraChampions, fameSize))-th latest.
+std::size_t extraChampion(std::size_t fameSize, std::int64_t j);
 
 // Where an opponent comes from, drawn for each match out of eight equal
 // shares (see opponentShares in the definition).
@@ -51,7 +68,8 @@ enum class OpponentSource { sparring, population, wholeHallOfFame, recentChampio
 // the population; two a champion from the whole hall of fame; four one of
 // its 8 latest champions, each uniformly chosen. While the hall of fame is
 // empty (generation 0) the champions' shares go to the population. Every
-// match has the run's --steps frames.
+// match has the run's --steps frames. With --sweep-matches, the champions
+// the extra matches meet are seated too (extraSeats), after the others.
 GenerationPlan planGeneration(const EvolutionState& state);
 
 // The same plan made from the counts alone, with no players yet: generation
@@ -65,6 +83,18 @@ GenerationPlan planMatches(const RunOptions& options, std::int64_t generation, s
 // The genotype a guest stands for.
 Genotype guestGenotype(const Guest& guest, const std::vector<Genotype>& hallOfFame,
                        const std::vector<Genotype>& sparring);
+
+// Whether generation `generation` of a run with these options plays extra
+// matches for its members that win all theirs: not generation 0, which
+// has no champions yet.
+bool playsExtras(const RunOptions& options, std::int64_t generation);
+
+// Appends member i's --sweep-matches extra matches to the plan of
+// generation `generation`, made by planMatches: extra match j against the
+// champion extraChampion(fameSize, j), i red when j is even, on the clock
+// extraClockSecond(generationKey, i, j). They count for the member alone.
+void addExtraMatches(GenerationPlan& plan, const RunOptions& options, std::int64_t generation,
+                     std::int64_t member);
 
 // Whether individual i plays its k-th match as red.
 inline bool playsRed(std::int64_t k) { return k % 2 == 0; }
