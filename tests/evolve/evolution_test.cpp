@@ -220,16 +220,16 @@ TEST(Schedule, AlternatesSidesAndMixesOpponents) {
     EXPECT_LE(sparring, 52);
 }
 
-// Extra match j of a member meets the champions of the generations before
-// in turn, the latest first and the 8 latest at most, the member red when
-// j is even, on a clock of the member's and j's own; the generation's own
-// matches are those it plays without extras. Generation 0 plays none.
-TEST(Schedule, ExtraMatchesMeetTheLatestChampionsInTurn) {
+// Extra match j of a member meets champions spread over the generations
+// before, in turn, the oldest first, the member red when j is even, on a
+// clock of the member's and j's own; the generation's own matches are
+// those it plays without extras. Generation 0 plays none.
+TEST(Schedule, ExtraMatchesMeetChampionsSpreadOverTheRun) {
     struct Case {
         std::int64_t generation;  // as many champions as generations before
         std::int64_t extras;
     };
-    for (const Case c : {Case{1, 3}, Case{5, 12}, Case{40, 20}}) {
+    for (const Case c : {Case{1, 3}, Case{5, 12}, Case{40, 8}, Case{40, 20}}) {
         SCOPED_TRACE(c.generation);
         EvolutionState state;
         state.options.population = 6;
@@ -257,7 +257,7 @@ TEST(Schedule, ExtraMatchesMeetTheLatestChampionsInTurn) {
         ASSERT_EQ(plan.jobs.size(), static_cast<std::size_t>(12 + 2 * c.extras));
         ASSERT_EQ(plan.seats.size(), plan.jobs.size());
         const std::uint64_t key = mix64(std::uint64_t{77}, static_cast<std::uint64_t>(c.generation));
-        const std::int64_t turns = std::min<std::int64_t>(c.generation, 8);
+        const std::int64_t turns = std::min<std::int64_t>(c.generation, c.extras);
         for (std::int64_t x = 0; x < 2 * c.extras; ++x) {
             const std::int64_t member = x < c.extras ? 1 : 4;
             const std::int64_t j = x % c.extras;
@@ -270,7 +270,8 @@ TEST(Schedule, ExtraMatchesMeetTheLatestChampionsInTurn) {
             const std::size_t champion = red ? job.blue : job.red;
             ASSERT_LT(champion, plan.players.size());
             EXPECT_EQ(plan.players[champion],
-                      state.hallOfFame[static_cast<std::size_t>(c.generation - 1 - j % turns)]) << j;
+                      state.hallOfFame[static_cast<std::size_t>((2 * (j % turns) + 1) * c.generation / (2 * turns))])
+                << j;
             const std::uint64_t clock = mix64(mix64(mix64(key, 4), static_cast<std::uint64_t>(member)),
                                               static_cast<std::uint64_t>(j));
             EXPECT_EQ(job.clockSecond, static_cast<std::uint32_t>(clock)) << j;

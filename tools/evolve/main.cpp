@@ -142,8 +142,8 @@ std::optional<int> readCommandLine(int argc, char** argv, EvolveCommand& command
         "and refinement", "L");
     CLI::Option* sweepMatches = line.wholeNumber(
         "--sweep-matches", options.sweepMatches, 0, bound(maximumSweepMatches),
-        "Extra matches, against the latest champions in turn, for every member of a generation after "
-        "the first that won all its matches; 0: none", "N");
+        "Extra matches, against champions spread over the run so far, for every member of a generation "
+        "after the first that won all its matches; 0: none", "N");
     CLI::Option* pool = line.text("--pool", command.poolFolder, "FOLDER",
               "Folder of genotype files (NAME.txt) that the final local search "
               "plays beside its built-in pool (default: none)");

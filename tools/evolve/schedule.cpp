@@ -40,9 +40,10 @@ std::uint32_t extraClockSecond(std::uint64_t key, std::int64_t member, std::int6
         evoball::mix64(evoball::mix64(stream, static_cast<std::uint64_t>(member)), static_cast<std::uint64_t>(j)));
 }
 
-std::size_t extraChampion(std::size_t fameSize, std::int64_t j) {
-    const std::size_t turns = std::min(fameSize, extraChampions);
-    return fameSize - 1 - static_cast<std::size_t>(j) % turns;
+std::size_t extraChampion(std::size_t fameSize, std::int64_t j, std::int64_t extras) {
+    const std::size_t turns = std::min(fameSize, static_cast<std::size_t>(extras));
+    const std::size_t k = static_cast<std::size_t>(j) % turns;
+    return ((2 * k + 1) * fameSize) / (2 * turns);
 }
 
 bool playsExtras(const RunOptions& options, std::int64_t generation) {
@@ -127,10 +128,10 @@ GenerationPlan planMatches(const RunOptions& options, std::int64_t generation, s
         }
     }
     if (playsExtras(options, generation)) {
-        const std::size_t turns = std::min<std::int64_t>(
-            static_cast<std::int64_t>(std::min(fameSize, extraChampions)), options.sweepMatches);
+        const std::size_t turns = std::min(fameSize, static_cast<std::size_t>(options.sweepMatches));
         for (std::size_t j = 0; j < turns; ++j) {
-            plan.extraSeats.push_back(seat(fameSeat, true, extraChampion(fameSize, static_cast<std::int64_t>(j))));
+            plan.extraSeats.push_back(
+                seat(fameSeat, true, extraChampion(fameSize, static_cast<std::int64_t>(j), options.sweepMatches)));
         }
     }
     return plan;

@@ -48,14 +48,15 @@ std::uint32_t matchClockSecond(std::uint64_t generationKey, std::int64_t match);
 // mix64(mix64(mix64(generationKey, generation_stream::sweepClocks), i), j).
 std::uint32_t extraClockSecond(std::uint64_t generationKey, std::int64_t member, std::int64_t j);
 
-// The champions that extra matches meet in turn, the latest first: at most
-// this many.
-inline constexpr std::size_t extraChampions = 8;
-
-// The hall-of-fame index of the champion that extra match j meets, in a
-// generation whose hall of fame holds fameSize >= 1 champions: the
-// (j mod min(extraChampions, fameSize))-th latest.
-std::size_t extraChampion(std::size_t fameSize, std::int64_t j);
+// The hall-of-fame index of the champion that extra match j of `extras`
+// meets, in a generation whose hall of fame holds fameSize >= 1 champions:
+// with T = min(fameSize, extras) and k = j mod T, champion
+// floor((2k + 1) · fameSize / (2T)), so a sweeper meets T champions spread
+// evenly over the whole run so far, the oldest first. Spread champions
+// rather than the latest ones: against the 8 latest in turn, sixteen
+// default runs scored 2 points lower against unseen champions than
+// without extra matches (docs/evolution.md, "Sweeps").
+std::size_t extraChampion(std::size_t fameSize, std::int64_t j, std::int64_t extras);
 
 // Where an opponent comes from, drawn for each match out of eight equal
 // shares (see opponentShares in the definition).
@@ -91,7 +92,7 @@ bool playsExtras(const RunOptions& options, std::int64_t generation);
 
 // Appends member i's --sweep-matches extra matches to the plan of
 // generation `generation`, made by planMatches: extra match j against the
-// champion extraChampion(fameSize, j), i red when j is even, on the clock
+// champion extraChampion(fameSize, j, N), i red when j is even, on the clock
 // extraClockSecond(generationKey, i, j). They count for the member alone.
 void addExtraMatches(GenerationPlan& plan, const RunOptions& options, std::int64_t generation,
                      std::int64_t member);
