@@ -132,8 +132,12 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
 
     // The frame is advanceFrame's, inlined with a look that does nothing;
     // the sums are kept in locals until the rally ends (see replayRally).
+    // Frame s of the rally goes into rally[s]: the buffer is sized once for
+    // the longest rally the match may keep and then only written.
     std::vector<FrameProgress>& rally = threadRally();
-    rally.clear();
+    const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(steps, 0, longestReplayedRally));
+    if (rally.size() < kept) rally.resize(kept);
+    FrameProgress* const frames = rally.data();
     double redSum = 0.0, blueSum = 0.0;
     StepResult firstGoal = StepResult::playOn;
     std::int64_t s = 0;
@@ -145,7 +149,7 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
             redSum += p.red;
             blueSum += p.blue;
             if (s < longestReplayedRally) {
-                rally.push_back(p);
+                frames[s] = p;
                 if (result != StepResult::playOn) {
                     firstGoal = result;
                     ++s;
@@ -158,7 +162,8 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
     outcome.redProgress = redSum;
     outcome.blueProgress = blueSum;
     if (firstGoal != StepResult::playOn &&
-        !replayRally(rally, firstGoal, s, steps, counters, outcome, stopRequested)) {
+        !replayRally(std::span<const FrameProgress>(frames, static_cast<std::size_t>(s)), firstGoal, s,
+                     steps, counters, outcome, stopRequested)) {
         return std::nullopt;
     }
     outcome.redGoals = counters.leftGoals;
