@@ -135,7 +135,8 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
     // Frame s of the rally goes into rally[s]: the buffer is sized once for
     // the longest rally the match may keep and then only written.
     std::vector<FrameProgress>& rally = threadRally();
-    const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(steps, 0, longestReplayedRally));
+    const auto kept =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(steps, 0, longestReplayedRally));
     if (rally.size() < kept) rally.resize(kept);
     FrameProgress* const frames = rally.data();
     double redSum = 0.0, blueSum = 0.0;
@@ -144,7 +145,8 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
     while (s < steps && firstGoal == StepResult::playOn) {
         const std::int64_t look = s + std::min(steps - s, playedFramesBetweenLooks);
         for (; s < look; ++s) {
-            const StepResult result = advanceFrame(match, counters, [](const MatchState&, StepResult) {});
+            const StepResult result =
+                advanceFrame(match, counters, [](const MatchState&, StepResult) {});
             const FrameProgress p = frameProgress(match.ball.position.x, width);
             redSum += p.red;
             blueSum += p.blue;
@@ -162,8 +164,8 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
     outcome.redProgress = redSum;
     outcome.blueProgress = blueSum;
     if (firstGoal != StepResult::playOn &&
-        !replayRally(std::span<const FrameProgress>(frames, static_cast<std::size_t>(s)), firstGoal, s,
-                     steps, counters, outcome, stopRequested)) {
+        !replayRally(std::span<const FrameProgress>(frames, static_cast<std::size_t>(s)),
+                     firstGoal, s, steps, counters, outcome, stopRequested)) {
         return std::nullopt;
     }
     outcome.redGoals = counters.leftGoals;

@@ -25,8 +25,8 @@ struct MatchOutcome {
 // side attacks, in that side's own view: (W/2 − x′) / W with x′ = x for red,
 // x′ = W − x for blue, and x′ clamped to [0, W]. Both sides attack towards
 // x′ = 0 in their own view, so the value lies in [−1/2, 1/2]: 0 at the centre,
-// 1/2 on the opponent's goal line, −1/2 on the side's own. Inline and
-// without branches: it is taken twice a frame played. A NaN stays NaN.
+// 1/2 on the opponent's goal line, −1/2 on the side's own. A NaN stays NaN.
+// Inline, its clamps as selects rather than ifs: it is taken twice a frame.
 inline double ballProgress(double x, double width, bool isRed) {
     double own = isRed ? x : width - x;
     own = own < 0.0 ? 0.0 : own;
