@@ -64,32 +64,43 @@ struct FixedClockMatch {
 
 }  // namespace
 
-double ballProgress(double x, double width, bool isRed) {
-    double own = isRed ? x : width - x;
-    if (own < 0.0) own = 0.0;
-    if (own > width) own = width;
-    return (width * 0.5 - own) / width;
-}
-
 bool replayRally(std::span<const FrameProgress> rally, StepResult firstGoal, std::int64_t s,
                  std::int64_t steps, FrameCounters& counters, MatchOutcome& outcome,
                  const std::function<bool()>* stopRequested) {
     std::int32_t& scorer =
         firstGoal == StepResult::rightGoal ? counters.rightGoals : counters.leftGoals;
-    const std::size_t period = rally.size();
-    std::size_t frame = 0;
+    const FrameProgress* const frames = rally.data();
+    const auto period = static_cast<std::int64_t>(rally.size());
+    // The sums in locals, which nothing else can reach, so that each frame
+    // is two additions in registers, each waiting only for the one before
+    // it on the same side; the order of the additions is that of playing.
+    double red = outcome.redProgress;
+    double blue = outcome.blueProgress;
+    std::int64_t frame = 0;  // the next frame of the rally to add
+    bool stopped = false;
     while (s < steps) {
         const std::int64_t look = s + std::min(steps - s, replayedFramesBetweenLooks);
-        for (; s < look; ++s) {
-            outcome.redProgress += rally[frame].red;
-            outcome.blueProgress += rally[frame].blue;
-            if (++frame == period) {
+        while (s < look) {
+            // Up to the rally's end or the look, whichever comes first.
+            const std::int64_t end = frame + std::min(period - frame, look - s);
+            s += end - frame;
+            for (; frame < end; ++frame) {
+                red += frames[frame].red;
+                blue += frames[frame].blue;
+            }
+            if (frame == period) {
                 wrappingIncrement(scorer);
                 frame = 0;
             }
         }
-        if (s < steps && stopRequested != nullptr && (*stopRequested)()) return false;
+        if (s < steps && stopRequested != nullptr && (*stopRequested)()) {
+            stopped = true;
+            break;
+        }
     }
+    outcome.redProgress = red;
+    outcome.blueProgress = blue;
+    if (stopped) return false;
     outcome.redGoals = counters.leftGoals;
     outcome.blueGoals = counters.rightGoals;
     return true;
@@ -119,29 +130,42 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
     // Both loops run in stretches between two looks at the stop request;
     // the stretches change nothing in the order of the additions.
 
+    // The frame is advanceFrame's, inlined with a look that does nothing;
+    // the sums are kept in locals until the rally ends (see replayRally).
+    // Frame s of the rally goes into rally[s]: the buffer is sized once for
+    // the longest rally the match may keep and then only written.
     std::vector<FrameProgress>& rally = threadRally();
-    rally.clear();
+    const auto kept =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(steps, 0, longestReplayedRally));
+    if (rally.size() < kept) rally.resize(kept);
+    FrameProgress* const frames = rally.data();
+    double redSum = 0.0, blueSum = 0.0;
     StepResult firstGoal = StepResult::playOn;
     std::int64_t s = 0;
     while (s < steps && firstGoal == StepResult::playOn) {
         const std::int64_t look = s + std::min(steps - s, playedFramesBetweenLooks);
         for (; s < look; ++s) {
-            const StepResult result = advanceFrame(match, counters);
-            const double x = match.ball.position.x;
-            const FrameProgress p{ballProgress(x, width, true), ballProgress(x, width, false)};
-            outcome.redProgress += p.red;
-            outcome.blueProgress += p.blue;
-            if (s < longestReplayedRally) rally.push_back(p);
-            if (result != StepResult::playOn && s < longestReplayedRally) {
-                firstGoal = result;
-                ++s;
-                break;
+            const StepResult result =
+                advanceFrame(match, counters, [](const MatchState&, StepResult) {});
+            const FrameProgress p = frameProgress(match.ball.position.x, width);
+            redSum += p.red;
+            blueSum += p.blue;
+            if (s < longestReplayedRally) {
+                frames[s] = p;
+                if (result != StepResult::playOn) {
+                    firstGoal = result;
+                    ++s;
+                    break;
+                }
             }
         }
         if (firstGoal == StepResult::playOn && s < steps && stopped()) return std::nullopt;
     }
+    outcome.redProgress = redSum;
+    outcome.blueProgress = blueSum;
     if (firstGoal != StepResult::playOn &&
-        !replayRally(rally, firstGoal, s, steps, counters, outcome, stopRequested)) {
+        !replayRally(std::span<const FrameProgress>(frames, static_cast<std::size_t>(s)),
+                     firstGoal, s, steps, counters, outcome, stopRequested)) {
         return std::nullopt;
     }
     outcome.redGoals = counters.leftGoals;

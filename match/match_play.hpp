@@ -25,8 +25,14 @@ struct MatchOutcome {
 // side attacks, in that side's own view: (W/2 − x′) / W with x′ = x for red,
 // x′ = W − x for blue, and x′ clamped to [0, W]. Both sides attack towards
 // x′ = 0 in their own view, so the value lies in [−1/2, 1/2]: 0 at the centre,
-// 1/2 on the opponent's goal line, −1/2 on the side's own.
-double ballProgress(double x, double width, bool isRed);
+// 1/2 on the opponent's goal line, −1/2 on the side's own. A NaN stays NaN.
+// Inline, its clamps as selects rather than ifs: it is taken twice a frame.
+inline double ballProgress(double x, double width, bool isRed) {
+    double own = isRed ? x : width - x;
+    own = own < 0.0 ? 0.0 : own;
+    own = own > width ? width : own;
+    return (width * 0.5 - own) / width;
+}
 
 // Plays one match between two genotype controllers, red and blue, on the
 // default field: its own generator and the clock fixed at clockSecond, one
@@ -57,6 +63,11 @@ struct FrameProgress {
     double red;
     double blue;
 };
+
+// Both sides' ballProgress of the ball at x.
+inline FrameProgress frameProgress(double x, double width) {
+    return FrameProgress{ballProgress(x, width, true), ballProgress(x, width, false)};
+}
 
 // Ends a match whose first rally was played and ended with a goal of
 // firstGoal at frame s − 1 (its progress frames in `rally`, already added to

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -171,6 +172,75 @@ TEST(PlayMatch, ReplayedRalliesEqualEveryFramePlayed) {
         EXPECT_EQ(bitsOf(fast.redProgress), bitsOf(slow.redProgress)) << steps;
         EXPECT_EQ(bitsOf(fast.blueProgress), bitsOf(slow.blueProgress)) << steps;
     }
+}
+
+// replayRally against adding the rally's frames one by one in order: the
+// same sums bit for bit and the same goals, wherever the match ends in the
+// rally and however the looks at the stop request fall across repeats. The
+// frames' values span many magnitudes, so that any other order of the
+// additions would show.
+TEST(ReplayRally, AddsTheFramesInPlayingOrderAcrossRepeatsAndLooks) {
+    constexpr std::int64_t R = replayedFramesBetweenLooks;
+    struct Case {
+        std::int64_t period;  // frames of the rally, the first replayed frame
+        std::int64_t steps;
+        StepResult firstGoal;
+    };
+    const Case cases[] = {
+        {1, 1, StepResult::leftGoal},      {1, 40, StepResult::rightGoal},
+        {7, 7, StepResult::rightGoal},     {7, 8, StepResult::leftGoal},
+        {7, 14, StepResult::rightGoal},    {7, 15, StepResult::leftGoal},
+        {7, 7 + 9 * 7 + 3, StepResult::rightGoal}, {5, 5 + R + 2, StepResult::leftGoal},
+        {3, 3 + 2 * R, StepResult::rightGoal},
+    };
+    Draws random(77);
+    int orderShows = 0;  // rallies whose sum taken backwards differs
+    for (const Case& c : cases) {
+        std::vector<FrameProgress> rally(static_cast<std::size_t>(c.period));
+        const auto drawn = [&] {
+            const double scales[] = {1.0, 1e-9, 3e7, 0.1};
+            return (static_cast<double>(random.below(2000001)) - 1e6) /
+                   static_cast<double>(1 + random.below(997)) * scales[random.below(4)];
+        };
+        FrameCounters start;
+        (c.firstGoal == StepResult::rightGoal ? start.rightGoals : start.leftGoals) = 1;
+        MatchOutcome begun;
+        for (FrameProgress& p : rally) {
+            p = {drawn(), drawn()};
+            begun.redProgress += p.red;
+            begun.blueProgress += p.blue;
+        }
+        double backwards = 0.0;
+        for (auto p = rally.rbegin(); p != rally.rend(); ++p) backwards += p->red;
+        if (bitsOf(backwards) != bitsOf(begun.redProgress)) ++orderShows;
+        // Frame by frame.
+        FrameCounters slowCounters = start;
+        MatchOutcome slow = begun;
+        for (std::int64_t s = c.period; s < c.steps; ++s) {
+            const FrameProgress& p = rally[static_cast<std::size_t>(s % c.period)];
+            slow.redProgress += p.red;
+            slow.blueProgress += p.blue;
+            if (s % c.period == c.period - 1) {
+                wrappingIncrement(c.firstGoal == StepResult::rightGoal ? slowCounters.rightGoals
+                                                                       : slowCounters.leftGoals);
+            }
+        }
+        FrameCounters counters = start;
+        MatchOutcome fast = begun;
+        int asked = 0;
+        const std::function<bool()> never = [&] { return ++asked < 0; };
+        ASSERT_TRUE(replayRally(rally, c.firstGoal, c.period, c.steps, counters, fast, &never))
+            << c.period << " " << c.steps;
+        EXPECT_EQ(bitsOf(fast.redProgress), bitsOf(slow.redProgress)) << c.period << " " << c.steps;
+        EXPECT_EQ(bitsOf(fast.blueProgress), bitsOf(slow.blueProgress)) << c.period << " " << c.steps;
+        EXPECT_EQ(fast.redGoals, slowCounters.leftGoals) << c.period << " " << c.steps;
+        EXPECT_EQ(fast.blueGoals, slowCounters.rightGoals) << c.period << " " << c.steps;
+        EXPECT_EQ(counters.leftGoals, slowCounters.leftGoals);
+        EXPECT_EQ(counters.rightGoals, slowCounters.rightGoals);
+        const std::int64_t replayed = c.steps - c.period;
+        EXPECT_EQ(asked, replayed == 0 ? 0 : (replayed - 1) / R) << c.period << " " << c.steps;
+    }
+    EXPECT_GE(orderShows, 3) << "the drawn values must tell one order of additions from another";
 }
 
 // The stop request is asked on frame counts alone, and only while frames
