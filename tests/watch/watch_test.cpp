@@ -543,7 +543,9 @@ TEST_F(WatchTool, KeysSteerTheirSideAndTheSavedTraceReplays) {
             const Vec2 f = redForceOf(rows.back());
             return std::abs(f.x - c.fx) < 1e-9 && std::abs(f.y - c.fy) < 1e-9;
         }));
-        std::this_thread::sleep_for(300ms);
+        // Counted in frames drawn, not in time: a loaded machine draws fewer.
+        const std::uint64_t pushedFrom = drawn().back().step;
+        ASSERT_TRUE(waitForDrawn([&](const auto& rows) { return rows.back().step >= pushedFrom + 10; }));
         const TraceRow held = drawn().back();
         if (c.fx != 0.0) {
             EXPECT_EQ(held.redVelocity.x < 0, c.fx < 0) << "red moves the way pushed";
@@ -556,12 +558,22 @@ TEST_F(WatchTool, KeysSteerTheirSideAndTheSavedTraceReplays) {
             const Vec2 f = redForceOf(rows.back());
             return f.x == 0.0 && f.y == 0.0;
         }));
-        std::this_thread::sleep_for(300ms);
+        // The last frame still pushed, and ten frames after the first without a force.
+        const std::vector<TraceRow> untilRelease = drawn();
+        std::size_t first = untilRelease.size() - 1;
+        while (first > 0 && redForceOf(untilRelease[first - 1]).x == 0.0 &&
+               redForceOf(untilRelease[first - 1]).y == 0.0) {
+            --first;
+        }
+        ASSERT_GT(first, 0u);
+        const TraceRow lastPushed = untilRelease[first - 1];
+        const std::uint64_t releasedFrom = untilRelease[first].step;
+        ASSERT_TRUE(waitForDrawn([&](const auto& rows) { return rows.back().step >= releasedFrom + 10; }));
         const TraceRow released = drawn().back();
         EXPECT_EQ(redForceOf(released).x, 0.0);
         EXPECT_EQ(redForceOf(released).y, 0.0);
         const auto speed = [](const TraceRow& r) { return std::hypot(r.redVelocity.x, r.redVelocity.y); };
-        EXPECT_LT(speed(released), speed(held)) << "no key, no force: red slows down";
+        EXPECT_LT(speed(released), speed(lastPushed)) << "no key, no force: red slows down";
     }
     key("q");
     const auto status = watch->waitForExit(patience);
