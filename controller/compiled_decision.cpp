@@ -16,8 +16,9 @@
 #define EVOBALL_CAN_COMPILE 1
 #include <sys/mman.h>
 
-#include <xbyak/xbyak.h>
 #include <xbyak/xbyak_util.h>
+
+#include "controller/decision_assembler.hpp"
 #else
 #define EVOBALL_CAN_COMPILE 0
 #endif
@@ -103,35 +104,55 @@ struct RegisterState {
 using ReadBack = std::array<bool, valueCount>;
 struct TooManyConstants {};
 
-class DecisionCompiler : public Xbyak::CodeGenerator {
+using x86::Gpr;
+using x86::Mem;
+using x86::Opcode;
+using x86::Prefix;
+using x86::Xmm;
+
+class DecisionCompiler {
 public:
     DecisionCompiler(std::uint8_t* buffer, std::size_t size, double* constantTable, bool useAvx)
-        : Xbyak::CodeGenerator(size, buffer), constants(constantTable), avx(useAvx) {
+        : as(buffer, size), constants(constantTable), avx(useAvx) {
         constants[0] = std::bit_cast<double>(std::uint64_t{1} << 63);
         constants[1] = 0.0;
     }
 
     // Appends the decision of one side; returns its offset in the code.
-    // stores: the values to store in scratch, which a dry pass found read
-    // back (readBackOf); none for the dry pass itself, which emits nothing.
-    std::size_t emitSide(const DecisionPlan& plan, bool isRed, const ReadBack* stores);
-    const ReadBack& readBackOf() const { return readBack; }
+    std::size_t emitSide(const DecisionPlan& plan, bool isRed);
+    const std::uint8_t* code() const { return as.data(); }
+    std::size_t size() const { return as.size(); }
 
 private:
+    x86::Assembler as;
     enum class Kind { input, constant, scratch };
     struct Value {
         Kind kind = Kind::scratch;
-        const Xbyak::Reg64* base = nullptr;
+        Gpr base;
         int offset = 0;
         double constant = 0.0;
         bool ready = false;
     };
     std::array<Value, valueCount> values{};
-    // Values read back from their scratch place, as this pass finds them.
-    // The real pass stores in scratch only the values that the dry pass
-    // (which makes the same choices of registers) found read back.
+    // Values read back from their scratch place in this side's code. Each
+    // computed value is stored in scratch as it is finished; once the side
+    // is written, the stores of the values never read back are dropped.
     ReadBack readBack{};
-    const ReadBack* stored = nullptr;
+    struct StoreSite {
+        int start = 0;
+        int end = 0;
+        int value = 0;
+    };
+    struct JumpSite {
+        int site = 0;  // where the 32-bit displacement lies
+        int target = 0;
+    };
+    // The side's stores and jumps, in the order they were written (a side
+    // finishes each value at most once, and has at most six jumps a rule).
+    std::array<StoreSite, 2 * valueCount> stores{};
+    int storeCount = 0;
+    std::array<JumpSite, 8 * ruleCount> jumps{};
+    int jumpCount = 0;
     RegisterState state;
     std::uint32_t clock = 0;
     bool red = true;
@@ -139,22 +160,22 @@ private:
     // (two doubles, for xorpd), then each other value once.
     double* constants;
     int constantCount = 2;
-    // A pass that only finds the values read back: it emits nothing.
-    bool dry = false;
     // Whether the code uses the AVX (VEX) forms of the same instructions,
     // whose separate destination saves the copies of the two-operand forms.
     bool avx = false;
 
-    const Xbyak::Reg64& selfArg = rdi;
-    const Xbyak::Reg64& ballArg = rsi;
-    const Xbyak::Reg64& opponentArg = rdx;
-    const Xbyak::Reg64& forceArg = rcx;
-    const Xbyak::Reg64& scratchArg = r8;
+    static constexpr Gpr selfArg = x86::rdi;
+    static constexpr Gpr ballArg = x86::rsi;
+    static constexpr Gpr opponentArg = x86::rdx;
+    static constexpr Gpr forceArg = x86::rcx;
+    static constexpr Gpr scratchArg = x86::r8;
     // The width and height come in xmm0 and xmm1 and are stored in scratch
     // first, where they are read as inputs.
-    const Xbyak::Reg64& constantsArg = rax;
+    static constexpr Gpr constantsArg = x86::rax;
+    static constexpr Gpr bodyArgs[3] = {selfArg, opponentArg, ballArg};
 
-    static Xbyak::Xmm cacheRegister(int i) { return Xbyak::Xmm(firstCacheRegister + i); }
+    static Xmm cacheRegister(int i) { return Xmm{firstCacheRegister + i}; }
+    static Mem at(Gpr base, int offset) { return Mem{base, offset}; }
 
     // Where each constant lies, by its bits, in an open-addressed table.
     std::array<std::uint64_t, 512> constantBits{};
@@ -172,62 +193,42 @@ private:
         }
         return constantIndex[h];
     }
-    Xbyak::Address constantAt(double value) { return ptr[constantsArg + 8 * constantSlot(value)]; }
-    Xbyak::Address signMask() { return ptr[constantsArg]; }
+    Mem constantAt(double value) { return at(constantsArg, 8 * constantSlot(value)); }
+    Mem signMask() { return at(constantsArg, 0); }
 
-    // The instructions used, emitting nothing in a dry pass; with avx, the
-    // VEX form of each (the same operation), the destination repeated as
-    // the first source.
-#define EVOBALL_EMIT(name)                                   \
-    template <class... Operand>                              \
-    void name(const Operand&... operand) {                   \
-        if (!dry) Xbyak::CodeGenerator::name(operand...);    \
+    // The instructions used; with avx, the VEX form of each (the same
+    // operation), the destination repeated as the first source.
+    template <class From>
+    void sseOrVex(Prefix prefix, Opcode opcode, Xmm to, Xmm first, const From& from) {
+        if (avx) {
+            as.vex(prefix, opcode, to, first, from);
+        } else {
+            as.sse(prefix, opcode, to, from);
+        }
     }
-    EVOBALL_EMIT(ret)
-    EVOBALL_EMIT(mov)
-#undef EVOBALL_EMIT
-#define EVOBALL_EMIT_MOVE(name)                                                \
-    template <class To, class From>                                            \
-    void name(const To& to, const From& from) {                                \
-        if (dry) return;                                                       \
-        if (avx) {                                                             \
-            Xbyak::CodeGenerator::v##name(to, from);                           \
-        } else {                                                               \
-            Xbyak::CodeGenerator::name(to, from);                              \
-        }                                                                      \
+    void movsd(Xmm to, const Mem& from) { sseOrVex(Prefix::pF2, x86::movLoad, to, Xmm{0}, from); }
+    void movsd(const Mem& to, Xmm from) { sseOrVex(Prefix::pF2, x86::movStore, from, Xmm{0}, to); }
+    void movapd(Xmm to, Xmm from) { sseOrVex(Prefix::p66, x86::movAligned, to, Xmm{0}, from); }
+    void ucomisd(Xmm a, Xmm b) { sseOrVex(Prefix::p66, x86::ucomi, a, Xmm{0}, b); }
+    template <class From>
+    void arithmetic(Opcode opcode, Xmm to, Xmm first, const From& from) {
+        sseOrVex(opcode == x86::xorPacked ? Prefix::p66 : Prefix::pF2, opcode, to, first, from);
     }
-    EVOBALL_EMIT_MOVE(movsd)
-    EVOBALL_EMIT_MOVE(movapd)
-    EVOBALL_EMIT_MOVE(ucomisd)
-#undef EVOBALL_EMIT_MOVE
-#define EVOBALL_EMIT_ARITHMETIC(name)                                          \
-    template <class From>                                                      \
-    void name(const Xbyak::Xmm& to, const From& from) {                        \
-        if (dry) return;                                                       \
-        if (avx) {                                                             \
-            Xbyak::CodeGenerator::v##name(to, to, from);                       \
-        } else {                                                               \
-            Xbyak::CodeGenerator::name(to, from);                              \
-        }                                                                      \
-    }
-    EVOBALL_EMIT_ARITHMETIC(subsd)
-    EVOBALL_EMIT_ARITHMETIC(mulsd)
-    EVOBALL_EMIT_ARITHMETIC(addsd)
-    EVOBALL_EMIT_ARITHMETIC(divsd)
-    EVOBALL_EMIT_ARITHMETIC(sqrtsd)
-    EVOBALL_EMIT_ARITHMETIC(xorpd)
-#undef EVOBALL_EMIT_ARITHMETIC
-    void ja(Xbyak::Label& label) {
-        if (!dry) Xbyak::CodeGenerator::ja(label, T_NEAR);
-    }
-    void jb(Xbyak::Label& label) {
-        if (!dry) Xbyak::CodeGenerator::jb(label, T_NEAR);
-    }
-    void jmp(Xbyak::Label& label) {
-        if (!dry) Xbyak::CodeGenerator::jmp(label, T_NEAR);
-    }
-    void L(Xbyak::Label& label) {
-        if (!dry) Xbyak::CodeGenerator::L(label);
+    template <class From>
+    void subsd(Xmm to, const From& from) { arithmetic(x86::sub, to, to, from); }
+    template <class From>
+    void mulsd(Xmm to, const From& from) { arithmetic(x86::mul, to, to, from); }
+    template <class From>
+    void addsd(Xmm to, const From& from) { arithmetic(x86::add, to, to, from); }
+    template <class From>
+    void sqrtsd(Xmm to, const From& from) { arithmetic(x86::sqrt, to, to, from); }
+    template <class From>
+    void xorpd(Xmm to, const From& from) { arithmetic(x86::xorPacked, to, to, from); }
+    void bind(x86::Label& label) {
+        as.bind(label);
+        if (label.jumpSite < 0) return;
+        if (jumpCount == static_cast<int>(jumps.size())) throw x86::AssemblerError{};
+        jumps[static_cast<std::size_t>(jumpCount++)] = JumpSite{label.jumpSite, label.target};
     }
 
     // Entries 10 to 12 are the view's velocities themselves.
@@ -236,14 +237,14 @@ private:
         return v;
     }
 
-    Xbyak::Address home(int v) {
+    Mem home(int v) {
         const Value& value = values[v];
         switch (value.kind) {
-            case Kind::input: return ptr[*value.base + value.offset];
+            case Kind::input: return at(value.base, value.offset);
             case Kind::constant: return constantAt(value.constant);
             default:
                 readBack[v] = true;
-                return ptr[scratchArg + 8 * v];
+                return at(scratchArg, 8 * v);
         }
     }
 
@@ -256,7 +257,7 @@ private:
 
     // A cache register for the new value v: a free one, else the least
     // recently used.
-    Xbyak::Xmm fresh(int v) {
+    Xmm fresh(int v) {
         int pick = 0;
         for (int i = 0; i < cacheRegisterCount; ++i) {
             if (state.holds[i] < 0) {
@@ -270,19 +271,12 @@ private:
         return cacheRegister(pick);
     }
 
-    // In a dry pass: notes that v is read from its place.
-    void readFromHome(int v) {
-        if (values[v].kind == Kind::scratch) readBack[v] = true;
-    }
-
     // Copies value v into register r.
-    void load(const Xbyak::Xmm& r, int v) {
+    void load(Xmm r, int v) {
         const int i = registerOf(v);
         if (i >= 0) {
             state.lastUse[i] = ++clock;
-            if (cacheRegister(i).getIdx() != r.getIdx()) movapd(r, cacheRegister(i));
-        } else if (dry) {
-            readFromHome(v);
+            if (cacheRegister(i).index != r.index) movapd(r, cacheRegister(i));
         } else {
             movsd(r, home(v));
         }
@@ -295,47 +289,46 @@ private:
         if (i >= 0) {
             state.lastUse[i] = ++clock;
             op(cacheRegister(i));
-        } else if (dry) {
-            readFromHome(v);
         } else {
             op(home(v));
         }
     }
 
-    void finish(int v, const Xbyak::Xmm& r) {
-        if (stored && (*stored)[v]) movsd(ptr[scratchArg + 8 * v], r);
+    // Stores v in scratch, a store that is dropped later unless v is read
+    // back.
+    void finish(int v, Xmm r) {
+        if (storeCount == static_cast<int>(stores.size())) throw x86::AssemblerError{};
+        StoreSite& store = stores[static_cast<std::size_t>(storeCount++)];
+        store.start = static_cast<int>(as.size());
+        movsd(at(scratchArg, 8 * v), r);
+        store.end = static_cast<int>(as.size());
+        store.value = v;
         values[v].ready = true;
     }
+    void dropUnreadStores(std::size_t start);
 
     enum class Op { sub, mul, add, div };
-    void apply(Op op, const Xbyak::Xmm& r, int b) {
+    static Opcode opcodeOf(Op op) {
+        switch (op) {
+            case Op::sub: return x86::sub;
+            case Op::mul: return x86::mul;
+            case Op::add: return x86::add;
+            default: return x86::div;
+        }
+    }
+    void apply(Op op, Xmm r, int b) {
         withOperand(b, [&](const auto& operand) { emitOp(op, r, r, operand); });
     }
     // r = first op operand (the VEX form; with SSE, first is r).
     template <class Operand>
-    void emitOp(Op op, const Xbyak::Xmm& r, const Xbyak::Xmm& first, const Operand& operand) {
-        if (dry) return;
-        if (avx) {
-            switch (op) {
-                case Op::sub: vsubsd(r, first, operand); break;
-                case Op::mul: vmulsd(r, first, operand); break;
-                case Op::add: vaddsd(r, first, operand); break;
-                case Op::div: vdivsd(r, first, operand); break;
-            }
-            return;
-        }
-        switch (op) {
-            case Op::sub: subsd(r, operand); break;
-            case Op::mul: mulsd(r, operand); break;
-            case Op::add: addsd(r, operand); break;
-            case Op::div: divsd(r, operand); break;
-        }
+    void emitOp(Op op, Xmm r, Xmm first, const Operand& operand) {
+        arithmetic(opcodeOf(op), r, first, operand);
     }
     // r = a op (the operand), a read from its cache register without a
     // copy where the code is AVX; the same choices of registers as load
     // followed by the operation.
     template <class OperandOf>
-    void opInto(Op op, const Xbyak::Xmm& r, int a, OperandOf&& operandOfB) {
+    void opInto(Op op, Xmm r, int a, OperandOf&& operandOfB) {
         const int i = registerOf(a);
         if (avx && i >= 0) {
             state.lastUse[i] = ++clock;
@@ -345,11 +338,11 @@ private:
         load(r, a);
         operandOfB([&](const auto& operand) { emitOp(op, r, r, operand); });
     }
-    void opInto(Op op, const Xbyak::Xmm& r, int a, int b) {
+    void opInto(Op op, Xmm r, int a, int b) {
         opInto(op, r, a, [&](const auto& emit) { withOperand(b, emit); });
     }
     // r = value v × itself.
-    void square(const Xbyak::Xmm& r, int v) {
+    void square(Xmm r, int v) {
         const int i = registerOf(v);
         if (avx && i >= 0) {
             state.lastUse[i] = ++clock;
@@ -364,7 +357,7 @@ private:
     void binary(int v, Op op, int a, int b) {
         ensure(a);
         ensure(b);
-        const Xbyak::Xmm r = fresh(v);
+        const Xmm r = fresh(v);
         opInto(op, r, a, b);
         finish(v, r);
     }
@@ -376,8 +369,8 @@ private:
     void computeOpList(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     void ensureOperands(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     // Jumps to whenTrue if the condition holds.
-    void condition(const PlannedCondition& c, Xbyak::Label& whenTrue);
-    void weighted(const Xbyak::Xmm& r, double weight, int v);
+    void condition(const PlannedCondition& c, x86::Label& whenTrue);
+    void weighted(Xmm r, double weight, int v);
     void rule(const PlannedRule& rule);
     void outcome(const PlannedRule& rule, int a);
     void fire(const PlannedRule& rule);
@@ -394,7 +387,6 @@ private:
 
 void DecisionCompiler::setUpValues() {
     for (Value& value : values) value = Value{};
-    const Xbyak::Reg64* bodies[3] = {&selfArg, &opponentArg, &ballArg};
     for (int body = 0; body < 3; ++body) {
         for (int axis = 0; axis < 2; ++axis) {
             // Blue sees W − x and −vx: those are computed, the rest read.
@@ -402,17 +394,17 @@ void DecisionCompiler::setUpValues() {
             Value& position = values[positionOf(body, axis)];
             Value& velocity = values[velocityOf(body, axis)];
             if (!mirrored) {
-                position = Value{Kind::input, bodies[body], 8 * axis, 0.0, true};
-                velocity = Value{Kind::input, bodies[body], 16 + 8 * axis, 0.0, true};
+                position = Value{Kind::input, bodyArgs[body], 8 * axis, 0.0, true};
+                velocity = Value{Kind::input, bodyArgs[body], 16 + 8 * axis, 0.0, true};
             }
         }
     }
-    values[widthValue] = Value{Kind::input, &scratchArg, 8 * widthValue, 0.0, true};
-    values[heightValue] = Value{Kind::input, &scratchArg, 8 * heightValue, 0.0, true};
+    values[widthValue] = Value{Kind::input, scratchArg, 8 * widthValue, 0.0, true};
+    values[heightValue] = Value{Kind::input, scratchArg, 8 * heightValue, 0.0, true};
     const double fixedEntries[4][2] = {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}, {1.0, -1.0}};
     for (int k = 0; k < 4; ++k) {
         for (int axis = 0; axis < 2; ++axis) {
-            values[entryValue(k) + axis] = Value{Kind::constant, nullptr, 0, fixedEntries[k][axis], true};
+            values[entryValue(k) + axis] = Value{Kind::constant, Gpr{}, 0, fixedEntries[k][axis], true};
         }
     }
     state.holds.fill(-1);
@@ -426,24 +418,22 @@ void DecisionCompiler::ensure(int v) {
     v = resolve(v);
     if (values[v].ready) return;
     if (v == centreXValue || v == centreYValue) {
-        const Xbyak::Xmm r = fresh(v);
+        const Xmm r = fresh(v);
         opInto(Op::mul, r, v == centreXValue ? widthValue : heightValue,
                [&](const auto& emit) { emit(constantAt(0.5)); });
         finish(v, r);
         return;
     }
     if (v >= firstPositionValue && v < firstSlotValue) {  // W − x
-        const Xbyak::Reg64* bodies[3] = {&selfArg, &opponentArg, &ballArg};
-        const Xbyak::Xmm r = fresh(v);
-        const Xbyak::Address x = ptr[*bodies[(v - firstPositionValue) / 2] + 0];
+        const Xmm r = fresh(v);
+        const Mem x = at(bodyArgs[(v - firstPositionValue) / 2], 0);
         opInto(Op::sub, r, widthValue, [&](const auto& emit) { emit(x); });
         finish(v, r);
         return;
     }
     if (v >= velocityValue && v < widthValue) {  // −vx
-        const Xbyak::Reg64* bodies[3] = {&selfArg, &opponentArg, &ballArg};
-        const Xbyak::Xmm r = fresh(v);
-        movsd(r, ptr[*bodies[(v - velocityValue) / 2] + 16]);
+        const Xmm r = fresh(v);
+        movsd(r, at(bodyArgs[(v - velocityValue) / 2], 16));
         xorpd(r, signMask());
         finish(v, r);
         return;
@@ -486,13 +476,13 @@ void DecisionCompiler::ensureOperands(const FeatureOp* ops,
 // Each feature with the operations computeFeatureOps and fieldFeatures use.
 void DecisionCompiler::computeOpList(const FeatureOp* ops,
                                      const std::array<std::uint8_t, featureGroupCount>& ends) {
-    const Xbyak::Xmm t = xmm15;
+    const Xmm t{15};
     int i = 0;
     for (; i < ends[lengthGroup]; ++i) {  // sqrt(x × x + y × y)
         ensure(ops[i].a);
         ensure(ops[i].a + 1);
         const int x = resolve(ops[i].a), y = resolve(ops[i].a + 1);
-        const Xbyak::Xmm r = fresh(ops[i].slot);
+        const Xmm r = fresh(ops[i].slot);
         square(r, x);
         square(t, y);
         addsd(r, t);
@@ -506,7 +496,7 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
         }
         const int ax = resolve(ops[i].a), ay = resolve(ops[i].a + 1);
         const int bx = resolve(ops[i].b), by = resolve(ops[i].b + 1);
-        const Xbyak::Xmm r = fresh(ops[i].slot);
+        const Xmm r = fresh(ops[i].slot);
         opInto(Op::mul, r, ax, bx);
         opInto(Op::mul, t, ay, by);
         addsd(r, t);
@@ -514,14 +504,14 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
     }
     for (; i < ends[differenceGroup]; ++i) {  // W − p.x or H − p.y
         ensure(ops[i].a);
-        const Xbyak::Xmm r = fresh(ops[i].slot);
+        const Xmm r = fresh(ops[i].slot);
         opInto(Op::sub, r, ops[i].b == 0 ? widthValue : heightValue, resolve(ops[i].a));
         finish(ops[i].slot, r);
     }
     for (; i < ends[fieldGroup]; ++i) {
         static constexpr double factors[12] = {5, 5, 3, 3, 0.3, 0.3, 0.1, 0.1, 0.03, 0.03, 0.01, 0.01};
         const int f = ops[i].a;
-        const Xbyak::Xmm r = fresh(ops[i].slot);
+        const Xmm r = fresh(ops[i].slot);
         if (f < 12) {  // factor × W or factor × H
             movsd(r, constantAt(factors[f]));
             apply(Op::mul, r, f % 2 == 0 ? widthValue : heightValue);
@@ -537,7 +527,7 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
 // r = weight × value v. With AVX and v in a register, v × weight: the
 // weight is never a not-a-number, so the product is the same bits either
 // way round (a not-a-number v comes through quieted in both).
-void DecisionCompiler::weighted(const Xbyak::Xmm& r, double weight, int v) {
+void DecisionCompiler::weighted(Xmm r, double weight, int v) {
     if (avx && registerOf(v) >= 0) {
         opInto(Op::mul, r, v, [&](const auto& emit) { emit(constantAt(weight)); });
         return;
@@ -546,15 +536,15 @@ void DecisionCompiler::weighted(const Xbyak::Xmm& r, double weight, int v) {
     apply(Op::mul, r, v);
 }
 
-void DecisionCompiler::condition(const PlannedCondition& c, Xbyak::Label& whenTrue) {
-    const Xbyak::Xmm pa = xmm14, pb = xmm15;
+void DecisionCompiler::condition(const PlannedCondition& c, x86::Label& whenTrue) {
+    const Xmm pa{14}, pb{15};
     weighted(pa, c.weightA, resolve(c.valueA));
     weighted(pb, c.weightB, resolve(c.valueB));
     ucomisd(pb, pa);
     if (c.lessThan) {
-        ja(whenTrue);  // pa < pb, false when unordered
+        as.ja(whenTrue);  // pa < pb, false when unordered
     } else {
-        jb(whenTrue);  // not (pa ≤ pb), true when unordered
+        as.jb(whenTrue);  // not (pa ≤ pb), true when unordered
     }
 }
 
@@ -563,10 +553,10 @@ void DecisionCompiler::condition(const PlannedCondition& c, Xbyak::Label& whenTr
 // (Which of two not-a-number operands a sum carries is no part of a result:
 // the compiler may commute a sum's operands as well.)
 void DecisionCompiler::fire(const PlannedRule& rule) {
-    const Xbyak::Xmm term = xmm14;
+    const Xmm term{14};
     for (const PlannedAction& action : rule.actions) {
         for (int axis = 0; axis < 2; ++axis) {
-            const Xbyak::Xmm sum = axis == 0 ? xmm0 : xmm1;
+            const Xmm sum{axis};
             const Value& d = values[resolve(action.entry + axis)];
             if (d.kind == Kind::constant) {
                 addsd(sum, constantAt((d.constant * action.weight) * rule.weight));
@@ -586,16 +576,16 @@ void DecisionCompiler::outcome(const PlannedRule& rule, int a) {
         return;
     }
     computeOps(rule.late);
-    Xbyak::Label whenB, done;
+    x86::Label whenB, done;
     condition(rule.b, whenB);
     const RegisterState atFork = state;
     if (rule.outcome[a]) fire(rule);
-    jmp(done);
+    as.jmp(done);
     const RegisterState withoutB = state;
-    L(whenB);
+    bind(whenB);
     state = atFork;
     if (rule.outcome[a + 2]) fire(rule);
-    L(done);
+    bind(done);
     state = meet(withoutB, state);
 }
 
@@ -604,29 +594,29 @@ void DecisionCompiler::rule(const PlannedRule& rule) {
         outcome(rule, 0);
         return;
     }
-    Xbyak::Label whenA, done;
+    x86::Label whenA, done;
     condition(rule.a, whenA);
     const RegisterState atFork = state;
     outcome(rule, 0);
-    jmp(done);
+    as.jmp(done);
     const RegisterState withoutA = state;
-    L(whenA);
+    bind(whenA);
     state = atFork;
     outcome(rule, 1);
-    L(done);
+    bind(done);
     state = meet(withoutA, state);
 }
 
-std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
-                                       const ReadBack* stores) {
-    dry = stores == nullptr;
-    if (!dry) align(16);
-    const std::size_t start = getSize();
+std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
+    as.align16();
+    const std::size_t start = as.size();
     red = isRed;
-    stored = stores;
-    mov(constantsArg, reinterpret_cast<std::uint64_t>(constants));
-    movsd(ptr[scratchArg + 8 * widthValue], xmm0);
-    movsd(ptr[scratchArg + 8 * heightValue], xmm1);
+    storeCount = 0;
+    jumpCount = 0;
+    const Xmm sumX{0}, sumY{1};
+    as.moveImmediate(constantsArg, reinterpret_cast<std::uint64_t>(constants));
+    movsd(at(scratchArg, 8 * widthValue), sumX);
+    movsd(at(scratchArg, 8 * heightValue), sumY);
     readBack.fill(false);
     setUpValues();
     // Everything any part of the decision reads is computed first, so that
@@ -649,23 +639,64 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
             ensure(action.entry + 1);
         }
     }
-    xorpd(xmm0, xmm0);
-    xorpd(xmm1, xmm1);
+    xorpd(sumX, sumX);
+    xorpd(sumY, sumY);
     for (int r = 0; r < plan.liveRules; ++r) rule(plan.rules[r]);
-    if (!isRed) xorpd(xmm0, signMask());
+    if (!isRed) xorpd(sumX, signMask());
     // One store of both components: the step reads them as one 16-byte
     // load, which two 8-byte stores could not hand on to it directly.
-    if (!dry) {
-        if (avx) {
-            vunpcklpd(xmm0, xmm0, xmm1);
-            vmovupd(ptr[forceArg], xmm0);
-        } else {
-            unpcklpd(xmm0, xmm1);
-            movupd(ptr[forceArg], xmm0);
-        }
+    if (avx) {
+        as.vex(Prefix::p66, x86::unpckl, sumX, sumX, sumY);
+        as.vex(Prefix::p66, x86::movStore, sumX, Xmm{0}, at(forceArg, 0));
+    } else {
+        as.sse(Prefix::p66, x86::unpckl, sumX, sumY);
+        as.sse(Prefix::p66, x86::movStore, sumX, at(forceArg, 0));
     }
-    ret();
+    as.ret();
+    dropUnreadStores(start);
     return start;
+}
+
+// Takes out the stores of the values the side never reads back, moving the
+// code after each one back, and sets every jump's displacement anew.
+void DecisionCompiler::dropUnreadStores(std::size_t start) {
+    // dropped[k]: the bytes of the dropped stores among the first k.
+    std::array<int, 2 * valueCount + 1> dropped{};
+    for (int k = 0; k < storeCount; ++k) {
+        const StoreSite& store = stores[static_cast<std::size_t>(k)];
+        dropped[static_cast<std::size_t>(k) + 1] =
+            dropped[static_cast<std::size_t>(k)] + (readBack[store.value] ? 0 : store.end - store.start);
+    }
+    if (dropped[static_cast<std::size_t>(storeCount)] == 0) return;
+    // Where the byte at `offset` (none of them inside a store) moves to.
+    const auto moved = [&](int offset) {
+        int low = 0, high = storeCount;  // stores [0, low) end at or before offset
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (stores[static_cast<std::size_t>(middle)].end <= offset) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return offset - dropped[static_cast<std::size_t>(low)];
+    };
+    std::uint8_t* code = as.data();
+    int to = stores[0].start;
+    for (int k = 0; k < storeCount; ++k) {
+        const StoreSite& store = stores[static_cast<std::size_t>(k)];
+        const int next = k + 1 < storeCount ? stores[static_cast<std::size_t>(k) + 1].start
+                                            : static_cast<int>(as.size());
+        const int from = readBack[store.value] ? store.start : store.end;
+        std::memmove(code + to, code + from, static_cast<std::size_t>(next - from));
+        to += next - from;
+    }
+    for (int j = 0; j < jumpCount; ++j) {
+        const JumpSite& jump = jumps[static_cast<std::size_t>(j)];
+        as.writeDisplacement(moved(jump.site), moved(jump.target));
+    }
+    as.truncate(static_cast<std::size_t>(to));
+    (void)start;
 }
 
 // Whether compiled code uses AVX: where the processor and the system have
@@ -690,21 +721,16 @@ std::shared_ptr<const CompiledDecision> compileInto(const DecisionPlan& plan) {
         auto decision = std::make_shared<CompiledDecision>();
         DecisionCompiler compiler(buffer.get(), bufferBytes, decision->constants.data(),
                                   codeUsesAvx());
-        compiler.emitSide(plan, true, nullptr);
-        const ReadBack redStores = compiler.readBackOf();
-        compiler.emitSide(plan, false, nullptr);
-        const ReadBack blueStores = compiler.readBackOf();
-        const std::size_t redStart = compiler.emitSide(plan, true, &redStores);
-        const std::size_t blueStart = compiler.emitSide(plan, false, &blueStores);
+        const std::size_t redStart = compiler.emitSide(plan, true);
+        const std::size_t blueStart = compiler.emitSide(plan, false);
         const std::uint8_t* at = nullptr;
-        std::shared_ptr<const void> code =
-            codeMemory().place(compiler.getCode(), compiler.getSize(), at);
+        std::shared_ptr<const void> code = codeMemory().place(compiler.code(), compiler.size(), at);
         if (!code) return nullptr;
         decision->red = reinterpret_cast<CompiledDecide>(const_cast<std::uint8_t*>(at + redStart));
         decision->blue = reinterpret_cast<CompiledDecide>(const_cast<std::uint8_t*>(at + blueStart));
         decision->code = std::move(code);
         return decision;
-    } catch (const Xbyak::Error&) {
+    } catch (const x86::AssemblerError&) {
         return nullptr;
     } catch (const TooManyConstants&) {
         return nullptr;
