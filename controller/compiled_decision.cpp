@@ -99,6 +99,9 @@ constexpr int cacheRegisterCount = 12;
 struct RegisterState {
     std::array<int, cacheRegisterCount> holds{};
     std::array<std::uint32_t, cacheRegisterCount> lastUse{};
+    // The cache register that holds each value, -1 for none (no value is
+    // in two).
+    std::array<std::int8_t, valueCount> where{};
 };
 
 using ReadBack = std::array<bool, valueCount>;
@@ -143,9 +146,16 @@ private:
         int end = 0;
         int value = 0;
     };
+    // A jump's target, with the stores written before the jump.
+    struct Label {
+        x86::Label at;
+        int storesBeforeJump = 0;
+    };
     struct JumpSite {
         int site = 0;  // where the 32-bit displacement lies
+        int storesBeforeSite = 0;
         int target = 0;
+        int storesBeforeTarget = 0;
     };
     // The side's stores and jumps, in the order they were written (a side
     // finishes each value at most once, and has at most six jumps a rule).
@@ -224,11 +234,24 @@ private:
     void sqrtsd(Xmm to, const From& from) { arithmetic(x86::sqrt, to, to, from); }
     template <class From>
     void xorpd(Xmm to, const From& from) { arithmetic(x86::xorPacked, to, to, from); }
-    void bind(x86::Label& label) {
-        as.bind(label);
-        if (label.jumpSite < 0) return;
+    void ja(Label& label) {
+        label.storesBeforeJump = storeCount;
+        as.ja(label.at);
+    }
+    void jb(Label& label) {
+        label.storesBeforeJump = storeCount;
+        as.jb(label.at);
+    }
+    void jmp(Label& label) {
+        label.storesBeforeJump = storeCount;
+        as.jmp(label.at);
+    }
+    void bind(Label& label) {
+        as.bind(label.at);
+        if (label.at.jumpSite < 0) return;
         if (jumpCount == static_cast<int>(jumps.size())) throw x86::AssemblerError{};
-        jumps[static_cast<std::size_t>(jumpCount++)] = JumpSite{label.jumpSite, label.target};
+        jumps[static_cast<std::size_t>(jumpCount++)] =
+            JumpSite{label.at.jumpSite, label.storesBeforeJump, label.at.target, storeCount};
     }
 
     // Entries 10 to 12 are the view's velocities themselves.
@@ -248,12 +271,7 @@ private:
         }
     }
 
-    int registerOf(int v) const {
-        for (int i = 0; i < cacheRegisterCount; ++i) {
-            if (state.holds[i] == v) return i;
-        }
-        return -1;
-    }
+    int registerOf(int v) const { return state.where[static_cast<std::size_t>(v)]; }
 
     // A cache register for the new value v: a free one, else the least
     // recently used.
@@ -266,7 +284,10 @@ private:
             }
             if (state.lastUse[i] < state.lastUse[pick]) pick = i;
         }
+        if (state.where[static_cast<std::size_t>(v)] >= 0) throw x86::AssemblerError{};
+        if (state.holds[pick] >= 0) state.where[static_cast<std::size_t>(state.holds[pick])] = -1;
         state.holds[pick] = v;
+        state.where[static_cast<std::size_t>(v)] = static_cast<std::int8_t>(pick);
         state.lastUse[pick] = ++clock;
         return cacheRegister(pick);
     }
@@ -305,7 +326,7 @@ private:
         store.value = v;
         values[v].ready = true;
     }
-    void dropUnreadStores(std::size_t start);
+    void dropUnreadStores();
 
     enum class Op { sub, mul, add, div };
     static Opcode opcodeOf(Op op) {
@@ -369,7 +390,7 @@ private:
     void computeOpList(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     void ensureOperands(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     // Jumps to whenTrue if the condition holds.
-    void condition(const PlannedCondition& c, x86::Label& whenTrue);
+    void condition(const PlannedCondition& c, Label& whenTrue);
     void weighted(Xmm r, double weight, int v);
     void rule(const PlannedRule& rule);
     void outcome(const PlannedRule& rule, int a);
@@ -380,6 +401,10 @@ private:
         for (int i = 0; i < cacheRegisterCount; ++i) {
             if (one.holds[i] != other.holds[i]) both.holds[i] = -1;
             both.lastUse[i] = std::max(one.lastUse[i], other.lastUse[i]);
+        }
+        both.where.fill(-1);
+        for (int i = 0; i < cacheRegisterCount; ++i) {
+            if (both.holds[i] >= 0) both.where[static_cast<std::size_t>(both.holds[i])] = static_cast<std::int8_t>(i);
         }
         return both;
     }
@@ -409,6 +434,7 @@ void DecisionCompiler::setUpValues() {
     }
     state.holds.fill(-1);
     state.lastUse.fill(0);
+    state.where.fill(-1);
 }
 
 // Computes a value of the view, the centre or an entry, and first what it
@@ -536,15 +562,15 @@ void DecisionCompiler::weighted(Xmm r, double weight, int v) {
     apply(Op::mul, r, v);
 }
 
-void DecisionCompiler::condition(const PlannedCondition& c, x86::Label& whenTrue) {
+void DecisionCompiler::condition(const PlannedCondition& c, Label& whenTrue) {
     const Xmm pa{14}, pb{15};
     weighted(pa, c.weightA, resolve(c.valueA));
     weighted(pb, c.weightB, resolve(c.valueB));
     ucomisd(pb, pa);
     if (c.lessThan) {
-        as.ja(whenTrue);  // pa < pb, false when unordered
+        ja(whenTrue);  // pa < pb, false when unordered
     } else {
-        as.jb(whenTrue);  // not (pa ≤ pb), true when unordered
+        jb(whenTrue);  // not (pa ≤ pb), true when unordered
     }
 }
 
@@ -576,11 +602,11 @@ void DecisionCompiler::outcome(const PlannedRule& rule, int a) {
         return;
     }
     computeOps(rule.late);
-    x86::Label whenB, done;
+    Label whenB, done;
     condition(rule.b, whenB);
     const RegisterState atFork = state;
     if (rule.outcome[a]) fire(rule);
-    as.jmp(done);
+    jmp(done);
     const RegisterState withoutB = state;
     bind(whenB);
     state = atFork;
@@ -594,11 +620,11 @@ void DecisionCompiler::rule(const PlannedRule& rule) {
         outcome(rule, 0);
         return;
     }
-    x86::Label whenA, done;
+    Label whenA, done;
     condition(rule.a, whenA);
     const RegisterState atFork = state;
     outcome(rule, 0);
-    as.jmp(done);
+    jmp(done);
     const RegisterState withoutA = state;
     bind(whenA);
     state = atFork;
@@ -653,13 +679,13 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
         as.sse(Prefix::p66, x86::movStore, sumX, at(forceArg, 0));
     }
     as.ret();
-    dropUnreadStores(start);
+    dropUnreadStores();
     return start;
 }
 
 // Takes out the stores of the values the side never reads back, moving the
 // code after each one back, and sets every jump's displacement anew.
-void DecisionCompiler::dropUnreadStores(std::size_t start) {
+void DecisionCompiler::dropUnreadStores() {
     // dropped[k]: the bytes of the dropped stores among the first k.
     std::array<int, 2 * valueCount + 1> dropped{};
     for (int k = 0; k < storeCount; ++k) {
@@ -668,35 +694,28 @@ void DecisionCompiler::dropUnreadStores(std::size_t start) {
             dropped[static_cast<std::size_t>(k)] + (readBack[store.value] ? 0 : store.end - store.start);
     }
     if (dropped[static_cast<std::size_t>(storeCount)] == 0) return;
-    // Where the byte at `offset` (none of them inside a store) moves to.
-    const auto moved = [&](int offset) {
-        int low = 0, high = storeCount;  // stores [0, low) end at or before offset
-        while (low < high) {
-            const int middle = (low + high) / 2;
-            if (stores[static_cast<std::size_t>(middle)].end <= offset) {
-                low = middle + 1;
-            } else {
-                high = middle;
-            }
-        }
-        return offset - dropped[static_cast<std::size_t>(low)];
-    };
+    // Each run of code between two dropped stores moves back by the bytes
+    // dropped before it.
     std::uint8_t* code = as.data();
-    int to = stores[0].start;
+    int to = 0, from = 0;
+    const auto moveRun = [&](int end) {
+        if (to != from) std::memmove(code + to, code + from, static_cast<std::size_t>(end - from));
+        to += end - from;
+    };
     for (int k = 0; k < storeCount; ++k) {
         const StoreSite& store = stores[static_cast<std::size_t>(k)];
-        const int next = k + 1 < storeCount ? stores[static_cast<std::size_t>(k) + 1].start
-                                            : static_cast<int>(as.size());
-        const int from = readBack[store.value] ? store.start : store.end;
-        std::memmove(code + to, code + from, static_cast<std::size_t>(next - from));
-        to += next - from;
+        if (readBack[store.value]) continue;
+        if (to == 0 && from == 0) to = from = store.start;
+        moveRun(store.start);
+        from = store.end;
     }
+    moveRun(static_cast<int>(as.size()));
+    as.truncate(static_cast<std::size_t>(to));
     for (int j = 0; j < jumpCount; ++j) {
         const JumpSite& jump = jumps[static_cast<std::size_t>(j)];
-        as.writeDisplacement(moved(jump.site), moved(jump.target));
+        as.writeDisplacement(jump.site - dropped[static_cast<std::size_t>(jump.storesBeforeSite)],
+                             jump.target - dropped[static_cast<std::size_t>(jump.storesBeforeTarget)]);
     }
-    as.truncate(static_cast<std::size_t>(to));
-    (void)start;
 }
 
 // Whether compiled code uses AVX: where the processor and the system have

@@ -72,56 +72,59 @@ public:
     // SSE2 form: prefix [REX] 0F opcode ModRM [displacement].
     template <class Operand>
     void sse(Prefix prefix, Opcode opcode, Xmm reg, const Operand& rm) {
-        reserve();
-        put(prefix == Prefix::p66 ? 0x66 : 0xF2);
+        std::uint8_t* p = begin();
+        put(p, prefix == Prefix::p66 ? 0x66 : 0xF2);
         const int rex = (reg.index >> 3) << 2 | extension(rm);
-        if (rex) put(static_cast<std::uint8_t>(0x40 | rex));
-        put(0x0F);
-        put(opcode);
-        modRm(reg.index, rm);
+        if (rex) put(p, static_cast<std::uint8_t>(0x40 | rex));
+        put(p, 0x0F);
+        put(p, opcode);
+        modRm(p, reg.index, rm);
+        end(p);
     }
     // VEX form (128 bits, W0, map 0F): the two-byte prefix where it can
     // say it all, else the three-byte one; source is the vvvv operand
     // (xmm0 where the instruction has none, which encodes as 1111).
     template <class Operand>
     void vex(Prefix prefix, Opcode opcode, Xmm reg, Xmm source, const Operand& rm) {
-        reserve();
+        std::uint8_t* p = begin();
         const int r = reg.index >> 3;
         const int b = extension(rm);
         const int vvvv = ((~source.index & 15) << 3) | static_cast<int>(prefix);
         if (!b) {
-            put(0xC5);
-            put(static_cast<std::uint8_t>((r ? 0 : 0x80) | vvvv));
+            put(p, 0xC5);
+            put(p, static_cast<std::uint8_t>((r ? 0 : 0x80) | vvvv));
         } else {
-            put(0xC4);
-            put(static_cast<std::uint8_t>((r ? 0 : 0x80) | 0x40 | 0x01));
-            put(static_cast<std::uint8_t>(vvvv));
+            put(p, 0xC4);
+            put(p, static_cast<std::uint8_t>((r ? 0 : 0x80) | 0x40 | 0x01));
+            put(p, static_cast<std::uint8_t>(vvvv));
         }
-        put(opcode);
-        modRm(reg.index, rm);
+        put(p, opcode);
+        modRm(p, reg.index, rm);
+        end(p);
     }
     // mov to a 64-bit register: as mov r32, imm32 where the value has no
     // high bits, as mov r/m64, imm32 where it is a sign-extended 32-bit
     // value, else as mov r64, imm64.
     void moveImmediate(Gpr reg, std::uint64_t value) {
-        reserve();
+        std::uint8_t* p = begin();
         const int b = reg.index >> 3;
         const auto low = static_cast<std::uint32_t>(value);
         if ((value >> 32) == 0) {
-            if (b) put(0x41);
-            put(static_cast<std::uint8_t>(0xB8 | (reg.index & 7)));
-            putBytes(&low, 4);
+            if (b) put(p, 0x41);
+            put(p, static_cast<std::uint8_t>(0xB8 | (reg.index & 7)));
+            putBytes(p, &low, 4);
         } else if (static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(low))) ==
                    value) {
-            put(static_cast<std::uint8_t>(0x48 | b));
-            put(0xC7);
-            put(static_cast<std::uint8_t>(0xC0 | (reg.index & 7)));
-            putBytes(&low, 4);
+            put(p, static_cast<std::uint8_t>(0x48 | b));
+            put(p, 0xC7);
+            put(p, static_cast<std::uint8_t>(0xC0 | (reg.index & 7)));
+            putBytes(p, &low, 4);
         } else {
-            put(static_cast<std::uint8_t>(0x48 | b));
-            put(static_cast<std::uint8_t>(0xB8 | (reg.index & 7)));
-            putBytes(&value, 8);
+            put(p, static_cast<std::uint8_t>(0x48 | b));
+            put(p, static_cast<std::uint8_t>(0xB8 | (reg.index & 7)));
+            putBytes(p, &value, 8);
         }
+        end(p);
     }
     // Near forward jumps, with a 32-bit displacement written when the
     // label is bound.
@@ -141,8 +144,9 @@ public:
         std::memcpy(code + site, &displacement, 4);
     }
     void ret() {
-        reserve();
-        put(0xC3);
+        std::uint8_t* p = begin();
+        put(p, 0xC3);
+        end(p);
     }
     // Pads with the recommended multi-byte no-ops to a multiple of 16
     // bytes from the buffer's start (which is 16-byte aligned).
@@ -160,9 +164,10 @@ public:
         };
         std::size_t pad = (16 - used % 16) % 16;
         while (pad > 0) {
-            reserve();
+            std::uint8_t* p = begin();
             const std::size_t length = pad < 9 ? pad : 9;
-            putBytes(nops[length - 1], length);
+            putBytes(p, nops[length - 1], length);
+            end(p);
             pad -= length;
         }
     }
@@ -174,22 +179,27 @@ private:
     std::size_t room;
     std::size_t used = 0;
 
-    void reserve() const {
+    // An instruction is written through a cursor of its own, from begin
+    // (which makes sure of the room) to end: stores of bytes through a
+    // member would oblige the compiler to read the members again after each.
+    std::uint8_t* begin() const {
         if (room - used < longestInstruction) throw AssemblerError{};
+        return code + used;
     }
-    void put(std::uint8_t byte) { code[used++] = byte; }
-    void putBytes(const void* bytes, std::size_t count) {
-        std::memcpy(code + used, bytes, count);
-        used += count;
+    void end(const std::uint8_t* p) { used = static_cast<std::size_t>(p - code); }
+    static void put(std::uint8_t*& p, std::uint8_t byte) { *p++ = byte; }
+    static void putBytes(std::uint8_t*& p, const void* bytes, std::size_t count) {
+        std::memcpy(p, bytes, count);
+        p += count;
     }
     static int extension(Xmm rm) { return rm.index >> 3; }
     static int extension(const Mem& rm) { return rm.base.index >> 3; }
 
-    void modRm(int reg, Xmm rm) { put(static_cast<std::uint8_t>(0xC0 | (reg & 7) << 3 | (rm.index & 7))); }
+    static void modRm(std::uint8_t*& p, int reg, Xmm rm) { put(p, static_cast<std::uint8_t>(0xC0 | (reg & 7) << 3 | (rm.index & 7))); }
     // [base + displacement]: no displacement where it is 0 (but for rbp and
     // r13, which need one), an 8-bit one where it fits, else 32 bits; rsp
     // and r12 need a SIB byte.
-    void modRm(int reg, const Mem& rm) {
+    static void modRm(std::uint8_t*& p, int reg, const Mem& rm) {
         const int base = rm.base.index & 7;
         const std::int32_t displacement = rm.displacement;
         int mod = 2;
@@ -198,18 +208,19 @@ private:
         } else if (displacement >= -128 && displacement <= 127) {
             mod = 1;
         }
-        put(static_cast<std::uint8_t>(mod << 6 | (reg & 7) << 3 | base));
-        if (base == 4) put(0x24);
-        if (mod == 1) put(static_cast<std::uint8_t>(displacement));
-        if (mod == 2) putBytes(&displacement, 4);
+        put(p, static_cast<std::uint8_t>(mod << 6 | (reg & 7) << 3 | base));
+        if (base == 4) put(p, 0x24);
+        if (mod == 1) put(p, static_cast<std::uint8_t>(displacement));
+        if (mod == 2) putBytes(p, &displacement, 4);
     }
     void jump(std::array<std::uint8_t, 2> opcode, int length, Label& label) {
         if (label.jumpSite >= 0 || label.target >= 0) throw AssemblerError{};
-        reserve();
-        putBytes(opcode.data(), static_cast<std::size_t>(length));
-        label.jumpSite = static_cast<int>(used);
+        std::uint8_t* p = begin();
+        putBytes(p, opcode.data(), static_cast<std::size_t>(length));
+        label.jumpSite = static_cast<int>(p - code);
         const std::int32_t zero = 0;
-        putBytes(&zero, 4);
+        putBytes(p, &zero, 4);
+        end(p);
     }
 };
 
