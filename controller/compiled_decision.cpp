@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -804,9 +804,13 @@ struct CacheEntry {
     std::uint64_t lastUse = 0;
 };
 
+struct SignatureHash {
+    std::size_t operator()(const PlanSignature& signature) const { return signature.hash(); }
+};
+
 struct CacheShard {
     std::mutex mutex;
-    std::unordered_map<std::string, CacheEntry> entries;
+    std::unordered_map<PlanSignature, CacheEntry, SignatureHash> entries;
     std::uint64_t clock = 0;
 };
 
@@ -828,49 +832,86 @@ void letGoOfUnused(CacheShard& shard) {
     }
 }
 
-template <class T>
-void append(std::string& out, const T& value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <int capacity>
-void appendOps(std::string& out, const FeatureOps<capacity>& ops) {
-    for (int i = 0; i < ops.size(); ++i) {
-        append(out, ops.ops[i].a);
-        append(out, ops.ops[i].b);
-        append(out, ops.ops[i].slot);
+// Appends the fields of a plan to a signature's bytes, each as its bytes
+// in memory.
+class SignatureWriter {
+public:
+    explicit SignatureWriter(PlanSignature& signature)
+        : out(reinterpret_cast<unsigned char*>(signature.words.data())), signature(signature) {}
+    ~SignatureWriter() {
+        signature.wordCount = static_cast<int>((used + 7) / 8);
     }
-    for (const std::uint8_t end : ops.ends) append(out, end);
-}
+
+    template <class T>
+    void append(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T>);
+        std::memcpy(out + used, &value, sizeof value);
+        used += sizeof value;
+    }
+    void append(double value) { append(std::bit_cast<std::uint64_t>(value)); }
+    void append(bool value) { append(static_cast<std::uint8_t>(value ? 1 : 0)); }
+
+    template <int capacity>
+    void appendOps(const FeatureOps<capacity>& ops) {
+        for (int i = 0; i < ops.size(); ++i) {
+            append(ops.ops[i].a);
+            append(ops.ops[i].b);
+            append(ops.ops[i].slot);
+        }
+        for (const std::uint8_t end : ops.ends) append(end);
+    }
+
+private:
+    unsigned char* out;
+    std::size_t used = 0;
+    PlanSignature& signature;
+};
 
 }  // namespace
 
-std::string planSignature(const DecisionPlan& plan) {
-    std::string out;
-    out.reserve(640);
-    append(out, static_cast<std::uint8_t>(plan.liveRules));
-    appendOps(out, plan.early);
-    append(out, plan.readsFieldFeatures);
-    for (int r = 0; r < plan.liveRules; ++r) {
-        const PlannedRule& rule = plan.rules[r];
-        for (const PlannedCondition* c : {&rule.a, &rule.b}) {
-            append(out, c->weightA);
-            append(out, c->weightB);
-            append(out, c->valueA);
-            append(out, c->valueB);
-            append(out, c->lessThan);
-        }
-        append(out, rule.weight);
-        for (const PlannedAction& action : rule.actions) {
-            append(out, action.weight);
-            append(out, action.entry);
-        }
-        for (const bool o : rule.outcome) append(out, o);
-        append(out, rule.readsA);
-        for (const bool b : rule.needsB) append(out, b);
-        appendOps(out, rule.late);
+std::size_t PlanSignature::hash() const {
+    std::uint64_t h = static_cast<std::uint64_t>(wordCount);
+    for (int i = 0; i < wordCount; ++i) {
+        h = (h ^ words[static_cast<std::size_t>(i)]) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
     }
-    return out;
+    return static_cast<std::size_t>(h);
+}
+
+bool PlanSignature::operator==(const PlanSignature& other) const {
+    return wordCount == other.wordCount &&
+           std::memcmp(words.data(), other.words.data(),
+                       sizeof(std::uint64_t) * static_cast<std::size_t>(wordCount)) == 0;
+}
+
+PlanSignature planSignature(const DecisionPlan& plan) {
+    PlanSignature signature;
+    {
+        SignatureWriter out(signature);
+        out.append(static_cast<std::uint8_t>(plan.liveRules));
+        out.appendOps(plan.early);
+        out.append(plan.readsFieldFeatures);
+        for (int r = 0; r < plan.liveRules; ++r) {
+            const PlannedRule& rule = plan.rules[r];
+            for (const PlannedCondition* c : {&rule.a, &rule.b}) {
+                out.append(c->weightA);
+                out.append(c->weightB);
+                out.append(c->valueA);
+                out.append(c->valueB);
+                out.append(c->lessThan);
+            }
+            out.append(rule.weight);
+            for (const PlannedAction& action : rule.actions) {
+                out.append(action.weight);
+                out.append(action.entry);
+            }
+            for (const bool o : rule.outcome) out.append(o);
+            out.append(rule.readsA);
+            for (const bool b : rule.needsB) out.append(b);
+            out.appendOps(rule.late);
+        }
+    }
+    return signature;
 }
 
 std::uint64_t decisionCompilations() { return compilations.load(std::memory_order_relaxed); }
@@ -878,8 +919,8 @@ std::uint64_t decisionCompilations() { return compilations.load(std::memory_orde
 std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan, bool now) {
     if (!canCompileDecisions()) return nullptr;
     static CacheShard shards[shardCount];
-    std::string key = planSignature(plan);
-    CacheShard& shard = shards[std::hash<std::string>{}(key) % shardCount];
+    const PlanSignature key = planSignature(plan);
+    CacheShard& shard = shards[key.hash() % shardCount];
     {
         const std::lock_guard lock(shard.mutex);
         if (shard.entries.size() >= shardCapacity) letGoOfUnused(shard);

@@ -32,8 +32,7 @@ GenotypeController::GenotypeController(const char* source, Random& random,
 }
 
 GenotypeController::GenotypeController(const Genotype& genotype, DecisionEngine engine)
-    : bits{} {
-    for (int k = 0; k < genotypeBits; ++k) bits[k] = genotype[k] != 0 ? 1 : 0;
+    : bits(normalizedGenotype(genotype)) {
     decode(engine);
 }
 
