@@ -799,8 +799,7 @@ constexpr int shardCount = 16;
 constexpr std::size_t shardCapacity = 512;
 
 struct CacheEntry {
-    std::shared_ptr<const CompiledDecision> decision;  // empty until compiled
-    int requests = 0;
+    std::shared_ptr<const CompiledDecision> decision;
     std::uint64_t lastUse = 0;
 };
 
@@ -824,7 +823,7 @@ void letGoOfUnused(CacheShard& shard) {
     const std::uint64_t keepFrom = uses[uses.size() / 2];
     for (auto it = shard.entries.begin(); it != shard.entries.end();) {
         const CacheEntry& entry = it->second;
-        if (entry.lastUse < keepFrom && (!entry.decision || entry.decision.use_count() == 1)) {
+        if (entry.lastUse < keepFrom && entry.decision.use_count() == 1) {
             it = shard.entries.erase(it);
         } else {
             ++it;
@@ -916,18 +915,18 @@ PlanSignature planSignature(const DecisionPlan& plan) {
 
 std::uint64_t decisionCompilations() { return compilations.load(std::memory_order_relaxed); }
 
-std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan, bool now) {
+std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan) {
     if (!canCompileDecisions()) return nullptr;
     static CacheShard shards[shardCount];
     const PlanSignature key = planSignature(plan);
     CacheShard& shard = shards[key.hash() % shardCount];
     {
         const std::lock_guard lock(shard.mutex);
-        if (shard.entries.size() >= shardCapacity) letGoOfUnused(shard);
-        CacheEntry& entry = shard.entries[key];
-        entry.lastUse = ++shard.clock;
-        if (entry.decision) return entry.decision;
-        if (++entry.requests < compileAtRequest && !now) return nullptr;
+        const auto found = shard.entries.find(key);
+        if (found != shard.entries.end()) {
+            found->second.lastUse = ++shard.clock;
+            return found->second.decision;
+        }
     }
     // Compiled outside the lock; two threads meeting a new plan at once may
     // both compile it, and the first to finish is kept.
@@ -935,8 +934,10 @@ std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& pla
     if (!decision) return nullptr;
     compilations.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard lock(shard.mutex);
+    if (shard.entries.size() >= shardCapacity) letGoOfUnused(shard);
     CacheEntry& entry = shard.entries[key];
-    if (!entry.decision) entry.decision = decision;
+    if (!entry.decision) entry.decision = std::move(decision);
+    entry.lastUse = ++shard.clock;
     return entry.decision;
 }
 

@@ -49,18 +49,11 @@ bool canCompileDecisions();
 // environment variable EVOBALL_COMPILED_CODE is "sse2" (read once).
 bool compiledDecisionsUseAvx();
 
-// The request of a plan from which compiledDecision compiles it unasked:
-// compiling costs about as much as a thousand interpreted decisions, and an
-// evolution makes most of its plans for only a few short matches.
-inline constexpr int compileAtRequest = 16;
-
 // The compiled decision of the plan, from a process-wide cache of recently
 // used plans (a plan is compiled once and shared by every controller and
-// thread that plays it, whichever genotype it comes from). Nothing when
-// decisions cannot be compiled, or when the plan is not compiled yet and is
-// requested for less than the compileAtRequest-th time, unless now is set.
-// Thread-safe.
-std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan, bool now);
+// thread that plays it, whichever genotype it comes from), compiled now if
+// it is not there. Nothing when decisions cannot be compiled. Thread-safe.
+std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan);
 
 // The plan's cache key: every field a compiled decision is made from, as
 // its bytes, zero-padded to whole words.
