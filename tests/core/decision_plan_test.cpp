@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,33 @@ TEST(PlannedDecision, AutomaticControllersOfNewPlansDecideCompiledAtOnce) {
         automatic.decide(got, self, ball, opponent, field, decision % 3 == 0);
         ASSERT_TRUE(sameValue(got.x, expected.x)) << decision;
         ASSERT_TRUE(sameValue(got.y, expected.y)) << decision;
+    }
+}
+
+// Compiled code lives as long as a controller holds it, while the plans
+// compiled around it are let go of and their memory is used again: many
+// more plans than the cache keeps, a few of the first ones held throughout.
+TEST(PlannedDecision, HeldCompiledDecisionsOutliveTheCodeCompiledAroundThem) {
+    if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
+    Draws draws(11);
+    std::vector<std::unique_ptr<GenotypeController>> held;
+    for (int k = 0; k < 5000; ++k) {
+        auto controller = std::make_unique<GenotypeController>(randomGenotype(draws),
+                                                               DecisionEngine::compiled);
+        ASSERT_TRUE(controller->decidesCompiled()) << k;
+        if (k % 500 == 0 || k >= 4990) held.push_back(std::move(controller));
+    }
+    for (const auto& controller : held) {
+        GenotypeController interpreted(controller->genotype(), DecisionEngine::interpreted);
+        for (int decision = 0; decision < 40; ++decision) {
+            const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+            const Vec2 field = fields[static_cast<std::size_t>(decision) % std::size(fields)];
+            Vec2 expected, got;
+            interpreted.decide(expected, self, ball, opponent, field, decision % 2 == 0);
+            controller->decide(got, self, ball, opponent, field, decision % 2 == 0);
+            ASSERT_TRUE(sameValue(got.x, expected.x)) << decision;
+            ASSERT_TRUE(sameValue(got.y, expected.y)) << decision;
+        }
     }
 }
 
