@@ -825,9 +825,10 @@ namespace {
 
 // Recently compiled plans, in shards that each have their own lock. A shard
 // keeps up to shardCapacity plans; beyond it, those that no controller holds
-// are let go, least recently used first. 2048 plans hold what an evolution
-// plays at a time: a 300-generation run compiled 0.3 % more plans than
-// with 8192, in 33 MB instead of 63 MB (with 512, 26 % more).
+// are let go, least recently used first. With 2048 plans a 300-generation
+// one-lineage evolution compiles 0.3 % more often than with 8192, in 33 MB
+// instead of 63 MB; a default one (462 000 plans) 698 000 times instead of
+// 521 000, about 1 % of its time, in 51 MB instead of 125 MB.
 constexpr int shardCount = 16;
 constexpr std::size_t shardCapacity = 128;
 
