@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -16,8 +16,9 @@
 #define EVOBALL_CAN_COMPILE 1
 #include <sys/mman.h>
 
-#include <xbyak/xbyak.h>
 #include <xbyak/xbyak_util.h>
+
+#include "controller/decision_assembler.hpp"
 #else
 #define EVOBALL_CAN_COMPILE 0
 #endif
@@ -29,14 +30,17 @@ namespace evoball {
 namespace {
 
 // Executable memory, taken from the system in chunks and handed out to
-// compiled decisions; a chunk goes back once no decision in it is used.
-constexpr std::size_t chunkBytes = std::size_t{1} << 20;
+// compiled decisions. A chunk whose decisions are all let go of is kept for
+// the next ones, up to spareChunkCount of them (its pages are in place
+// already), else it goes back to the system. The chunks are small, so that
+// the few decisions that live long (a panel's, a champion's) keep little
+// memory from going back.
+constexpr std::size_t chunkBytes = std::size_t{64} << 10;
+constexpr std::size_t spareChunkCount = 16;
 
 struct CodeChunk {
     std::uint8_t* base = nullptr;
-    ~CodeChunk() {
-        if (base) munmap(base, chunkBytes);
-    }
+    ~CodeChunk();
 };
 
 class CodeMemory {
@@ -44,15 +48,17 @@ public:
     // Copies the code into executable memory; the pointer keeps it there.
     std::shared_ptr<const void> place(const std::uint8_t* code, std::size_t size,
                                       const std::uint8_t*& at) {
+        // A full chunk is let go of after the lock: its end takes the lock.
+        std::shared_ptr<CodeChunk> full;
         const std::lock_guard lock(mutex);
         size = (size + 63) & ~std::size_t{63};
         if (!chunk || used + size > chunkBytes) {
             if (size > chunkBytes) return nullptr;
-            void* memory = mmap(nullptr, chunkBytes, PROT_READ | PROT_WRITE | PROT_EXEC,
-                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (memory == MAP_FAILED) return nullptr;
-            chunk = std::make_shared<CodeChunk>();
-            chunk->base = static_cast<std::uint8_t*>(memory);
+            auto fresh = std::make_shared<CodeChunk>();
+            fresh->base = takeChunk();
+            if (!fresh->base) return nullptr;
+            full = std::move(chunk);
+            chunk = std::move(fresh);
             used = 0;
         }
         std::uint8_t* target = chunk->base + used;
@@ -62,15 +68,41 @@ public:
         return std::shared_ptr<const void>(chunk, target);
     }
 
+    void giveBack(std::uint8_t* base) {
+        {
+            const std::lock_guard lock(mutex);
+            if (spareCount < spareChunkCount) {
+                spare[spareCount++] = base;
+                return;
+            }
+        }
+        munmap(base, chunkBytes);
+    }
+
 private:
     std::mutex mutex;
     std::shared_ptr<CodeChunk> chunk;
     std::size_t used = 0;
+    std::array<std::uint8_t*, spareChunkCount> spare{};
+    std::size_t spareCount = 0;
+
+    // A spare chunk, or a new one; nothing when the system has none.
+    std::uint8_t* takeChunk() {
+        if (spareCount > 0) return spare[--spareCount];
+        void* memory = mmap(nullptr, chunkBytes, PROT_READ | PROT_WRITE | PROT_EXEC,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return memory == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(memory);
+    }
 };
 
+// Never destroyed: decisions cached in other statics may end after it.
 CodeMemory& codeMemory() {
-    static CodeMemory memory;
+    static CodeMemory& memory = *new CodeMemory;
     return memory;
+}
+
+CodeChunk::~CodeChunk() {
+    if (base) codeMemory().giveBack(base);
 }
 
 // Value numbers of the generated code: the planned values' numbering
@@ -98,40 +130,70 @@ constexpr int cacheRegisterCount = 12;
 struct RegisterState {
     std::array<int, cacheRegisterCount> holds{};
     std::array<std::uint32_t, cacheRegisterCount> lastUse{};
+    // The cache register that holds each value, -1 for none (no value is
+    // in two).
+    std::array<std::int8_t, valueCount> where{};
 };
 
 using ReadBack = std::array<bool, valueCount>;
 struct TooManyConstants {};
 
-class DecisionCompiler : public Xbyak::CodeGenerator {
+using x86::Gpr;
+using x86::Mem;
+using x86::Opcode;
+using x86::Prefix;
+using x86::Xmm;
+
+class DecisionCompiler {
 public:
     DecisionCompiler(std::uint8_t* buffer, std::size_t size, double* constantTable, bool useAvx)
-        : Xbyak::CodeGenerator(size, buffer), constants(constantTable), avx(useAvx) {
+        : as(buffer, size), constants(constantTable), avx(useAvx) {
         constants[0] = std::bit_cast<double>(std::uint64_t{1} << 63);
         constants[1] = 0.0;
     }
 
     // Appends the decision of one side; returns its offset in the code.
-    // stores: the values to store in scratch, which a dry pass found read
-    // back (readBackOf); none for the dry pass itself, which emits nothing.
-    std::size_t emitSide(const DecisionPlan& plan, bool isRed, const ReadBack* stores);
-    const ReadBack& readBackOf() const { return readBack; }
+    std::size_t emitSide(const DecisionPlan& plan, bool isRed);
+    const std::uint8_t* code() const { return as.data(); }
+    std::size_t size() const { return as.size(); }
 
 private:
+    x86::Assembler as;
     enum class Kind { input, constant, scratch };
     struct Value {
         Kind kind = Kind::scratch;
-        const Xbyak::Reg64* base = nullptr;
+        Gpr base;
         int offset = 0;
         double constant = 0.0;
         bool ready = false;
     };
     std::array<Value, valueCount> values{};
-    // Values read back from their scratch place, as this pass finds them.
-    // The real pass stores in scratch only the values that the dry pass
-    // (which makes the same choices of registers) found read back.
+    // Values read back from their scratch place in this side's code. Each
+    // computed value is stored in scratch as it is finished; once the side
+    // is written, the stores of the values never read back are dropped.
     ReadBack readBack{};
-    const ReadBack* stored = nullptr;
+    struct StoreSite {
+        int start = 0;
+        int end = 0;
+        int value = 0;
+    };
+    // A jump's target, with the stores written before the jump.
+    struct Label {
+        x86::Label at;
+        int storesBeforeJump = 0;
+    };
+    struct JumpSite {
+        int site = 0;  // where the 32-bit displacement lies
+        int storesBeforeSite = 0;
+        int target = 0;
+        int storesBeforeTarget = 0;
+    };
+    // The side's stores and jumps, in the order they were written (a side
+    // finishes each value at most once, and has at most six jumps a rule).
+    std::array<StoreSite, 2 * valueCount> stores{};
+    int storeCount = 0;
+    std::array<JumpSite, 8 * ruleCount> jumps{};
+    int jumpCount = 0;
     RegisterState state;
     std::uint32_t clock = 0;
     bool red = true;
@@ -139,22 +201,22 @@ private:
     // (two doubles, for xorpd), then each other value once.
     double* constants;
     int constantCount = 2;
-    // A pass that only finds the values read back: it emits nothing.
-    bool dry = false;
     // Whether the code uses the AVX (VEX) forms of the same instructions,
     // whose separate destination saves the copies of the two-operand forms.
     bool avx = false;
 
-    const Xbyak::Reg64& selfArg = rdi;
-    const Xbyak::Reg64& ballArg = rsi;
-    const Xbyak::Reg64& opponentArg = rdx;
-    const Xbyak::Reg64& forceArg = rcx;
-    const Xbyak::Reg64& scratchArg = r8;
+    static constexpr Gpr selfArg = x86::rdi;
+    static constexpr Gpr ballArg = x86::rsi;
+    static constexpr Gpr opponentArg = x86::rdx;
+    static constexpr Gpr forceArg = x86::rcx;
+    static constexpr Gpr scratchArg = x86::r8;
     // The width and height come in xmm0 and xmm1 and are stored in scratch
     // first, where they are read as inputs.
-    const Xbyak::Reg64& constantsArg = rax;
+    static constexpr Gpr constantsArg = x86::rax;
+    static constexpr Gpr bodyArgs[3] = {selfArg, opponentArg, ballArg};
 
-    static Xbyak::Xmm cacheRegister(int i) { return Xbyak::Xmm(firstCacheRegister + i); }
+    static Xmm cacheRegister(int i) { return Xmm{firstCacheRegister + i}; }
+    static Mem at(Gpr base, int offset) { return Mem{base, offset}; }
 
     // Where each constant lies, by its bits, in an open-addressed table.
     std::array<std::uint64_t, 512> constantBits{};
@@ -172,62 +234,55 @@ private:
         }
         return constantIndex[h];
     }
-    Xbyak::Address constantAt(double value) { return ptr[constantsArg + 8 * constantSlot(value)]; }
-    Xbyak::Address signMask() { return ptr[constantsArg]; }
+    Mem constantAt(double value) { return at(constantsArg, 8 * constantSlot(value)); }
+    Mem signMask() { return at(constantsArg, 0); }
 
-    // The instructions used, emitting nothing in a dry pass; with avx, the
-    // VEX form of each (the same operation), the destination repeated as
-    // the first source.
-#define EVOBALL_EMIT(name)                                   \
-    template <class... Operand>                              \
-    void name(const Operand&... operand) {                   \
-        if (!dry) Xbyak::CodeGenerator::name(operand...);    \
+    // The instructions used; with avx, the VEX form of each (the same
+    // operation), the destination repeated as the first source.
+    template <class From>
+    void sseOrVex(Prefix prefix, Opcode opcode, Xmm to, Xmm first, const From& from) {
+        if (avx) {
+            as.vex(prefix, opcode, to, first, from);
+        } else {
+            as.sse(prefix, opcode, to, from);
+        }
     }
-    EVOBALL_EMIT(ret)
-    EVOBALL_EMIT(mov)
-#undef EVOBALL_EMIT
-#define EVOBALL_EMIT_MOVE(name)                                                \
-    template <class To, class From>                                            \
-    void name(const To& to, const From& from) {                                \
-        if (dry) return;                                                       \
-        if (avx) {                                                             \
-            Xbyak::CodeGenerator::v##name(to, from);                           \
-        } else {                                                               \
-            Xbyak::CodeGenerator::name(to, from);                              \
-        }                                                                      \
+    void movsd(Xmm to, const Mem& from) { sseOrVex(Prefix::pF2, x86::movLoad, to, Xmm{0}, from); }
+    void movsd(const Mem& to, Xmm from) { sseOrVex(Prefix::pF2, x86::movStore, from, Xmm{0}, to); }
+    void movapd(Xmm to, Xmm from) { sseOrVex(Prefix::p66, x86::movAligned, to, Xmm{0}, from); }
+    void ucomisd(Xmm a, Xmm b) { sseOrVex(Prefix::p66, x86::ucomi, a, Xmm{0}, b); }
+    template <class From>
+    void arithmetic(Opcode opcode, Xmm to, Xmm first, const From& from) {
+        sseOrVex(opcode == x86::xorPacked ? Prefix::p66 : Prefix::pF2, opcode, to, first, from);
     }
-    EVOBALL_EMIT_MOVE(movsd)
-    EVOBALL_EMIT_MOVE(movapd)
-    EVOBALL_EMIT_MOVE(ucomisd)
-#undef EVOBALL_EMIT_MOVE
-#define EVOBALL_EMIT_ARITHMETIC(name)                                          \
-    template <class From>                                                      \
-    void name(const Xbyak::Xmm& to, const From& from) {                        \
-        if (dry) return;                                                       \
-        if (avx) {                                                             \
-            Xbyak::CodeGenerator::v##name(to, to, from);                       \
-        } else {                                                               \
-            Xbyak::CodeGenerator::name(to, from);                              \
-        }                                                                      \
+    template <class From>
+    void subsd(Xmm to, const From& from) { arithmetic(x86::sub, to, to, from); }
+    template <class From>
+    void mulsd(Xmm to, const From& from) { arithmetic(x86::mul, to, to, from); }
+    template <class From>
+    void addsd(Xmm to, const From& from) { arithmetic(x86::add, to, to, from); }
+    template <class From>
+    void sqrtsd(Xmm to, const From& from) { arithmetic(x86::sqrt, to, to, from); }
+    template <class From>
+    void xorpd(Xmm to, const From& from) { arithmetic(x86::xorPacked, to, to, from); }
+    void ja(Label& label) {
+        label.storesBeforeJump = storeCount;
+        as.ja(label.at);
     }
-    EVOBALL_EMIT_ARITHMETIC(subsd)
-    EVOBALL_EMIT_ARITHMETIC(mulsd)
-    EVOBALL_EMIT_ARITHMETIC(addsd)
-    EVOBALL_EMIT_ARITHMETIC(divsd)
-    EVOBALL_EMIT_ARITHMETIC(sqrtsd)
-    EVOBALL_EMIT_ARITHMETIC(xorpd)
-#undef EVOBALL_EMIT_ARITHMETIC
-    void ja(Xbyak::Label& label) {
-        if (!dry) Xbyak::CodeGenerator::ja(label, T_NEAR);
+    void jb(Label& label) {
+        label.storesBeforeJump = storeCount;
+        as.jb(label.at);
     }
-    void jb(Xbyak::Label& label) {
-        if (!dry) Xbyak::CodeGenerator::jb(label, T_NEAR);
+    void jmp(Label& label) {
+        label.storesBeforeJump = storeCount;
+        as.jmp(label.at);
     }
-    void jmp(Xbyak::Label& label) {
-        if (!dry) Xbyak::CodeGenerator::jmp(label, T_NEAR);
-    }
-    void L(Xbyak::Label& label) {
-        if (!dry) Xbyak::CodeGenerator::L(label);
+    void bind(Label& label) {
+        as.bind(label.at);
+        if (label.at.jumpSite < 0) return;
+        if (jumpCount == static_cast<int>(jumps.size())) throw x86::AssemblerError{};
+        jumps[static_cast<std::size_t>(jumpCount++)] =
+            JumpSite{label.at.jumpSite, label.storesBeforeJump, label.at.target, storeCount};
     }
 
     // Entries 10 to 12 are the view's velocities themselves.
@@ -236,27 +291,22 @@ private:
         return v;
     }
 
-    Xbyak::Address home(int v) {
+    Mem home(int v) {
         const Value& value = values[v];
         switch (value.kind) {
-            case Kind::input: return ptr[*value.base + value.offset];
+            case Kind::input: return at(value.base, value.offset);
             case Kind::constant: return constantAt(value.constant);
             default:
                 readBack[v] = true;
-                return ptr[scratchArg + 8 * v];
+                return at(scratchArg, 8 * v);
         }
     }
 
-    int registerOf(int v) const {
-        for (int i = 0; i < cacheRegisterCount; ++i) {
-            if (state.holds[i] == v) return i;
-        }
-        return -1;
-    }
+    int registerOf(int v) const { return state.where[static_cast<std::size_t>(v)]; }
 
     // A cache register for the new value v: a free one, else the least
     // recently used.
-    Xbyak::Xmm fresh(int v) {
+    Xmm fresh(int v) {
         int pick = 0;
         for (int i = 0; i < cacheRegisterCount; ++i) {
             if (state.holds[i] < 0) {
@@ -265,24 +315,20 @@ private:
             }
             if (state.lastUse[i] < state.lastUse[pick]) pick = i;
         }
+        if (state.where[static_cast<std::size_t>(v)] >= 0) throw x86::AssemblerError{};
+        if (state.holds[pick] >= 0) state.where[static_cast<std::size_t>(state.holds[pick])] = -1;
         state.holds[pick] = v;
+        state.where[static_cast<std::size_t>(v)] = static_cast<std::int8_t>(pick);
         state.lastUse[pick] = ++clock;
         return cacheRegister(pick);
     }
 
-    // In a dry pass: notes that v is read from its place.
-    void readFromHome(int v) {
-        if (values[v].kind == Kind::scratch) readBack[v] = true;
-    }
-
     // Copies value v into register r.
-    void load(const Xbyak::Xmm& r, int v) {
+    void load(Xmm r, int v) {
         const int i = registerOf(v);
         if (i >= 0) {
             state.lastUse[i] = ++clock;
-            if (cacheRegister(i).getIdx() != r.getIdx()) movapd(r, cacheRegister(i));
-        } else if (dry) {
-            readFromHome(v);
+            if (cacheRegister(i).index != r.index) movapd(r, cacheRegister(i));
         } else {
             movsd(r, home(v));
         }
@@ -295,47 +341,46 @@ private:
         if (i >= 0) {
             state.lastUse[i] = ++clock;
             op(cacheRegister(i));
-        } else if (dry) {
-            readFromHome(v);
         } else {
             op(home(v));
         }
     }
 
-    void finish(int v, const Xbyak::Xmm& r) {
-        if (stored && (*stored)[v]) movsd(ptr[scratchArg + 8 * v], r);
+    // Stores v in scratch, a store that is dropped later unless v is read
+    // back.
+    void finish(int v, Xmm r) {
+        if (storeCount == static_cast<int>(stores.size())) throw x86::AssemblerError{};
+        StoreSite& store = stores[static_cast<std::size_t>(storeCount++)];
+        store.start = static_cast<int>(as.size());
+        movsd(at(scratchArg, 8 * v), r);
+        store.end = static_cast<int>(as.size());
+        store.value = v;
         values[v].ready = true;
     }
+    void dropUnreadStores();
 
     enum class Op { sub, mul, add, div };
-    void apply(Op op, const Xbyak::Xmm& r, int b) {
+    static Opcode opcodeOf(Op op) {
+        switch (op) {
+            case Op::sub: return x86::sub;
+            case Op::mul: return x86::mul;
+            case Op::add: return x86::add;
+            default: return x86::div;
+        }
+    }
+    void apply(Op op, Xmm r, int b) {
         withOperand(b, [&](const auto& operand) { emitOp(op, r, r, operand); });
     }
     // r = first op operand (the VEX form; with SSE, first is r).
     template <class Operand>
-    void emitOp(Op op, const Xbyak::Xmm& r, const Xbyak::Xmm& first, const Operand& operand) {
-        if (dry) return;
-        if (avx) {
-            switch (op) {
-                case Op::sub: vsubsd(r, first, operand); break;
-                case Op::mul: vmulsd(r, first, operand); break;
-                case Op::add: vaddsd(r, first, operand); break;
-                case Op::div: vdivsd(r, first, operand); break;
-            }
-            return;
-        }
-        switch (op) {
-            case Op::sub: subsd(r, operand); break;
-            case Op::mul: mulsd(r, operand); break;
-            case Op::add: addsd(r, operand); break;
-            case Op::div: divsd(r, operand); break;
-        }
+    void emitOp(Op op, Xmm r, Xmm first, const Operand& operand) {
+        arithmetic(opcodeOf(op), r, first, operand);
     }
     // r = a op (the operand), a read from its cache register without a
     // copy where the code is AVX; the same choices of registers as load
     // followed by the operation.
     template <class OperandOf>
-    void opInto(Op op, const Xbyak::Xmm& r, int a, OperandOf&& operandOfB) {
+    void opInto(Op op, Xmm r, int a, OperandOf&& operandOfB) {
         const int i = registerOf(a);
         if (avx && i >= 0) {
             state.lastUse[i] = ++clock;
@@ -345,11 +390,11 @@ private:
         load(r, a);
         operandOfB([&](const auto& operand) { emitOp(op, r, r, operand); });
     }
-    void opInto(Op op, const Xbyak::Xmm& r, int a, int b) {
+    void opInto(Op op, Xmm r, int a, int b) {
         opInto(op, r, a, [&](const auto& emit) { withOperand(b, emit); });
     }
     // r = value v × itself.
-    void square(const Xbyak::Xmm& r, int v) {
+    void square(Xmm r, int v) {
         const int i = registerOf(v);
         if (avx && i >= 0) {
             state.lastUse[i] = ++clock;
@@ -364,7 +409,7 @@ private:
     void binary(int v, Op op, int a, int b) {
         ensure(a);
         ensure(b);
-        const Xbyak::Xmm r = fresh(v);
+        const Xmm r = fresh(v);
         opInto(op, r, a, b);
         finish(v, r);
     }
@@ -376,8 +421,8 @@ private:
     void computeOpList(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     void ensureOperands(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     // Jumps to whenTrue if the condition holds.
-    void condition(const PlannedCondition& c, Xbyak::Label& whenTrue);
-    void weighted(const Xbyak::Xmm& r, double weight, int v);
+    void condition(const PlannedCondition& c, Label& whenTrue);
+    void weighted(Xmm r, double weight, int v);
     void rule(const PlannedRule& rule);
     void outcome(const PlannedRule& rule, int a);
     void fire(const PlannedRule& rule);
@@ -388,13 +433,16 @@ private:
             if (one.holds[i] != other.holds[i]) both.holds[i] = -1;
             both.lastUse[i] = std::max(one.lastUse[i], other.lastUse[i]);
         }
+        both.where.fill(-1);
+        for (int i = 0; i < cacheRegisterCount; ++i) {
+            if (both.holds[i] >= 0) both.where[static_cast<std::size_t>(both.holds[i])] = static_cast<std::int8_t>(i);
+        }
         return both;
     }
 };
 
 void DecisionCompiler::setUpValues() {
     for (Value& value : values) value = Value{};
-    const Xbyak::Reg64* bodies[3] = {&selfArg, &opponentArg, &ballArg};
     for (int body = 0; body < 3; ++body) {
         for (int axis = 0; axis < 2; ++axis) {
             // Blue sees W − x and −vx: those are computed, the rest read.
@@ -402,21 +450,22 @@ void DecisionCompiler::setUpValues() {
             Value& position = values[positionOf(body, axis)];
             Value& velocity = values[velocityOf(body, axis)];
             if (!mirrored) {
-                position = Value{Kind::input, bodies[body], 8 * axis, 0.0, true};
-                velocity = Value{Kind::input, bodies[body], 16 + 8 * axis, 0.0, true};
+                position = Value{Kind::input, bodyArgs[body], 8 * axis, 0.0, true};
+                velocity = Value{Kind::input, bodyArgs[body], 16 + 8 * axis, 0.0, true};
             }
         }
     }
-    values[widthValue] = Value{Kind::input, &scratchArg, 8 * widthValue, 0.0, true};
-    values[heightValue] = Value{Kind::input, &scratchArg, 8 * heightValue, 0.0, true};
+    values[widthValue] = Value{Kind::input, scratchArg, 8 * widthValue, 0.0, true};
+    values[heightValue] = Value{Kind::input, scratchArg, 8 * heightValue, 0.0, true};
     const double fixedEntries[4][2] = {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}, {1.0, -1.0}};
     for (int k = 0; k < 4; ++k) {
         for (int axis = 0; axis < 2; ++axis) {
-            values[entryValue(k) + axis] = Value{Kind::constant, nullptr, 0, fixedEntries[k][axis], true};
+            values[entryValue(k) + axis] = Value{Kind::constant, Gpr{}, 0, fixedEntries[k][axis], true};
         }
     }
     state.holds.fill(-1);
     state.lastUse.fill(0);
+    state.where.fill(-1);
 }
 
 // Computes a value of the view, the centre or an entry, and first what it
@@ -426,24 +475,22 @@ void DecisionCompiler::ensure(int v) {
     v = resolve(v);
     if (values[v].ready) return;
     if (v == centreXValue || v == centreYValue) {
-        const Xbyak::Xmm r = fresh(v);
+        const Xmm r = fresh(v);
         opInto(Op::mul, r, v == centreXValue ? widthValue : heightValue,
                [&](const auto& emit) { emit(constantAt(0.5)); });
         finish(v, r);
         return;
     }
     if (v >= firstPositionValue && v < firstSlotValue) {  // W − x
-        const Xbyak::Reg64* bodies[3] = {&selfArg, &opponentArg, &ballArg};
-        const Xbyak::Xmm r = fresh(v);
-        const Xbyak::Address x = ptr[*bodies[(v - firstPositionValue) / 2] + 0];
+        const Xmm r = fresh(v);
+        const Mem x = at(bodyArgs[(v - firstPositionValue) / 2], 0);
         opInto(Op::sub, r, widthValue, [&](const auto& emit) { emit(x); });
         finish(v, r);
         return;
     }
     if (v >= velocityValue && v < widthValue) {  // −vx
-        const Xbyak::Reg64* bodies[3] = {&selfArg, &opponentArg, &ballArg};
-        const Xbyak::Xmm r = fresh(v);
-        movsd(r, ptr[*bodies[(v - velocityValue) / 2] + 16]);
+        const Xmm r = fresh(v);
+        movsd(r, at(bodyArgs[(v - velocityValue) / 2], 16));
         xorpd(r, signMask());
         finish(v, r);
         return;
@@ -486,13 +533,13 @@ void DecisionCompiler::ensureOperands(const FeatureOp* ops,
 // Each feature with the operations computeFeatureOps and fieldFeatures use.
 void DecisionCompiler::computeOpList(const FeatureOp* ops,
                                      const std::array<std::uint8_t, featureGroupCount>& ends) {
-    const Xbyak::Xmm t = xmm15;
+    const Xmm t{15};
     int i = 0;
     for (; i < ends[lengthGroup]; ++i) {  // sqrt(x × x + y × y)
         ensure(ops[i].a);
         ensure(ops[i].a + 1);
         const int x = resolve(ops[i].a), y = resolve(ops[i].a + 1);
-        const Xbyak::Xmm r = fresh(ops[i].slot);
+        const Xmm r = fresh(ops[i].slot);
         square(r, x);
         square(t, y);
         addsd(r, t);
@@ -506,7 +553,7 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
         }
         const int ax = resolve(ops[i].a), ay = resolve(ops[i].a + 1);
         const int bx = resolve(ops[i].b), by = resolve(ops[i].b + 1);
-        const Xbyak::Xmm r = fresh(ops[i].slot);
+        const Xmm r = fresh(ops[i].slot);
         opInto(Op::mul, r, ax, bx);
         opInto(Op::mul, t, ay, by);
         addsd(r, t);
@@ -514,14 +561,14 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
     }
     for (; i < ends[differenceGroup]; ++i) {  // W − p.x or H − p.y
         ensure(ops[i].a);
-        const Xbyak::Xmm r = fresh(ops[i].slot);
+        const Xmm r = fresh(ops[i].slot);
         opInto(Op::sub, r, ops[i].b == 0 ? widthValue : heightValue, resolve(ops[i].a));
         finish(ops[i].slot, r);
     }
     for (; i < ends[fieldGroup]; ++i) {
         static constexpr double factors[12] = {5, 5, 3, 3, 0.3, 0.3, 0.1, 0.1, 0.03, 0.03, 0.01, 0.01};
         const int f = ops[i].a;
-        const Xbyak::Xmm r = fresh(ops[i].slot);
+        const Xmm r = fresh(ops[i].slot);
         if (f < 12) {  // factor × W or factor × H
             movsd(r, constantAt(factors[f]));
             apply(Op::mul, r, f % 2 == 0 ? widthValue : heightValue);
@@ -537,7 +584,7 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
 // r = weight × value v. With AVX and v in a register, v × weight: the
 // weight is never a not-a-number, so the product is the same bits either
 // way round (a not-a-number v comes through quieted in both).
-void DecisionCompiler::weighted(const Xbyak::Xmm& r, double weight, int v) {
+void DecisionCompiler::weighted(Xmm r, double weight, int v) {
     if (avx && registerOf(v) >= 0) {
         opInto(Op::mul, r, v, [&](const auto& emit) { emit(constantAt(weight)); });
         return;
@@ -546,8 +593,8 @@ void DecisionCompiler::weighted(const Xbyak::Xmm& r, double weight, int v) {
     apply(Op::mul, r, v);
 }
 
-void DecisionCompiler::condition(const PlannedCondition& c, Xbyak::Label& whenTrue) {
-    const Xbyak::Xmm pa = xmm14, pb = xmm15;
+void DecisionCompiler::condition(const PlannedCondition& c, Label& whenTrue) {
+    const Xmm pa{14}, pb{15};
     weighted(pa, c.weightA, resolve(c.valueA));
     weighted(pb, c.weightB, resolve(c.valueB));
     ucomisd(pb, pa);
@@ -563,10 +610,10 @@ void DecisionCompiler::condition(const PlannedCondition& c, Xbyak::Label& whenTr
 // (Which of two not-a-number operands a sum carries is no part of a result:
 // the compiler may commute a sum's operands as well.)
 void DecisionCompiler::fire(const PlannedRule& rule) {
-    const Xbyak::Xmm term = xmm14;
+    const Xmm term{14};
     for (const PlannedAction& action : rule.actions) {
         for (int axis = 0; axis < 2; ++axis) {
-            const Xbyak::Xmm sum = axis == 0 ? xmm0 : xmm1;
+            const Xmm sum{axis};
             const Value& d = values[resolve(action.entry + axis)];
             if (d.kind == Kind::constant) {
                 addsd(sum, constantAt((d.constant * action.weight) * rule.weight));
@@ -586,16 +633,16 @@ void DecisionCompiler::outcome(const PlannedRule& rule, int a) {
         return;
     }
     computeOps(rule.late);
-    Xbyak::Label whenB, done;
+    Label whenB, done;
     condition(rule.b, whenB);
     const RegisterState atFork = state;
     if (rule.outcome[a]) fire(rule);
     jmp(done);
     const RegisterState withoutB = state;
-    L(whenB);
+    bind(whenB);
     state = atFork;
     if (rule.outcome[a + 2]) fire(rule);
-    L(done);
+    bind(done);
     state = meet(withoutB, state);
 }
 
@@ -604,29 +651,29 @@ void DecisionCompiler::rule(const PlannedRule& rule) {
         outcome(rule, 0);
         return;
     }
-    Xbyak::Label whenA, done;
+    Label whenA, done;
     condition(rule.a, whenA);
     const RegisterState atFork = state;
     outcome(rule, 0);
     jmp(done);
     const RegisterState withoutA = state;
-    L(whenA);
+    bind(whenA);
     state = atFork;
     outcome(rule, 1);
-    L(done);
+    bind(done);
     state = meet(withoutA, state);
 }
 
-std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
-                                       const ReadBack* stores) {
-    dry = stores == nullptr;
-    if (!dry) align(16);
-    const std::size_t start = getSize();
+std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
+    as.align16();
+    const std::size_t start = as.size();
     red = isRed;
-    stored = stores;
-    mov(constantsArg, reinterpret_cast<std::uint64_t>(constants));
-    movsd(ptr[scratchArg + 8 * widthValue], xmm0);
-    movsd(ptr[scratchArg + 8 * heightValue], xmm1);
+    storeCount = 0;
+    jumpCount = 0;
+    const Xmm sumX{0}, sumY{1};
+    as.moveImmediate(constantsArg, reinterpret_cast<std::uint64_t>(constants));
+    movsd(at(scratchArg, 8 * widthValue), sumX);
+    movsd(at(scratchArg, 8 * heightValue), sumY);
     readBack.fill(false);
     setUpValues();
     // Everything any part of the decision reads is computed first, so that
@@ -649,23 +696,57 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed,
             ensure(action.entry + 1);
         }
     }
-    xorpd(xmm0, xmm0);
-    xorpd(xmm1, xmm1);
+    xorpd(sumX, sumX);
+    xorpd(sumY, sumY);
     for (int r = 0; r < plan.liveRules; ++r) rule(plan.rules[r]);
-    if (!isRed) xorpd(xmm0, signMask());
+    if (!isRed) xorpd(sumX, signMask());
     // One store of both components: the step reads them as one 16-byte
     // load, which two 8-byte stores could not hand on to it directly.
-    if (!dry) {
-        if (avx) {
-            vunpcklpd(xmm0, xmm0, xmm1);
-            vmovupd(ptr[forceArg], xmm0);
-        } else {
-            unpcklpd(xmm0, xmm1);
-            movupd(ptr[forceArg], xmm0);
-        }
+    if (avx) {
+        as.vex(Prefix::p66, x86::unpckl, sumX, sumX, sumY);
+        as.vex(Prefix::p66, x86::movStore, sumX, Xmm{0}, at(forceArg, 0));
+    } else {
+        as.sse(Prefix::p66, x86::unpckl, sumX, sumY);
+        as.sse(Prefix::p66, x86::movStore, sumX, at(forceArg, 0));
     }
-    ret();
+    as.ret();
+    dropUnreadStores();
     return start;
+}
+
+// Takes out the stores of the values the side never reads back, moving the
+// code after each one back, and sets every jump's displacement anew.
+void DecisionCompiler::dropUnreadStores() {
+    // dropped[k]: the bytes of the dropped stores among the first k.
+    std::array<int, 2 * valueCount + 1> dropped{};
+    for (int k = 0; k < storeCount; ++k) {
+        const StoreSite& store = stores[static_cast<std::size_t>(k)];
+        dropped[static_cast<std::size_t>(k) + 1] =
+            dropped[static_cast<std::size_t>(k)] + (readBack[store.value] ? 0 : store.end - store.start);
+    }
+    if (dropped[static_cast<std::size_t>(storeCount)] == 0) return;
+    // Each run of code between two dropped stores moves back by the bytes
+    // dropped before it.
+    std::uint8_t* code = as.data();
+    int to = 0, from = 0;
+    const auto moveRun = [&](int end) {
+        if (to != from) std::memmove(code + to, code + from, static_cast<std::size_t>(end - from));
+        to += end - from;
+    };
+    for (int k = 0; k < storeCount; ++k) {
+        const StoreSite& store = stores[static_cast<std::size_t>(k)];
+        if (readBack[store.value]) continue;
+        if (to == 0 && from == 0) to = from = store.start;
+        moveRun(store.start);
+        from = store.end;
+    }
+    moveRun(static_cast<int>(as.size()));
+    as.truncate(static_cast<std::size_t>(to));
+    for (int j = 0; j < jumpCount; ++j) {
+        const JumpSite& jump = jumps[static_cast<std::size_t>(j)];
+        as.writeDisplacement(jump.site - dropped[static_cast<std::size_t>(jump.storesBeforeSite)],
+                             jump.target - dropped[static_cast<std::size_t>(jump.storesBeforeTarget)]);
+    }
 }
 
 // Whether compiled code uses AVX: where the processor and the system have
@@ -690,21 +771,16 @@ std::shared_ptr<const CompiledDecision> compileInto(const DecisionPlan& plan) {
         auto decision = std::make_shared<CompiledDecision>();
         DecisionCompiler compiler(buffer.get(), bufferBytes, decision->constants.data(),
                                   codeUsesAvx());
-        compiler.emitSide(plan, true, nullptr);
-        const ReadBack redStores = compiler.readBackOf();
-        compiler.emitSide(plan, false, nullptr);
-        const ReadBack blueStores = compiler.readBackOf();
-        const std::size_t redStart = compiler.emitSide(plan, true, &redStores);
-        const std::size_t blueStart = compiler.emitSide(plan, false, &blueStores);
+        const std::size_t redStart = compiler.emitSide(plan, true);
+        const std::size_t blueStart = compiler.emitSide(plan, false);
         const std::uint8_t* at = nullptr;
-        std::shared_ptr<const void> code =
-            codeMemory().place(compiler.getCode(), compiler.getSize(), at);
+        std::shared_ptr<const void> code = codeMemory().place(compiler.code(), compiler.size(), at);
         if (!code) return nullptr;
         decision->red = reinterpret_cast<CompiledDecide>(const_cast<std::uint8_t*>(at + redStart));
         decision->blue = reinterpret_cast<CompiledDecide>(const_cast<std::uint8_t*>(at + blueStart));
         decision->code = std::move(code);
         return decision;
-    } catch (const Xbyak::Error&) {
+    } catch (const x86::AssemblerError&) {
         return nullptr;
     } catch (const TooManyConstants&) {
         return nullptr;
@@ -749,19 +825,25 @@ namespace {
 
 // Recently compiled plans, in shards that each have their own lock. A shard
 // keeps up to shardCapacity plans; beyond it, those that no controller holds
-// are let go, least recently used first.
+// are let go, least recently used first. With 2048 plans a 300-generation
+// one-lineage evolution compiles 0.3 % more often than with 8192, in 33 MB
+// instead of 63 MB; a default one (462 000 plans) 698 000 times instead of
+// 521 000, about 1 % of its time, in 51 MB instead of 125 MB.
 constexpr int shardCount = 16;
-constexpr std::size_t shardCapacity = 512;
+constexpr std::size_t shardCapacity = 128;
 
 struct CacheEntry {
-    std::shared_ptr<const CompiledDecision> decision;  // empty until compiled
-    int requests = 0;
+    std::shared_ptr<const CompiledDecision> decision;
     std::uint64_t lastUse = 0;
+};
+
+struct SignatureHash {
+    std::size_t operator()(const PlanSignature& signature) const { return signature.hash(); }
 };
 
 struct CacheShard {
     std::mutex mutex;
-    std::unordered_map<std::string, CacheEntry> entries;
+    std::unordered_map<PlanSignature, CacheEntry, SignatureHash> entries;
     std::uint64_t clock = 0;
 };
 
@@ -775,7 +857,7 @@ void letGoOfUnused(CacheShard& shard) {
     const std::uint64_t keepFrom = uses[uses.size() / 2];
     for (auto it = shard.entries.begin(); it != shard.entries.end();) {
         const CacheEntry& entry = it->second;
-        if (entry.lastUse < keepFrom && (!entry.decision || entry.decision.use_count() == 1)) {
+        if (entry.lastUse < keepFrom && entry.decision.use_count() == 1) {
             it = shard.entries.erase(it);
         } else {
             ++it;
@@ -783,65 +865,102 @@ void letGoOfUnused(CacheShard& shard) {
     }
 }
 
-template <class T>
-void append(std::string& out, const T& value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <int capacity>
-void appendOps(std::string& out, const FeatureOps<capacity>& ops) {
-    for (int i = 0; i < ops.size(); ++i) {
-        append(out, ops.ops[i].a);
-        append(out, ops.ops[i].b);
-        append(out, ops.ops[i].slot);
+// Appends the fields of a plan to a signature's bytes, each as its bytes
+// in memory.
+class SignatureWriter {
+public:
+    explicit SignatureWriter(PlanSignature& signature)
+        : out(reinterpret_cast<unsigned char*>(signature.words.data())), signature(signature) {}
+    ~SignatureWriter() {
+        signature.wordCount = static_cast<int>((used + 7) / 8);
     }
-    for (const std::uint8_t end : ops.ends) append(out, end);
-}
+
+    template <class T>
+    void append(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T>);
+        std::memcpy(out + used, &value, sizeof value);
+        used += sizeof value;
+    }
+    void append(double value) { append(std::bit_cast<std::uint64_t>(value)); }
+    void append(bool value) { append(static_cast<std::uint8_t>(value ? 1 : 0)); }
+
+    template <int capacity>
+    void appendOps(const FeatureOps<capacity>& ops) {
+        for (int i = 0; i < ops.size(); ++i) {
+            append(ops.ops[i].a);
+            append(ops.ops[i].b);
+            append(ops.ops[i].slot);
+        }
+        for (const std::uint8_t end : ops.ends) append(end);
+    }
+
+private:
+    unsigned char* out;
+    std::size_t used = 0;
+    PlanSignature& signature;
+};
 
 }  // namespace
 
-std::string planSignature(const DecisionPlan& plan) {
-    std::string out;
-    out.reserve(640);
-    append(out, static_cast<std::uint8_t>(plan.liveRules));
-    appendOps(out, plan.early);
-    append(out, plan.readsFieldFeatures);
-    for (int r = 0; r < plan.liveRules; ++r) {
-        const PlannedRule& rule = plan.rules[r];
-        for (const PlannedCondition* c : {&rule.a, &rule.b}) {
-            append(out, c->weightA);
-            append(out, c->weightB);
-            append(out, c->valueA);
-            append(out, c->valueB);
-            append(out, c->lessThan);
-        }
-        append(out, rule.weight);
-        for (const PlannedAction& action : rule.actions) {
-            append(out, action.weight);
-            append(out, action.entry);
-        }
-        for (const bool o : rule.outcome) append(out, o);
-        append(out, rule.readsA);
-        for (const bool b : rule.needsB) append(out, b);
-        appendOps(out, rule.late);
+std::size_t PlanSignature::hash() const {
+    std::uint64_t h = static_cast<std::uint64_t>(wordCount);
+    for (int i = 0; i < wordCount; ++i) {
+        h = (h ^ words[static_cast<std::size_t>(i)]) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
     }
-    return out;
+    return static_cast<std::size_t>(h);
+}
+
+bool PlanSignature::operator==(const PlanSignature& other) const {
+    return wordCount == other.wordCount &&
+           std::memcmp(words.data(), other.words.data(),
+                       sizeof(std::uint64_t) * static_cast<std::size_t>(wordCount)) == 0;
+}
+
+PlanSignature planSignature(const DecisionPlan& plan) {
+    PlanSignature signature;
+    {
+        SignatureWriter out(signature);
+        out.append(static_cast<std::uint8_t>(plan.liveRules));
+        out.appendOps(plan.early);
+        out.append(plan.readsFieldFeatures);
+        for (int r = 0; r < plan.liveRules; ++r) {
+            const PlannedRule& rule = plan.rules[r];
+            for (const PlannedCondition* c : {&rule.a, &rule.b}) {
+                out.append(c->weightA);
+                out.append(c->weightB);
+                out.append(c->valueA);
+                out.append(c->valueB);
+                out.append(c->lessThan);
+            }
+            out.append(rule.weight);
+            for (const PlannedAction& action : rule.actions) {
+                out.append(action.weight);
+                out.append(action.entry);
+            }
+            for (const bool o : rule.outcome) out.append(o);
+            out.append(rule.readsA);
+            for (const bool b : rule.needsB) out.append(b);
+            out.appendOps(rule.late);
+        }
+    }
+    return signature;
 }
 
 std::uint64_t decisionCompilations() { return compilations.load(std::memory_order_relaxed); }
 
-std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan, bool now) {
+std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan) {
     if (!canCompileDecisions()) return nullptr;
     static CacheShard shards[shardCount];
-    std::string key = planSignature(plan);
-    CacheShard& shard = shards[std::hash<std::string>{}(key) % shardCount];
+    const PlanSignature key = planSignature(plan);
+    CacheShard& shard = shards[key.hash() % shardCount];
     {
         const std::lock_guard lock(shard.mutex);
-        if (shard.entries.size() >= shardCapacity) letGoOfUnused(shard);
-        CacheEntry& entry = shard.entries[key];
-        entry.lastUse = ++shard.clock;
-        if (entry.decision) return entry.decision;
-        if (++entry.requests < compileAtRequest && !now) return nullptr;
+        const auto found = shard.entries.find(key);
+        if (found != shard.entries.end()) {
+            found->second.lastUse = ++shard.clock;
+            return found->second.decision;
+        }
     }
     // Compiled outside the lock; two threads meeting a new plan at once may
     // both compile it, and the first to finish is kept.
@@ -849,8 +968,10 @@ std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& pla
     if (!decision) return nullptr;
     compilations.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard lock(shard.mutex);
+    if (shard.entries.size() >= shardCapacity) letGoOfUnused(shard);
     CacheEntry& entry = shard.entries[key];
-    if (!entry.decision) entry.decision = decision;
+    if (!entry.decision) entry.decision = std::move(decision);
+    entry.lastUse = ++shard.clock;
     return entry.decision;
 }
 

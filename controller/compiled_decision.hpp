@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "controller/decision_plan.hpp"
 #include "sim/body.hpp"
@@ -50,21 +49,29 @@ bool canCompileDecisions();
 // environment variable EVOBALL_COMPILED_CODE is "sse2" (read once).
 bool compiledDecisionsUseAvx();
 
-// The request of a plan from which compiledDecision compiles it unasked:
-// compiling costs about as much as a thousand interpreted decisions, and an
-// evolution makes most of its plans for only a few short matches.
-inline constexpr int compileAtRequest = 16;
-
 // The compiled decision of the plan, from a process-wide cache of recently
 // used plans (a plan is compiled once and shared by every controller and
-// thread that plays it, whichever genotype it comes from). Nothing when
-// decisions cannot be compiled, or when the plan is not compiled yet and is
-// requested for less than the compileAtRequest-th time, unless now is set.
-// Thread-safe.
-std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan, bool now);
+// thread that plays it, whichever genotype it comes from), compiled now if
+// it is not there. Nothing when decisions cannot be compiled. Thread-safe.
+std::shared_ptr<const CompiledDecision> compiledDecision(const DecisionPlan& plan);
 
-// The plan's cache key: every field a compiled decision is made from.
-std::string planSignature(const DecisionPlan& plan);
+// The plan's cache key: every field a compiled decision is made from, as
+// its bytes, zero-padded to whole words.
+struct PlanSignature {
+    // The most bytes a plan's fields take: its rule count, early ops and
+    // field flag, and for each rule two conditions of 19 bytes, the rule's
+    // weight, the actions' weights and entries, the outcome, readsA and
+    // needsB flags and the late ops.
+    static constexpr int maxBytes =
+        1 + 3 * plannedSlotCount + featureGroupCount + 1 +
+        ruleCount * (2 * 19 + 8 + 9 * actionCount + 4 + 1 + 2 + 3 * 2 + featureGroupCount);
+    std::array<std::uint64_t, (maxBytes + 7) / 8> words{};
+    int wordCount = 0;
+
+    std::size_t hash() const;
+    bool operator==(const PlanSignature& other) const;
+};
+PlanSignature planSignature(const DecisionPlan& plan);
 
 // Plans compiled through the cache so far in this process.
 std::uint64_t decisionCompilations();

@@ -23,6 +23,24 @@ int readTextCharacter(std::FILE* stream) {
 
 }  // namespace
 
+Genotype normalizedGenotype(const Genotype& genotype) {
+    Genotype bits;
+    // Eight bytes at a time: adding 0x7f to a byte's low seven bits sets its
+    // top bit unless they are all clear (and carries into no other byte);
+    // or-ed with the byte itself, the top bit says whether it is non-zero.
+    constexpr std::uint64_t lowSeven = 0x7f7f7f7f7f7f7f7full;
+    constexpr std::uint64_t lowBits = 0x0101010101010101ull;
+    int k = 0;
+    for (; k + 8 <= genotypeBits; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, genotype.data() + k, sizeof word);
+        const std::uint64_t nonZero = (((word & lowSeven) + lowSeven) | word) >> 7 & lowBits;
+        std::memcpy(bits.data() + k, &nonZero, sizeof nonZero);
+    }
+    for (; k < genotypeBits; ++k) bits[k] = genotype[k] != 0 ? 1 : 0;
+    return bits;
+}
+
 bool readGenotype(std::FILE* stream, Genotype& genotype) {
     bool ended = false;
     for (int k = 0; k < genotypeBits; ++k) {

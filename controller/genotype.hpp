@@ -78,6 +78,9 @@ static_assert((1 << directionCodeBits) == directionCount);
 // A bit counts as set when its byte is non-zero.
 using Genotype = std::array<std::uint8_t, genotypeBits>;
 
+// The genotype with each byte 0 or 1: 1 where the byte is non-zero.
+Genotype normalizedGenotype(const Genotype& genotype);
+
 // The keyword that selects a random genotype instead of a file.
 inline constexpr const char* randomGenotypeSource = "random";
 

@@ -32,8 +32,7 @@ GenotypeController::GenotypeController(const char* source, Random& random,
 }
 
 GenotypeController::GenotypeController(const Genotype& genotype, DecisionEngine engine)
-    : bits{} {
-    for (int k = 0; k < genotypeBits; ++k) bits[k] = genotype[k] != 0 ? 1 : 0;
+    : bits(normalizedGenotype(genotype)) {
     decode(engine);
 }
 
@@ -62,14 +61,7 @@ void GenotypeController::decode(DecisionEngine engine) {
     fieldOfFeatures = Vec2{100.0, 100.0};
     featuresOfField = fieldFeatures(fieldOfFeatures);
     if (engine == DecisionEngine::interpreted) return;
-    adoptCompiled(engine == DecisionEngine::compiled);
-    if (!compiledRed && engine == DecisionEngine::automatic && canCompileDecisions()) {
-        decisionsBeforeCompiling = compileAfterDecisions;
-    }
-}
-
-void GenotypeController::adoptCompiled(bool now) {
-    compiled = compiledDecision(decisionPlan, now);
+    compiled = compiledDecision(decisionPlan);
     if (compiled) {
         compiledRed = compiled->red;
         compiledBlue = compiled->blue;
@@ -97,7 +89,6 @@ void GenotypeController::decide(Vec2& force, const Body& self, const Body& ball,
 
 void GenotypeController::decideInterpreted(Vec2& force, const Body& self, const Body& ball,
                                            const Body& opponent, Vec2 fieldSize, bool isRed) {
-    if (decisionsBeforeCompiling != 0 && --decisionsBeforeCompiling == 0) adoptCompiled(true);
     const DecisionPlan& plan = decisionPlan;
     // Not initialised: a decision reads only values it has written.
     PlannedValues values;

@@ -22,20 +22,15 @@ inline constexpr const char* blueGenotypePath = "C:/Morvalden/BlueGenotype.txt";
 
 // How a genotype controller carries out its plan: as machine code compiled
 // from it, or by interpreting the plan (the reference the compiled code is
-// tested against). Both give the same force, bit for bit, so a controller
-// may change from one to the other between two decisions.
-//   compiled: compiled when the controller is made;
+// tested against). Both give the same force, bit for bit.
+//   compiled: compiled when the controller is made (or found compiled in
+//     the process's cache of plans, compiledDecision);
 //   interpreted: always interpreted;
-//   automatic: compiled when the controller is made if its plan has been
-//     compiled already or is often requested (compiledDecision), else
-//     interpreted until it has made compileAfterDecisions decisions.
+//   automatic: the engine that plays fastest, now compiled: compiling a plan
+//     costs about as much as 800 interpreted decisions, and a plan of an
+//     evolution makes some 8 000 decisions (docs/performance.md).
 // Compiled and automatic interpret where decisions cannot be compiled.
 enum class DecisionEngine { compiled, interpreted, automatic };
-
-// Decisions an automatic controller interprets before it compiles its plan:
-// more than a match of evoball-evolve has, so that evolution compiles only
-// the plans that many matches play.
-inline constexpr std::uint32_t compileAfterDecisions = 8192;
 
 // automatic, or what the environment variable EVOBALL_DECISIONS names:
 // "interpreted", "compiled" or "automatic" (read once, when first asked).
@@ -88,11 +83,7 @@ private:
     CompiledDecide compiledRed = nullptr;
     CompiledDecide compiledBlue = nullptr;
     alignas(16) std::array<double, compiledScratchCount> scratch;
-    // Interpreted decisions of an automatic controller still to come before
-    // it compiles its plan; 0 for the other engines.
-    std::uint32_t decisionsBeforeCompiling = 0;
 
-    void adoptCompiled(bool now);
     // decide without compiled code, apart so that the compiled path stays a
     // plain jump into the code.
     [[gnu::noinline]] void decideInterpreted(Vec2& force, const Body& self, const Body& ball,

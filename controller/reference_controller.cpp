@@ -12,6 +12,20 @@ namespace {
 // order; other values would change what every genotype means and every trace.
 constexpr double weightBitValues[5] = {0.5, 0.25, 0.125, 0.0625, 0.03125};
 
+// The magnitude of each pattern of the five bits (bit j of the index worth
+// weightBitValues[j]), summed in the order of the bits.
+constexpr std::array<double, 32> weightMagnitudes = [] {
+    std::array<double, 32> magnitudes{};
+    for (int pattern = 0; pattern < 32; ++pattern) {
+        double sum = 0.0;
+        for (int j = 0; j < 5; ++j) {
+            if ((pattern >> j) & 1) sum += weightBitValues[j];
+        }
+        magnitudes[static_cast<std::size_t>(pattern)] = sum;
+    }
+    return magnitudes;
+}();
+
 DecodedCondition conditionOf(const Genotype& bits, int c) {
     return DecodedCondition{weightAt(bits, c + weightAOffset), featureCodeAt(bits, c + featureAOffset),
                             bits[c + comparisonFlagOffset] != 0, weightAt(bits, c + weightBOffset),
@@ -21,11 +35,10 @@ DecodedCondition conditionOf(const Genotype& bits, int c) {
 }  // namespace
 
 double weightAt(const Genotype& bits, int i) {
-    double sum = 0.0;
-    for (int j = 0; j < 5; ++j) {
-        if (bits[i + 1 + j]) sum += weightBitValues[j];
-    }
-    return bits[i] ? -sum : sum;
+    int pattern = 0;
+    for (int j = 0; j < 5; ++j) pattern |= (bits[i + 1 + j] != 0 ? 1 : 0) << j;
+    const double magnitude = weightMagnitudes[static_cast<std::size_t>(pattern)];
+    return bits[i] ? -magnitude : magnitude;
 }
 
 int featureCodeAt(const Genotype& bits, int i) {
@@ -44,9 +57,8 @@ bool outcomeBit(const Genotype& bits, bool a, bool b, int i) {
     return bits[i + (a ? 1 : 0) + (b ? 2 : 0)] != 0;
 }
 
-ReferenceController::ReferenceController(const Genotype& genotype) {
-    for (int k = 0; k < genotypeBits; ++k) bits[k] = genotype[k] != 0 ? 1 : 0;
-}
+ReferenceController::ReferenceController(const Genotype& genotype)
+    : bits(normalizedGenotype(genotype)) {}
 
 void ReferenceController::computeFeatures(Body self, Body ball, Body opponent, Vec2 fieldSize,
                                           bool isRed) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "controller/genotype_controller.hpp"
 #include "controller/reference_controller.hpp"
@@ -34,9 +35,17 @@ TEST(Decoders, SignedWeightsAreExactThirtySeconds) {
         g.at(200, c.bits);
         EXPECT_EQ(bitsOf(weightAt(g.bits, 200)), bitsOf(c.value)) << c.bits;
     }
-    GenotypeBuilder signOnly;
-    signOnly.at(0, "100000");
-    EXPECT_EQ(weightAt(signOnly.bits, 0), 0.0);
+    // Every pattern: its magnitude bits, most significant first, count
+    // thirty-seconds; the sign bit alone gives -0.
+    for (int pattern = 0; pattern < 64; ++pattern) {
+        GenotypeBuilder g;
+        std::string bits;
+        for (int j = 5; j >= 0; --j) bits += (pattern >> j) & 1 ? '1' : '0';
+        g.at(300, bits.c_str());
+        const double magnitude = static_cast<double>(pattern & 31) / 32.0;
+        EXPECT_EQ(bitsOf(weightAt(g.bits, 300)), bitsOf(pattern & 32 ? -magnitude : magnitude))
+            << bits;
+    }
 }
 
 TEST(Decoders, CodesAreLeastSignificantBitFirst) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,7 +197,7 @@ TEST(PlannedDecision, CompiledWhereverDecisionsCanBeCompiled) {
     EXPECT_EQ(GenotypeController(bits, DecisionEngine::compiled).decidesCompiled(),
               canCompileDecisions());
     EXPECT_FALSE(GenotypeController(bits, DecisionEngine::interpreted).decidesCompiled());
-    // The default is automatic, which compiles a new plan only later, unless
+    // The default is automatic, which compiles a new plan at once, unless
     // EVOBALL_DECISIONS names another engine.
     const char* chosen = std::getenv("EVOBALL_DECISIONS");
     const std::string named = chosen ? chosen : "";
@@ -204,7 +205,9 @@ TEST(PlannedDecision, CompiledWhereverDecisionsCanBeCompiled) {
                                        : named == "compiled"  ? DecisionEngine::compiled
                                                               : DecisionEngine::automatic);
     EXPECT_EQ(GenotypeController(randomGenotype(draws)).decidesCompiled(),
-              canCompileDecisions() && named == "compiled");
+              canCompileDecisions() && named != "interpreted");
+    EXPECT_EQ(GenotypeController(randomGenotype(draws), DecisionEngine::automatic).decidesCompiled(),
+              canCompileDecisions());
 #if defined(__x86_64__) && defined(EVOBALL_EXPECT_COMPILED_DECISIONS)
     EXPECT_TRUE(canCompileDecisions()) << "this build should compile decisions";
 #endif
@@ -226,42 +229,68 @@ TEST(PlannedDecision, ControllersOfOnePlanShareTheirCompiledDecision) {
     };
     EXPECT_EQ(planSignature(plan(bits)), planSignature(plan(sameRules)));
     EXPECT_NE(planSignature(plan(bits)), planSignature(plan(otherRules)));
-    const std::shared_ptr<const CompiledDecision> first = compiledDecision(plan(bits), true);
+    const std::shared_ptr<const CompiledDecision> first = compiledDecision(plan(bits));
     ASSERT_TRUE(first);
     const std::uint64_t compiled = decisionCompilations();
-    EXPECT_EQ(compiledDecision(plan(sameRules), false).get(), first.get());
+    EXPECT_EQ(compiledDecision(plan(sameRules)).get(), first.get());
+    EXPECT_EQ(GenotypeController(sameRules, DecisionEngine::automatic).decidesCompiled(), true);
     EXPECT_EQ(decisionCompilations(), compiled);
-    // A new plan is compiled unasked at its compileAtRequest-th request.
-    for (int request = 1; request < compileAtRequest; ++request) {
-        EXPECT_FALSE(compiledDecision(plan(otherRules), false)) << request;
-    }
-    const auto other = compiledDecision(plan(otherRules), false);
+    // A new plan is compiled at its first request.
+    const auto other = compiledDecision(plan(otherRules));
     ASSERT_TRUE(other);
     EXPECT_NE(other.get(), first.get());
     EXPECT_EQ(decisionCompilations(), compiled + 1);
+    EXPECT_EQ(compiledDecision(plan(otherRules)).get(), other.get());
+    EXPECT_EQ(decisionCompilations(), compiled + 1);
 }
 
-// An automatic controller of a new plan interprets its first
-// compileAfterDecisions decisions and then runs compiled code, with the
-// interpreter's forces all along.
-TEST(PlannedDecision, AutomaticControllersCompileAfterTheirFirstDecisions) {
+// An automatic controller of a new plan decides compiled from its first
+// decision, with the interpreter's forces.
+TEST(PlannedDecision, AutomaticControllersOfNewPlansDecideCompiledAtOnce) {
     if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
     Draws draws(8);
     const Genotype bits = randomGenotype(draws);
+    const std::uint64_t compiled = decisionCompilations();
     GenotypeController automatic(bits, DecisionEngine::automatic);
+    EXPECT_TRUE(automatic.decidesCompiled());
+    EXPECT_EQ(decisionCompilations(), compiled + 1);
     GenotypeController interpreted(bits, DecisionEngine::interpreted);
-    for (std::uint32_t decision = 0; decision < compileAfterDecisions + 100; ++decision) {
-        EXPECT_EQ(automatic.decidesCompiled(), decision >= compileAfterDecisions) << decision;
+    for (int decision = 0; decision < 300; ++decision) {
         const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
-        const Vec2 field = fields[decision % std::size(fields)];
+        const Vec2 field = fields[static_cast<std::size_t>(decision) % std::size(fields)];
         Vec2 expected, got;
         interpreted.decide(expected, self, ball, opponent, field, decision % 3 == 0);
         automatic.decide(got, self, ball, opponent, field, decision % 3 == 0);
         ASSERT_TRUE(sameValue(got.x, expected.x)) << decision;
         ASSERT_TRUE(sameValue(got.y, expected.y)) << decision;
     }
-    // Another controller of the plan now runs compiled from the start.
-    EXPECT_TRUE(GenotypeController(bits, DecisionEngine::automatic).decidesCompiled());
+}
+
+// Compiled code lives as long as a controller holds it, while the plans
+// compiled around it are let go of and their memory is used again: many
+// more plans than the cache keeps, a few of the first ones held throughout.
+TEST(PlannedDecision, HeldCompiledDecisionsOutliveTheCodeCompiledAroundThem) {
+    if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
+    Draws draws(11);
+    std::vector<std::unique_ptr<GenotypeController>> held;
+    for (int k = 0; k < 5000; ++k) {
+        auto controller = std::make_unique<GenotypeController>(randomGenotype(draws),
+                                                               DecisionEngine::compiled);
+        ASSERT_TRUE(controller->decidesCompiled()) << k;
+        if (k % 500 == 0 || k >= 4990) held.push_back(std::move(controller));
+    }
+    for (const auto& controller : held) {
+        GenotypeController interpreted(controller->genotype(), DecisionEngine::interpreted);
+        for (int decision = 0; decision < 40; ++decision) {
+            const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+            const Vec2 field = fields[static_cast<std::size_t>(decision) % std::size(fields)];
+            Vec2 expected, got;
+            interpreted.decide(expected, self, ball, opponent, field, decision % 2 == 0);
+            controller->decide(got, self, ball, opponent, field, decision % 2 == 0);
+            ASSERT_TRUE(sameValue(got.x, expected.x)) << decision;
+            ASSERT_TRUE(sameValue(got.y, expected.y)) << decision;
+        }
+    }
 }
 
 TEST(PlannedDecision, MatchesTheReferenceControllerForRandomGenotypesAndSituations) {

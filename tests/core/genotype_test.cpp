@@ -39,6 +39,23 @@ int countOnes(const Genotype& g) {
 
 }  // namespace
 
+TEST(Genotype, NormalizedGenotypeSetsExactlyTheNonZeroBytes) {
+    // Every byte value, at the ends of the words the bytes are taken in and
+    // in the tail after the last whole word.
+    for (const int position : {0, 6, 7, 8, 9, 300, 567, 568, 569}) {
+        for (int value = 0; value < 256; ++value) {
+            Genotype genotype{};
+            genotype[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(value);
+            genotype[static_cast<std::size_t>((position + 285) % genotypeBits)] = 0x80;
+            const Genotype bits = normalizedGenotype(genotype);
+            for (int k = 0; k < genotypeBits; ++k) {
+                ASSERT_EQ(bits[static_cast<std::size_t>(k)], genotype[static_cast<std::size_t>(k)] != 0 ? 1 : 0)
+                    << "byte " << value << " at " << position << ", bit " << k;
+            }
+        }
+    }
+}
+
 TEST(GenotypeFile, EmptyAndShortFilesGiveZerosForMissingPositions) {
     EXPECT_EQ(countOnes(load(writeFile("empty.txt", ""))), 0);
     const Genotype shortOne = load(writeFile("short.txt", "1011"));

@@ -17,7 +17,7 @@ TEST(Golden, EveryMatchGivesItsHash) {
 }
 
 // The same hash whether the decisions run compiled or interpreted, or
-// interpreted and then compiled (automatic, over 8192 decisions).
+// automatic (which compiles at once as well).
 class GoldenGenotypes : public ::testing::TestWithParam<DecisionEngine> {};
 
 TEST_P(GoldenGenotypes, TwoGenotypeControllersThroughTheFrameFunction) {
