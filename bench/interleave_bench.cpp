@@ -14,18 +14,13 @@
 #include <vector>
 
 #include "bench/bench_genotypes.hpp"
+#include "bench/thread_seconds.hpp"
 #include "match/match_play.hpp"
 #include "sim/frame.hpp"
 
 using namespace evoball;
 
 namespace {
-
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 struct Played {
     Random random;

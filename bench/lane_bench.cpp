@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_genotypes.hpp"
+#include "bench/thread_seconds.hpp"
 #include "controller/reference_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
@@ -22,12 +23,6 @@
 using namespace evoball;
 
 namespace {
-
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Frames of every match of a block, and the clocks of one block's matches.
 constexpr std::int64_t matchFrames = 2000;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_genotypes.hpp"
+#include "bench/thread_seconds.hpp"
 #include "controller/reference_controller.hpp"
 #include "controller/genotype_controller.hpp"
 #include "sim/frame.hpp"
@@ -59,14 +60,6 @@ BENCHMARK(StepTwoGenotypes);
 // Frames of one block, played by each controller in turn, so that both
 // rates are measured under the same load of a shared machine.
 constexpr int blockFrames = 2000;
-
-// Seconds of processor time this thread has used: unlike the wall clock it
-// does not count the time the thread waits while other processes run.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Processor seconds of blockFrames frames of the match.
 double blockSeconds(MatchState& match, FrameCounters& counters) {
