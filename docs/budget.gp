@@ -15,7 +15,7 @@ set yrange [0:100]
 set key width -2
 set xlabel "compute (multiple of the default run)" offset 0,-0.5
 set ylabel "best.txt's score %"
-set title "best.txt of seeds 5001-5016 (8x: 5001-5004) on clocks no run uses"
+set title "best.txt of seeds 5001-5016 (8x: 5001-5008) on clocks no run uses"
 plot "< awk -F, 'NR>1 {s[$1]+=$4; n[$1]++} END {for (g in s) print g \",\" s[g]/n[g]}' budget.csv | sort -g" \
          using 1:2 with linespoints lw 2 pt 7 lc rgb "#5e3c99" title "vs the benchmark set, mean", \
      "" using 1:2:(sprintf("%.1f", $2)) with labels offset 2.2,0.9 tc rgb "#5e3c99" notitle, \
