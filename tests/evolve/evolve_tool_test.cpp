@@ -242,14 +242,29 @@ TEST_F(EvolveTool, LineagesBreedApartAndMeetInTheSelection) {
 // since the matches are bit-exact and every random choice is integer
 // arithmetic of the tool's own.
 TEST_F(EvolveTool, SameFilesWithEveryCompilerAndFlags) {
-    ASSERT_EQ(evolve(small(3) + " --out " + folder("run").string()).exitCode, 0);
-    const auto files = filesIn(folder("run"));
-    EXPECT_EQ(fnv1a(files.at("checkpoint")), 12349351374996735426ull);
-    EXPECT_EQ(fnv1a(files.at("log.csv")), 13534623100197873148ull);
-    EXPECT_EQ(fnv1a(files.at("best.txt")), 10696575773009245237ull);
-    EXPECT_EQ(fnv1a(files.at("refine.csv")), 12182996791345292432ull);
-    EXPECT_EQ(fnv1a(files.at("panel.csv")), 3684974393465950515ull);
-    EXPECT_EQ(fnv1a(files.at("final-selection.csv")), 2706885171386450667ull);
+    struct Case {
+        const char* options;
+        std::uint64_t checkpoint, log, best, refine, panel, selection;
+    };
+    // Without the league a run makes the files it made before the league.
+    const Case cases[] = {
+        {"", 14138355849894995272ull, 13534623100197873148ull, 18325405856962743387ull, 4489092135771188403ull,
+         3684974393465950515ull, 7389422596471552320ull},
+        {" --no-league", 12349351374996735426ull, 13534623100197873148ull, 10696575773009245237ull,
+         12182996791345292432ull, 3684974393465950515ull, 2706885171386450667ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const fs::path run = folder(c.options[0] == '\0' ? "league" : "no-league");
+        ASSERT_EQ(evolve(small(3) + c.options + " --out " + run.string()).exitCode, 0);
+        const auto files = filesIn(run);
+        EXPECT_EQ(fnv1a(files.at("checkpoint")), c.checkpoint);
+        EXPECT_EQ(fnv1a(files.at("log.csv")), c.log);
+        EXPECT_EQ(fnv1a(files.at("best.txt")), c.best);
+        EXPECT_EQ(fnv1a(files.at("refine.csv")), c.refine);
+        EXPECT_EQ(fnv1a(files.at("panel.csv")), c.panel);
+        EXPECT_EQ(fnv1a(files.at("final-selection.csv")), c.selection);
+    }
 }
 
 TEST_F(EvolveTool, ResumeEndsWithTheFilesOfAnUninterruptedRun) {
@@ -410,7 +425,9 @@ TEST_F(EvolveTool, SecondRunOnAFolderInUseIsRefused) {
 // today's run writes it. Versions before 5 had no refinement: their runs
 // resume without one.
 TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
-    ASSERT_EQ(evolve(small(3) + " --lineages 1 --refine-share 0 --sweep-matches 0 --out " + folder("whole").string())
+    // Runs of the versions before had no league in their pool.
+    ASSERT_EQ(evolve(small(3) + " --lineages 1 --refine-share 0 --sweep-matches 0 --no-league --out " +
+                     folder("whole").string())
                   .exitCode,
               0);
     const auto whole = filesIn(folder("whole"));
@@ -506,6 +523,23 @@ TEST_F(EvolveTool, ResumesTheFinishedRunsOfOlderCheckpoints) {
 
 // With --resume, options left out come from the checkpoint, options given
 // must agree with it (reals by value), and --generations may extend the run.
+namespace {
+
+// A resume's outcome: done when message is "", else refused with status 1
+// and one line on stderr that holds message.
+void expectResumed(const ToolRun& result, const std::string& arguments, const char* message) {
+    if (message[0] == '\0') {
+        EXPECT_EQ(result.exitCode, 0) << arguments << ": " << result.err;
+        return;
+    }
+    EXPECT_EQ(result.exitCode, 1) << arguments;
+    const auto lines = result.errLines();
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_NE(lines[0].find(message), std::string::npos) << lines[0];
+}
+
+}  // namespace
+
 TEST_F(EvolveTool, ResumeTakesTheRunsOptionsFromItsCheckpoint) {
     const std::string options = "--population 8 --matches 2 --steps 300 --seed 5 --mutation 0";
     ASSERT_EQ(evolve(options + " --generations 4 --out " + folder("whole").string()).exitCode, 0);
@@ -525,16 +559,10 @@ TEST_F(EvolveTool, ResumeTakesTheRunsOptionsFromItsCheckpoint) {
         {"--mutation -0 --seed 5 --generations 4", ""},
     };
     for (const Case& c : cases) {
-        const ToolRun result = evolve(c.arguments + " --resume --out " + run.string());
-        if (c.message[0] == '\0') {
-            EXPECT_EQ(result.exitCode, 0) << c.arguments << ": " << result.err;
-            continue;
+        expectResumed(evolve(c.arguments + " --resume --out " + run.string()), c.arguments, c.message);
+        if (c.message[0] != '\0') {
+            EXPECT_EQ(filesIn(run), before) << c.arguments;
         }
-        EXPECT_EQ(result.exitCode, 1) << c.arguments;
-        const auto lines = result.errLines();
-        ASSERT_EQ(lines.size(), 1u) << result.err;
-        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
-        EXPECT_EQ(filesIn(run), before) << c.arguments;
     }
     EXPECT_EQ(filesIn(run), filesIn(folder("whole")));
     // Resumed again without any option: the run's own length, nothing to do.
@@ -612,6 +640,59 @@ TEST_F(EvolveTool, PanelFromAFolder) {
 // A checkpoint far larger than any run writes (here a sparse file of 1 TiB,
 // which takes minutes to read at any speed a disk or memory has) is refused
 // by its size, before it is read.
+namespace {
+
+// The line of a checkpoint that counts its pool's members.
+std::string poolMembersLine(const fs::path& run) {
+    std::istringstream lines(readWholeFile(run / "checkpoint"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("pool-members ", 0) == 0) return line;
+    }
+    return "";
+}
+
+}  // namespace
+
+// A new run's pool begins with the built-in league unless --no-league leaves
+// it out; a resumed run keeps the pool it began with, and a command line that
+// names another is refused.
+TEST_F(EvolveTool, TheLeagueJoinsThePoolUnlessLeftOut) {
+    std::size_t league = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(EVOBALL_TEST_DATA) + "/../../genotypes/league")) {
+        league += entry.path().extension() == ".txt" ? 1 : 0;
+    }
+    ASSERT_GE(league, 8u);
+    const fs::path pool = folder("pool");
+    fs::create_directories(pool);
+    fs::copy_file(std::string(EVOBALL_TEST_DATA) + "/golden-red.txt", pool / "golden.txt");
+    const fs::path withLeague = folder("with"), without = folder("without"), both = folder("both");
+    ASSERT_EQ(evolve(small(2) + " --out " + withLeague.string()).exitCode, 0);
+    ASSERT_EQ(evolve(small(2) + " --no-league --out " + without.string()).exitCode, 0);
+    ASSERT_EQ(evolve(small(2) + " --pool " + pool.string() + " --out " + both.string()).exitCode, 0);
+    EXPECT_EQ(poolMembersLine(withLeague), "pool-members " + std::to_string(league));
+    EXPECT_EQ(poolMembersLine(without), "pool-members 0");
+    EXPECT_EQ(poolMembersLine(both), "pool-members " + std::to_string(league + 1));
+
+    struct Case {
+        std::string arguments;
+        fs::path run;
+        const char* message;  // of the refusal, or "" when it resumes
+    };
+    const Case cases[] = {
+        {"--no-league", withLeague, "resume it without --no-league"},
+        {"--pool " + pool.string(), without, "give --no-league for a run begun without it"},
+        {"--no-league --pool " + pool.string(), both, "holds other players than the run's pool"},
+        {"", without, ""},
+        {"--no-league", without, ""},
+        {"--pool " + pool.string(), both, ""},
+    };
+    for (const Case& c : cases) {
+        const auto before = filesIn(c.run);
+        expectResumed(evolve(c.arguments + " --resume --out " + c.run.string()), c.arguments, c.message);
+        EXPECT_EQ(filesIn(c.run), before) << c.arguments;
+    }
+}
+
 TEST_F(EvolveTool, RefusesAnOversizedCheckpointUnread) {
     const fs::path run = folder("run");
     ASSERT_EQ(evolve(small(1) + " --out " + run.string()).exitCode, 0);

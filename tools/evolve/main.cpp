@@ -108,6 +108,7 @@ struct EvolveCommand {
     bool panelGiven = false;
     std::string poolFolder;   // read only if poolGiven; else no extra pool members
     bool poolGiven = false;
+    bool noLeague = false;    // the pool without the built-in league
     bool resume = false;
 };
 
@@ -147,6 +148,9 @@ std::optional<int> readCommandLine(int argc, char** argv, EvolveCommand& command
     CLI::Option* pool = line.text("--pool", command.poolFolder, "FOLDER",
               "Folder of genotype files (NAME.txt) that the final local search "
               "plays beside its built-in pool (default: none)");
+    line.flag("--no-league", command.noLeague,
+              "Leave the built-in league (genotypes/league/) out of the players that the final "
+              "selection and local search meet");
     CLI::Option* panel = line.text("--panel", command.panelFolder, "FOLDER",
               "Folder of the panel's genotype files (default: the built-in "
               "panel, genotypes/panel/)");
@@ -176,7 +180,8 @@ std::optional<int> readCommandLine(int argc, char** argv, EvolveCommand& command
     return std::nullopt;
 }
 
-// The panel and the extra pool members the command line names.
+// The panel and the pool's members from outside the run that the command
+// line names: the league unless --no-league, then --pool's players.
 struct RunPlayers {
     std::vector<PanelMember> panel = builtInPanel();
     std::vector<PanelMember> pool;
@@ -184,7 +189,11 @@ struct RunPlayers {
 
 bool loadPlayers(const EvolveCommand& command, RunPlayers& players, std::string& error) {
     if (command.panelGiven && !loadPanel(command.panelFolder, players.panel, error)) return false;
-    return !command.poolGiven || loadPanel(command.poolFolder, players.pool, error, "pool");
+    if (!command.noLeague) players.pool = builtInLeague();
+    std::vector<PanelMember> extra;
+    if (command.poolGiven && !loadPanel(command.poolFolder, extra, error, "pool")) return false;
+    players.pool.insert(players.pool.end(), extra.begin(), extra.end());
+    return true;
 }
 
 // Takes up the run in command.out from its checkpoint: refused if the
@@ -209,8 +218,14 @@ bool resumeRun(EvolveCommand& command, const RunPlayers& players, FolderLock& lo
         error = "cannot resume: --panel " + command.panelFolder + " holds other players than the run's panel";
         return false;
     }
-    if (command.poolGiven && !samePanel(state.pool, players.pool)) {
-        error = "cannot resume: --pool " + command.poolFolder + " holds other players than the run's pool";
+    // A run keeps the pool it began with; a pool named again must be the
+    // same. A run begun before the league or with --no-league plays without it.
+    if ((command.poolGiven || command.noLeague) && !samePanel(state.pool, players.pool)) {
+        error = command.poolGiven
+                    ? "cannot resume: --pool " + command.poolFolder + " holds other players than the run's pool" +
+                          (command.noLeague ? "" : " beside the league (give --no-league for a run begun without it)")
+                    : "cannot resume: the run in " + out +
+                          " plays the league or the players of a --pool; resume it without --no-league";
         return false;
     }
     if (!command.generationsGiven) command.generations = state.generationsTotal;

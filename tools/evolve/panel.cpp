@@ -14,18 +14,27 @@ std::uint32_t panelClockSecond(std::int64_t match) {
     return evoball::tallyClockSecond(panelClockSeed, static_cast<std::uint64_t>(match));
 }
 
-std::vector<PanelMember> builtInPanel() {
-    std::vector<PanelMember> panel;
-    for (const PanelPlayer& player : panelPlayers) {
+namespace {
+
+template <std::size_t N>
+std::vector<PanelMember> membersOf(const PanelPlayer (&players)[N]) {
+    std::vector<PanelMember> members;
+    for (const PanelPlayer& player : players) {
         PanelMember member;
         member.name = player.name;
         for (int k = 0; k < genotypeBits && player.bits[k] != '\0'; ++k) {
             member.genotype[k] = player.bits[k] == '1' ? 1 : 0;
         }
-        panel.push_back(member);
+        members.push_back(member);
     }
-    return panel;
+    return members;
 }
+
+}  // namespace
+
+std::vector<PanelMember> builtInPanel() { return membersOf(panelPlayers); }
+
+std::vector<PanelMember> builtInLeague() { return membersOf(leaguePlayers); }
 
 bool loadPanel(const std::string& folder, std::vector<PanelMember>& panel, std::string& error,
                const std::string& role) {

@@ -31,6 +31,12 @@ std::uint32_t panelClockSecond(std::int64_t match);
 // The panel built into the tool: the players of genotypes/panel/.
 std::vector<PanelMember> builtInPanel();
 
+// The league built into the tool: the players of genotypes/league/,
+// champions of earlier runs with four and eight times a default run's
+// compute. A new run meets them in its final selection and refinement, as
+// the first players of its pool, unless --no-league leaves them out.
+std::vector<PanelMember> builtInLeague();
+
 // The panel of a folder: every NAME.txt in it, in the order of their names.
 // False with the reason when the folder cannot be read, holds no such file,
 // a file cannot be read, or a name would break panel.csv (a comma, a quote
