@@ -208,8 +208,7 @@ private:
     static constexpr Gpr selfArg = x86::rdi;
     static constexpr Gpr ballArg = x86::rsi;
     static constexpr Gpr opponentArg = x86::rdx;
-    static constexpr Gpr forceArg = x86::rcx;
-    static constexpr Gpr scratchArg = x86::r8;
+    static constexpr Gpr scratchArg = x86::rcx;
     // The width and height come in xmm0 and xmm1 and are stored in scratch
     // first, where they are read as inputs.
     static constexpr Gpr constantsArg = x86::rax;
@@ -700,14 +699,11 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
     xorpd(sumY, sumY);
     for (int r = 0; r < plan.liveRules; ++r) rule(plan.rules[r]);
     if (!isRed) xorpd(sumX, signMask());
-    // One store of both components: the step reads them as one 16-byte
-    // load, which two 8-byte stores could not hand on to it directly.
+    // The force is returned as one register, x and y, as the step reads it.
     if (avx) {
         as.vex(Prefix::p66, x86::unpckl, sumX, sumX, sumY);
-        as.vex(Prefix::p66, x86::movStore, sumX, Xmm{0}, at(forceArg, 0));
     } else {
         as.sse(Prefix::p66, x86::unpckl, sumX, sumY);
-        as.sse(Prefix::p66, x86::movStore, sumX, at(forceArg, 0));
     }
     as.ret();
     dropUnreadStores();

@@ -85,25 +85,44 @@ bool holdsStartConstants(const MatchState& match) {
            match.damping == MatchState::startDamping;
 }
 
+// The force the controller decides through decide (apart, so that the step
+// keeps its forces out of memory).
+[[gnu::noinline]] PackedForce decided(Controller& controller, const Body& self, const Body& ball,
+                                      const Body& opponent, Vec2 fieldSize, bool isRed) {
+    Vec2 force;
+    controller.decide(force, self, ball, opponent, fieldSize, isRed);
+    return PackedForce{force.x, force.y};
+}
+
+// The force the controller decides for the side, by its direct decision
+// where it has one: that returns the force in a register, so that it does
+// not wait in memory on the step's chain of dependent operations. No
+// controller decides no force.
+inline Vec2 decisionOf(Controller* controller, const Body& self, const Body& ball,
+                       const Body& opponent, Vec2 fieldSize, bool isRed) {
+    if (!controller) return Vec2{};
+    const DirectDecisions& direct = controller->direct();
+    const DirectDecide decide = isRed ? direct.red : direct.blue;
+    const PackedForce force =
+        decide ? decide(&self, &ball, &opponent, direct.scratch, fieldSize.x, fieldSize.y)
+               : decided(*controller, self, ball, opponent, fieldSize, isRed);
+    return Vec2{force[0], force[1]};
+}
+
 }  // namespace
 
 template <class Constants>
 StepResult MatchState::stepWith(const Constants& constants, double dt) {
-    if (redController) {
-        redController->decide(redForce, red, ball, blue, fieldSize, true);
-    } else {
-        redForce.zero();
-    }
-    if (blueController) {
-        blueController->decide(blueForce, blue, ball, red, fieldSize, false);
-    } else {
-        blueForce.zero();
-    }
+    Vec2 redDecided = decisionOf(redController.get(), red, ball, blue, fieldSize, true);
+    redForce = redDecided;
+    Vec2 blueDecided = decisionOf(blueController.get(), blue, ball, red, fieldSize, false);
     // Blue's decision reads no force, so red's force may be normalised after
     // it: the same bits, and the two normalisations overlap instead of red's
     // square root and divisions holding up blue's decision.
-    normaliseForce(redForce, constants.maxForce());
-    normaliseForce(blueForce, constants.maxForce());
+    normaliseForce(redDecided, constants.maxForce());
+    normaliseForce(blueDecided, constants.maxForce());
+    redForce = redDecided;
+    blueForce = blueDecided;
 
     const double w = fieldSize.x;
     const double h = fieldSize.y;
