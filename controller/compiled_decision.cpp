@@ -272,6 +272,14 @@ private:
         label.storesBeforeJump = storeCount;
         as.jb(label.at);
     }
+    void jae(Label& label) {
+        label.storesBeforeJump = storeCount;
+        as.jae(label.at);
+    }
+    void jbe(Label& label) {
+        label.storesBeforeJump = storeCount;
+        as.jbe(label.at);
+    }
     void jmp(Label& label) {
         label.storesBeforeJump = storeCount;
         as.jmp(label.at);
@@ -419,8 +427,12 @@ private:
     void computeOps(const FeatureOps<2>& ops) { computeOpList(ops.ops.data(), ops.ends); }
     void computeOpList(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     void ensureOperands(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
-    // Jumps to whenTrue if the condition holds.
-    void condition(const PlannedCondition& c, Label& whenTrue);
+    // Jumps to the label if the condition holds (jumpIfHolds) or if it
+    // does not.
+    void condition(const PlannedCondition& c, Label& label, bool jumpIfHolds);
+    template <class WhenFalse, class WhenTrue>
+    void fork(const PlannedCondition& c, bool falseEmpty, bool trueEmpty, WhenFalse&& whenFalse,
+              WhenTrue&& whenTrue);
     void weighted(Xmm r, double weight, int v);
     void rule(const PlannedRule& rule);
     void outcome(const PlannedRule& rule, int a);
@@ -592,16 +604,57 @@ void DecisionCompiler::weighted(Xmm r, double weight, int v) {
     apply(Op::mul, r, v);
 }
 
-void DecisionCompiler::condition(const PlannedCondition& c, Label& whenTrue) {
+void DecisionCompiler::condition(const PlannedCondition& c, Label& label, bool jumpIfHolds) {
     const Xmm pa{14}, pb{15};
     weighted(pa, c.weightA, resolve(c.valueA));
     weighted(pb, c.weightB, resolve(c.valueB));
     ucomisd(pb, pa);
+    // Each jump below and its complement split the four outcomes of the
+    // comparison (above, equal, below, unordered) between them.
     if (c.lessThan) {
-        ja(whenTrue);  // pa < pb, false when unordered
+        if (jumpIfHolds) {
+            ja(label);  // pa < pb, false when unordered
+        } else {
+            jbe(label);
+        }
+    } else if (jumpIfHolds) {
+        jb(label);  // not (pa ≤ pb), true when unordered
     } else {
-        jb(whenTrue);  // not (pa ≤ pb), true when unordered
+        jae(label);
     }
+}
+
+// The code of the two ways a condition can go, whenFalse's then whenTrue's.
+// Where one way has no code, a single jump on the condition goes past the
+// other way's code: no jump to a jump, and one taken jump fewer.
+template <class WhenFalse, class WhenTrue>
+void DecisionCompiler::fork(const PlannedCondition& c, bool falseEmpty, bool trueEmpty,
+                            WhenFalse&& whenFalse, WhenTrue&& whenTrue) {
+    if (falseEmpty && trueEmpty) return;
+    if (falseEmpty || trueEmpty) {
+        Label done;
+        condition(c, done, trueEmpty);
+        const RegisterState atFork = state;
+        if (trueEmpty) {
+            whenFalse();
+        } else {
+            whenTrue();
+        }
+        bind(done);
+        state = meet(atFork, state);
+        return;
+    }
+    Label whenHolds, done;
+    condition(c, whenHolds, true);
+    const RegisterState atFork = state;
+    whenFalse();
+    jmp(done);
+    const RegisterState withoutIt = state;
+    bind(whenHolds);
+    state = atFork;
+    whenTrue();
+    bind(done);
+    state = meet(withoutIt, state);
 }
 
 // A fired rule's actions: sum += (d × action weight) × rule weight, x and
@@ -632,17 +685,9 @@ void DecisionCompiler::outcome(const PlannedRule& rule, int a) {
         return;
     }
     computeOps(rule.late);
-    Label whenB, done;
-    condition(rule.b, whenB);
-    const RegisterState atFork = state;
-    if (rule.outcome[a]) fire(rule);
-    jmp(done);
-    const RegisterState withoutB = state;
-    bind(whenB);
-    state = atFork;
-    if (rule.outcome[a + 2]) fire(rule);
-    bind(done);
-    state = meet(withoutB, state);
+    fork(
+        rule.b, !rule.outcome[a], !rule.outcome[a + 2], [&] { fire(rule); },
+        [&] { fire(rule); });
 }
 
 void DecisionCompiler::rule(const PlannedRule& rule) {
@@ -650,17 +695,10 @@ void DecisionCompiler::rule(const PlannedRule& rule) {
         outcome(rule, 0);
         return;
     }
-    Label whenA, done;
-    condition(rule.a, whenA);
-    const RegisterState atFork = state;
-    outcome(rule, 0);
-    jmp(done);
-    const RegisterState withoutA = state;
-    bind(whenA);
-    state = atFork;
-    outcome(rule, 1);
-    bind(done);
-    state = meet(withoutA, state);
+    // An outcome has code where it evaluates B or fires.
+    const auto empty = [&](int a) { return !rule.needsB[a] && !rule.outcome[a]; };
+    fork(
+        rule.a, empty(0), empty(1), [&] { outcome(rule, 0); }, [&] { outcome(rule, 1); });
 }
 
 std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {

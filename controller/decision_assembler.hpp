@@ -129,7 +129,9 @@ public:
     // Near forward jumps, with a 32-bit displacement written when the
     // label is bound.
     void ja(Label& label) { jump({0x0F, 0x87}, 2, label); }
+    void jae(Label& label) { jump({0x0F, 0x83}, 2, label); }
     void jb(Label& label) { jump({0x0F, 0x82}, 2, label); }
+    void jbe(Label& label) { jump({0x0F, 0x86}, 2, label); }
     void jmp(Label& label) { jump({0xE9, 0x00}, 1, label); }
     // The label's target is here (its jump's displacement is written now).
     void bind(Label& label) {

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sim/forces.hpp"
 
 namespace evoball {
@@ -74,8 +78,25 @@ struct StartConstants {
 };
 
 // Whether every constant holds its start value. The start values are
-// finite and non-zero, so an equal value has the same bits.
+// finite and non-zero, so an equal value has the same bits. With SSE2 the
+// seven comparisons are made two at a time and tested with one branch (a
+// not-a-number compares unequal, as with ==).
 bool holdsStartConstants(const MatchState& match) {
+#if defined(__SSE2__)
+    const __m128d masses = _mm_set_pd(match.red.mass, match.ball.mass);
+    const __m128d radii = _mm_set_pd(match.playerRadius, match.ballRadius);
+    const __m128d forceAndDamping = _mm_set_pd(match.damping, match.maxForce);
+    const __m128d blueMass = _mm_set1_pd(match.blue.mass);
+    const __m128d differ = _mm_or_pd(
+        _mm_or_pd(_mm_cmpneq_pd(masses, _mm_set_pd(MatchState::startPlayerMass,
+                                                   MatchState::startBallMass)),
+                  _mm_cmpneq_pd(radii, _mm_set_pd(MatchState::startPlayerRadius,
+                                                  MatchState::startBallRadius))),
+        _mm_or_pd(_mm_cmpneq_pd(forceAndDamping, _mm_set_pd(MatchState::startDamping,
+                                                            MatchState::startMaxForce)),
+                  _mm_cmpneq_pd(blueMass, _mm_set1_pd(MatchState::startPlayerMass))));
+    return _mm_movemask_pd(differ) == 0;
+#else
     return match.ball.mass == MatchState::startBallMass &&
            match.red.mass == MatchState::startPlayerMass &&
            match.blue.mass == MatchState::startPlayerMass &&
@@ -83,12 +104,13 @@ bool holdsStartConstants(const MatchState& match) {
            match.playerRadius == MatchState::startPlayerRadius &&
            match.maxForce == MatchState::startMaxForce &&
            match.damping == MatchState::startDamping;
+#endif
 }
 
 // The force the controller decides through decide (apart, so that the step
 // keeps its forces out of memory).
 [[gnu::noinline]] PackedForce decided(Controller& controller, const Body& self, const Body& ball,
-                                      const Body& opponent, Vec2 fieldSize, bool isRed) {
+                                      const Body& opponent, const Vec2& fieldSize, bool isRed) {
     Vec2 force;
     controller.decide(force, self, ball, opponent, fieldSize, isRed);
     return PackedForce{force.x, force.y};
@@ -99,7 +121,7 @@ bool holdsStartConstants(const MatchState& match) {
 // not wait in memory on the step's chain of dependent operations. No
 // controller decides no force.
 inline Vec2 decisionOf(Controller* controller, const Body& self, const Body& ball,
-                       const Body& opponent, Vec2 fieldSize, bool isRed) {
+                       const Body& opponent, const Vec2& fieldSize, bool isRed) {
     if (!controller) return Vec2{};
     const DirectDecisions& direct = controller->direct();
     const DirectDecide decide = isRed ? direct.red : direct.blue;

@@ -203,24 +203,32 @@ TEST(DecisionAssembler, ImmediatesJumpsReturnAndPaddingAreEncodedAsXbyakEncodesT
     for (const int gap : {0, 1, 127, 128, 300}) {
         const Encodings e = encode(
             [&](x86::Assembler& a) {
-                x86::Label above, below, done;
+                x86::Label above, below, notAbove, notBelow, done;
                 a.ja(above);
                 a.jb(below);
+                a.jbe(notAbove);
+                a.jae(notBelow);
                 for (int k = 0; k < gap; ++k) a.ret();
                 a.bind(above);
+                a.bind(notAbove);
                 a.jmp(done);
                 a.bind(below);
+                a.bind(notBelow);
                 a.bind(done);
                 a.ret();
             },
             [&](Xbyak::CodeGenerator& g) {
-                Xbyak::Label above, below, done;
+                Xbyak::Label above, below, notAbove, notBelow, done;
                 g.ja(above, Xbyak::CodeGenerator::T_NEAR);
                 g.jb(below, Xbyak::CodeGenerator::T_NEAR);
+                g.jbe(notAbove, Xbyak::CodeGenerator::T_NEAR);
+                g.jae(notBelow, Xbyak::CodeGenerator::T_NEAR);
                 for (int k = 0; k < gap; ++k) g.ret();
                 g.L(above);
+                g.L(notAbove);
                 g.jmp(done, Xbyak::CodeGenerator::T_NEAR);
                 g.L(below);
+                g.L(notBelow);
                 g.L(done);
                 g.ret();
             });
