@@ -264,25 +264,11 @@ private:
     void sqrtsd(Xmm to, const From& from) { arithmetic(x86::sqrt, to, to, from); }
     template <class From>
     void xorpd(Xmm to, const From& from) { arithmetic(x86::xorPacked, to, to, from); }
-    void ja(Label& label) {
+    // A jump (as.ja, as.jb, ..., as.jmp) to the label, which notes the
+    // stores written before it.
+    void jump(void (x86::Assembler::*emit)(x86::Label&), Label& label) {
         label.storesBeforeJump = storeCount;
-        as.ja(label.at);
-    }
-    void jb(Label& label) {
-        label.storesBeforeJump = storeCount;
-        as.jb(label.at);
-    }
-    void jae(Label& label) {
-        label.storesBeforeJump = storeCount;
-        as.jae(label.at);
-    }
-    void jbe(Label& label) {
-        label.storesBeforeJump = storeCount;
-        as.jbe(label.at);
-    }
-    void jmp(Label& label) {
-        label.storesBeforeJump = storeCount;
-        as.jmp(label.at);
+        (as.*emit)(label.at);
     }
     void bind(Label& label) {
         as.bind(label.at);
@@ -613,14 +599,14 @@ void DecisionCompiler::condition(const PlannedCondition& c, Label& label, bool j
     // comparison (above, equal, below, unordered) between them.
     if (c.lessThan) {
         if (jumpIfHolds) {
-            ja(label);  // pa < pb, false when unordered
+            jump(&x86::Assembler::ja, label);  // pa < pb, false when unordered
         } else {
-            jbe(label);
+            jump(&x86::Assembler::jbe, label);
         }
     } else if (jumpIfHolds) {
-        jb(label);  // not (pa ≤ pb), true when unordered
+        jump(&x86::Assembler::jb, label);  // not (pa ≤ pb), true when unordered
     } else {
-        jae(label);
+        jump(&x86::Assembler::jae, label);
     }
 }
 
@@ -648,7 +634,7 @@ void DecisionCompiler::fork(const PlannedCondition& c, bool falseEmpty, bool tru
     condition(c, whenHolds, true);
     const RegisterState atFork = state;
     whenFalse();
-    jmp(done);
+    jump(&x86::Assembler::jmp, done);
     const RegisterState withoutIt = state;
     bind(whenHolds);
     state = atFork;
