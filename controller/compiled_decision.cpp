@@ -209,8 +209,8 @@ private:
     static constexpr Gpr ballArg = x86::rsi;
     static constexpr Gpr opponentArg = x86::rdx;
     static constexpr Gpr scratchArg = x86::rcx;
-    // The width and height come in xmm0 and xmm1 and are stored in scratch
-    // first, where they are read as inputs.
+    // The field's width and height, read where they lie.
+    static constexpr Gpr fieldArg = x86::r8;
     static constexpr Gpr constantsArg = x86::rax;
     static constexpr Gpr bodyArgs[3] = {selfArg, opponentArg, ballArg};
 
@@ -452,8 +452,8 @@ void DecisionCompiler::setUpValues() {
             }
         }
     }
-    values[widthValue] = Value{Kind::input, scratchArg, 8 * widthValue, 0.0, true};
-    values[heightValue] = Value{Kind::input, scratchArg, 8 * heightValue, 0.0, true};
+    values[widthValue] = Value{Kind::input, fieldArg, 0, 0.0, true};
+    values[heightValue] = Value{Kind::input, fieldArg, 8, 0.0, true};
     const double fixedEntries[4][2] = {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}, {1.0, -1.0}};
     for (int k = 0; k < 4; ++k) {
         for (int axis = 0; axis < 2; ++axis) {
@@ -695,8 +695,6 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
     jumpCount = 0;
     const Xmm sumX{0}, sumY{1};
     as.moveImmediate(constantsArg, reinterpret_cast<std::uint64_t>(constants));
-    movsd(at(scratchArg, 8 * widthValue), sumX);
-    movsd(at(scratchArg, 8 * heightValue), sumY);
     readBack.fill(false);
     setUpValues();
     // Everything any part of the decision reads is computed first, so that

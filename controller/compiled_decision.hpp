@@ -19,10 +19,9 @@ inline constexpr int compiledScratchCount = 72;
 inline constexpr int compiledConstantCount = 256;
 
 // One side's compiled decision: the force for the bodies and the field's
-// width and height, using scratch (compiledScratchCount doubles) for its
-// values; a direct decision (sim/controller.hpp). The field comes in
-// registers and the force goes back in registers, so that neither waits in
-// memory on the step's chain.
+// size, using scratch (compiledScratchCount doubles) for its values; a
+// direct decision (sim/controller.hpp). The force goes back in a register,
+// so that it does not wait in memory on the step's chain.
 using CompiledDecide = DirectDecide;
 
 // A genotype's decision plan turned into straight-line machine code, once

@@ -82,7 +82,7 @@ void GenotypeController::decide(Vec2& force, const Body& self, const Body& ball,
                                 const Body& opponent, Vec2 fieldSize, bool isRed) {
     if (compiledRed) {
         const PackedForce decided = (isRed ? compiledRed : compiledBlue)(
-            &self, &ball, &opponent, scratch.data(), fieldSize.x, fieldSize.y);
+            &self, &ball, &opponent, scratch.data(), &fieldSize);
         force.set(decided[0], decided[1]);
         return;
     }

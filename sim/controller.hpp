@@ -10,11 +10,10 @@ namespace evoball {
 using PackedForce = double __attribute__((vector_size(16)));
 
 // A decision that a step may call without the virtual call of decide, for
-// the side whose bodies it is given: the force decide would write, returned
-// in a register (the field's width and height come in registers too), using
-// scratch for its values.
+// the side whose bodies it is given and the field's size: the force decide
+// would write, returned in a register, using scratch for its values.
 using DirectDecide = PackedForce (*)(const Body* self, const Body* ball, const Body* opponent,
-                                     double* scratch, double width, double height);
+                                     double* scratch, const Vec2* fieldSize);
 
 // A controller's direct decisions, red's and blue's, and their scratch; the
 // decisions empty where the step is to call decide.

@@ -126,7 +126,7 @@ inline Vec2 decisionOf(Controller* controller, const Body& self, const Body& bal
     const DirectDecisions& direct = controller->direct();
     const DirectDecide decide = isRed ? direct.red : direct.blue;
     const PackedForce force =
-        decide ? decide(&self, &ball, &opponent, direct.scratch, fieldSize.x, fieldSize.y)
+        decide ? decide(&self, &ball, &opponent, direct.scratch, &fieldSize)
                : decided(*controller, self, ball, opponent, fieldSize, isRed);
     return Vec2{force[0], force[1]};
 }
