@@ -1,5 +1,6 @@
 #include "sim/match_state.hpp"
 
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -83,18 +84,22 @@ struct StartConstants {
 // not-a-number compares unequal, as with ==).
 bool holdsStartConstants(const MatchState& match) {
 #if defined(__SSE2__)
-    const __m128d masses = _mm_set_pd(match.red.mass, match.ball.mass);
-    const __m128d radii = _mm_set_pd(match.playerRadius, match.ballRadius);
-    const __m128d forceAndDamping = _mm_set_pd(match.damping, match.maxForce);
-    const __m128d blueMass = _mm_set1_pd(match.blue.mass);
+    // The start values in the lanes they are compared in; blue's mass is
+    // loaded with a zero beside it.
+    alignas(16) static constexpr double masses[2] = {MatchState::startBallMass,
+                                                     MatchState::startPlayerMass};
+    alignas(16) static constexpr double radii[2] = {MatchState::startBallRadius,
+                                                    MatchState::startPlayerRadius};
+    alignas(16) static constexpr double forceAndDamping[2] = {MatchState::startMaxForce,
+                                                              MatchState::startDamping};
+    alignas(16) static constexpr double blueMass[2] = {MatchState::startPlayerMass, 0.0};
     const __m128d differ = _mm_or_pd(
-        _mm_or_pd(_mm_cmpneq_pd(masses, _mm_set_pd(MatchState::startPlayerMass,
-                                                   MatchState::startBallMass)),
-                  _mm_cmpneq_pd(radii, _mm_set_pd(MatchState::startPlayerRadius,
-                                                  MatchState::startBallRadius))),
-        _mm_or_pd(_mm_cmpneq_pd(forceAndDamping, _mm_set_pd(MatchState::startDamping,
-                                                            MatchState::startMaxForce)),
-                  _mm_cmpneq_pd(blueMass, _mm_set1_pd(MatchState::startPlayerMass))));
+        _mm_or_pd(_mm_cmpneq_pd(_mm_set_pd(match.red.mass, match.ball.mass), _mm_load_pd(masses)),
+                  _mm_cmpneq_pd(_mm_set_pd(match.playerRadius, match.ballRadius),
+                                _mm_load_pd(radii))),
+        _mm_or_pd(_mm_cmpneq_pd(_mm_set_pd(match.damping, match.maxForce),
+                                _mm_load_pd(forceAndDamping)),
+                  _mm_cmpneq_pd(_mm_load_sd(&match.blue.mass), _mm_load_pd(blueMass))));
     return _mm_movemask_pd(differ) == 0;
 #else
     return match.ball.mass == MatchState::startBallMass &&
@@ -120,31 +125,36 @@ bool holdsStartConstants(const MatchState& match) {
 // where it has one: that returns the force in a register, so that it does
 // not wait in memory on the step's chain of dependent operations. No
 // controller decides no force.
-inline Vec2 decisionOf(Controller* controller, const Body& self, const Body& ball,
-                       const Body& opponent, const Vec2& fieldSize, bool isRed) {
-    if (!controller) return Vec2{};
+inline PackedForce decisionOf(Controller* controller, const Body& self, const Body& ball,
+                              const Body& opponent, const Vec2& fieldSize, bool isRed) {
+    if (!controller) return PackedForce{0.0, 0.0};
     const DirectDecisions& direct = controller->direct();
     const DirectDecide decide = isRed ? direct.red : direct.blue;
-    const PackedForce force =
-        decide ? decide(&self, &ball, &opponent, direct.scratch, &fieldSize)
-               : decided(*controller, self, ball, opponent, fieldSize, isRed);
-    return Vec2{force[0], force[1]};
+    return decide ? decide(&self, &ball, &opponent, direct.scratch, &fieldSize)
+                  : decided(*controller, self, ball, opponent, fieldSize, isRed);
+}
+
+// Stores both components at once.
+inline void storeForce(Vec2& force, PackedForce packed) {
+    static_assert(sizeof force == sizeof packed);
+    std::memcpy(static_cast<void*>(&force), &packed, sizeof force);
 }
 
 }  // namespace
 
 template <class Constants>
 StepResult MatchState::stepWith(const Constants& constants, double dt) {
-    Vec2 redDecided = decisionOf(redController.get(), red, ball, blue, fieldSize, true);
-    redForce = redDecided;
-    Vec2 blueDecided = decisionOf(blueController.get(), blue, ball, red, fieldSize, false);
+    // Red's force waits in its field while blue decides.
+    storeForce(redForce, decisionOf(redController.get(), red, ball, blue, fieldSize, true));
+    const PackedForce blueDecided =
+        decisionOf(blueController.get(), blue, ball, red, fieldSize, false);
+    Vec2 blueDecision{blueDecided[0], blueDecided[1]};
     // Blue's decision reads no force, so red's force may be normalised after
     // it: the same bits, and the two normalisations overlap instead of red's
     // square root and divisions holding up blue's decision.
-    normaliseForce(redDecided, constants.maxForce());
-    normaliseForce(blueDecided, constants.maxForce());
-    redForce = redDecided;
-    blueForce = blueDecided;
+    normaliseForce(redForce, constants.maxForce());
+    normaliseForce(blueDecision, constants.maxForce());
+    blueForce = blueDecision;
 
     const double w = fieldSize.x;
     const double h = fieldSize.y;
