@@ -121,11 +121,12 @@ enum BodyArgument { selfBody, opponentBody, ballBody };
 constexpr int positionOf(int body, int axis) { return firstPositionValue + 2 * body + axis; }
 constexpr int velocityOf(int body, int axis) { return velocityValue + 2 * body + axis; }
 
-// Registers: the force's sum in xmm0 and xmm1, two temporaries, and the rest
-// a cache of values, each of which also lies in memory (its input, constant
-// or scratch place), so that a register can be reused at any time.
-constexpr int firstCacheRegister = 2;
-constexpr int cacheRegisterCount = 12;
+// Registers: the force's sum in xmm0 (x in the low lane, y in the high
+// one), two temporaries, and the rest a cache of values, each of which also
+// lies in memory (its input, constant or scratch place), so that a register
+// can be reused at any time.
+constexpr int firstCacheRegister = 1;
+constexpr int cacheRegisterCount = 13;
 
 struct RegisterState {
     std::array<int, cacheRegisterCount> holds{};
@@ -264,6 +265,12 @@ private:
     void sqrtsd(Xmm to, const From& from) { arithmetic(x86::sqrt, to, to, from); }
     template <class From>
     void xorpd(Xmm to, const From& from) { arithmetic(x86::xorPacked, to, to, from); }
+    // The packed forms, both lanes at once: each lane the very operation of
+    // the scalar form.
+    template <class From>
+    void packed(Opcode opcode, Xmm to, Xmm first, const From& from) {
+        sseOrVex(Prefix::p66, opcode, to, first, from);
+    }
     // A jump (as.ja, as.jb, ..., as.jmp) to the label, which notes the
     // stores written before it.
     void jump(void (x86::Assembler::*emit)(x86::Label&), Label& label) {
@@ -423,6 +430,31 @@ private:
     void rule(const PlannedRule& rule);
     void outcome(const PlannedRule& rule, int a);
     void fire(const PlannedRule& rule);
+    void loadEntry(Xmm r, int entry);
+
+    // Where each pair of constants lies (16-byte aligned, for the packed
+    // forms), by their bits.
+    std::array<std::array<std::uint64_t, 2>, 4 * ruleCount * (actionCount + 1)> pairBits{};
+    std::array<int, 4 * ruleCount * (actionCount + 1)> pairIndex{};
+    int pairCount = 0;
+    Mem constantPairAt(double low, double high) {
+        const std::array<std::uint64_t, 2> bits{std::bit_cast<std::uint64_t>(low),
+                                                 std::bit_cast<std::uint64_t>(high)};
+        for (int i = 0; i < pairCount; ++i) {
+            if (pairBits[static_cast<std::size_t>(i)] == bits) {
+                return at(constantsArg, 8 * pairIndex[static_cast<std::size_t>(i)]);
+            }
+        }
+        if (pairCount == static_cast<int>(pairBits.size())) throw TooManyConstants();
+        constantCount += constantCount % 2;
+        if (constantCount + 2 > compiledConstantCount) throw TooManyConstants();
+        pairBits[static_cast<std::size_t>(pairCount)] = bits;
+        pairIndex[static_cast<std::size_t>(pairCount++)] = constantCount;
+        constants[constantCount] = low;
+        constants[constantCount + 1] = high;
+        constantCount += 2;
+        return at(constantsArg, 8 * (constantCount - 2));
+    }
 
     static RegisterState meet(const RegisterState& one, const RegisterState& other) {
         RegisterState both = one;
@@ -643,25 +675,54 @@ void DecisionCompiler::fork(const PlannedCondition& c, bool falseEmpty, bool tru
     state = meet(withoutIt, state);
 }
 
+// r = the entry's x and y, in its low and high lanes: one load of the two
+// where they lie side by side in a body, else each component from its
+// register or its place.
+void DecisionCompiler::loadEntry(Xmm r, int entry) {
+    const int x = resolve(entry), y = resolve(entry + 1);
+    const Value& vx = values[x];
+    const Value& vy = values[y];
+    if (vx.kind == Kind::input && vy.kind == Kind::input && vx.base.index == vy.base.index &&
+        vy.offset == vx.offset + 8 && registerOf(x) < 0 && registerOf(y) < 0) {
+        sseOrVex(Prefix::p66, x86::movLoad, r, Xmm{0}, at(vx.base, vx.offset));  // movupd
+        return;
+    }
+    const int low = registerOf(x), high = registerOf(y);
+    if (high >= 0) {
+        state.lastUse[high] = ++clock;
+        if (avx && low >= 0) {
+            state.lastUse[low] = ++clock;
+            packed(x86::unpckl, r, cacheRegister(low), cacheRegister(high));
+            return;
+        }
+        load(r, x);
+        packed(x86::unpckl, r, r, cacheRegister(high));
+        return;
+    }
+    load(r, x);
+    packed(x86::movHigh, r, r, home(y));
+}
+
 // A fired rule's actions: sum += (d × action weight) × rule weight, x and
-// y. A fixed entry's term is worked out here, with the same two products.
+// y in the two lanes at once. A fixed entry's term is worked out here, with
+// the same two products.
 // (Which of two not-a-number operands a sum carries is no part of a result:
 // the compiler may commute a sum's operands as well.)
 void DecisionCompiler::fire(const PlannedRule& rule) {
-    const Xmm term{14};
+    const Xmm sum{0}, term{14};
     for (const PlannedAction& action : rule.actions) {
-        for (int axis = 0; axis < 2; ++axis) {
-            const Xmm sum{axis};
-            const Value& d = values[resolve(action.entry + axis)];
-            if (d.kind == Kind::constant) {
-                addsd(sum, constantAt((d.constant * action.weight) * rule.weight));
-                continue;
-            }
-            opInto(Op::mul, term, resolve(action.entry + axis),
-                   [&](const auto& emit) { emit(constantAt(action.weight)); });
-            mulsd(term, constantAt(rule.weight));
-            addsd(sum, term);
+        const Value& dx = values[resolve(action.entry)];
+        const Value& dy = values[resolve(action.entry + 1)];
+        if (dx.kind == Kind::constant && dy.kind == Kind::constant) {
+            packed(x86::add, sum, sum,
+                   constantPairAt((dx.constant * action.weight) * rule.weight,
+                                  (dy.constant * action.weight) * rule.weight));
+            continue;
         }
+        loadEntry(term, action.entry);
+        packed(x86::mul, term, term, constantPairAt(action.weight, action.weight));
+        packed(x86::mul, term, term, constantPairAt(rule.weight, rule.weight));
+        packed(x86::add, sum, sum, term);
     }
 }
 
@@ -693,7 +754,7 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
     red = isRed;
     storeCount = 0;
     jumpCount = 0;
-    const Xmm sumX{0}, sumY{1};
+    const Xmm sum{0};
     as.moveImmediate(constantsArg, reinterpret_cast<std::uint64_t>(constants));
     readBack.fill(false);
     setUpValues();
@@ -717,16 +778,10 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
             ensure(action.entry + 1);
         }
     }
-    xorpd(sumX, sumX);
-    xorpd(sumY, sumY);
+    xorpd(sum, sum);
     for (int r = 0; r < plan.liveRules; ++r) rule(plan.rules[r]);
-    if (!isRed) xorpd(sumX, signMask());
-    // The force is returned as one register, x and y, as the step reads it.
-    if (avx) {
-        as.vex(Prefix::p66, x86::unpckl, sumX, sumX, sumY);
-    } else {
-        as.sse(Prefix::p66, x86::unpckl, sumX, sumY);
-    }
+    // Blue's x is mirrored; the force is returned as it stands, x and y.
+    if (!isRed) xorpd(sum, signMask());
     as.ret();
     dropUnreadStores();
     return start;

@@ -99,6 +99,20 @@ std::vector<Form> forms() {
         EVOBALL_ARITHMETIC_FORM(sqrtsd, Prefix::pF2, x86::sqrt),
         EVOBALL_ARITHMETIC_FORM(xorpd, Prefix::p66, x86::xorPacked),
         EVOBALL_ARITHMETIC_FORM(unpcklpd, Prefix::p66, x86::unpckl),
+        EVOBALL_ARITHMETIC_FORM(addpd, Prefix::p66, x86::add),
+        EVOBALL_ARITHMETIC_FORM(mulpd, Prefix::p66, x86::mul),
+        Form{"movhpd load", Prefix::p66, x86::movHigh, true, false, true,
+             [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Operand& o) {
+                 g.movhpd(r, o.getAddress());
+             },
+             [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Xmm& s,
+                const Xbyak::Operand& o) { g.vmovhpd(r, s, o.getAddress()); }},
+        Form{"movupd load", Prefix::p66, x86::movLoad, false, false, true,
+             [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Operand& o) {
+                 g.movupd(r, o.getAddress());
+             },
+             [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Xmm&,
+                const Xbyak::Operand& o) { g.vmovupd(r, o.getAddress()); }},
         Form{"movsd load", Prefix::pF2, x86::movLoad, false, false, true,
              [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Operand& o) {
                  g.movsd(r, o.getAddress());
