@@ -112,6 +112,36 @@ bool holdsStartConstants(const MatchState& match) {
 #endif
 }
 
+// Whether a contact push may be other than 0: whether a squared centre
+// distance, dx × dx + dy × dy as contactPush computes it, is below its
+// noContactFrom threshold (or either is a not-a-number). With SSE2 the
+// three are computed two lanes at a time with one branch; without, the
+// answer is always yes.
+bool mayTouch(const MatchState& match, double playersApart, double ballApart) {
+#if defined(__SSE2__)
+    const __m128d red = _mm_loadu_pd(&match.red.position.x);
+    const __m128d blue = _mm_loadu_pd(&match.blue.position.x);
+    const __m128d ball = _mm_loadu_pd(&match.ball.position.x);
+    const __m128d redFromBlue = _mm_sub_pd(red, blue);
+    const __m128d redFromBall = _mm_sub_pd(red, ball);
+    const __m128d blueFromBall = _mm_sub_pd(blue, ball);
+    const __m128d first = _mm_mul_pd(redFromBlue, redFromBlue);
+    const __m128d second = _mm_mul_pd(redFromBall, redFromBall);
+    const __m128d third = _mm_mul_pd(blueFromBall, blueFromBall);
+    // (red from blue, red from ball), then blue from ball twice: x² + y².
+    const __m128d squared = _mm_add_pd(_mm_unpacklo_pd(first, second), _mm_unpackhi_pd(first, second));
+    const __m128d lastSquared = _mm_add_pd(_mm_unpacklo_pd(third, third), _mm_unpackhi_pd(third, third));
+    const __m128d apart = _mm_and_pd(_mm_cmpge_pd(squared, _mm_set_pd(ballApart, playersApart)),
+                                     _mm_cmpge_pd(lastSquared, _mm_set1_pd(ballApart)));
+    return _mm_movemask_pd(apart) != 3;
+#else
+    (void)match;
+    (void)playersApart;
+    (void)ballApart;
+    return true;
+#endif
+}
+
 // The force the controller decides through decide (apart, so that the step
 // keeps its forces out of memory).
 [[gnu::noinline]] PackedForce decided(Controller& controller, const Body& self, const Body& ball,
@@ -174,14 +204,17 @@ StepResult MatchState::stepWith(const Constants& constants, double dt) {
     // blue.position squares to the same bits as blue.position − red.position.
     const double playerSum = playerRadius + playerRadius;
     const double ballSum = ballRadius + playerRadius;
+    const double playersApart = noContactFrom(playerSum);
     const double ballApart = noContactFrom(ballSum);
-    const Vec2 redFromBlue = difference(red.position, blue.position);
-    const Vec2 bluePushOnRed =
-        contactPush(redFromBlue.x, redFromBlue.y, playerSum, noContactFrom(playerSum));
-    const Vec2 redFromBall = difference(red.position, ball.position);
-    const Vec2 ballPushOnRed = contactPush(redFromBall.x, redFromBall.y, ballSum, ballApart);
-    const Vec2 blueFromBall = difference(blue.position, ball.position);
-    const Vec2 ballPushOnBlue = contactPush(blueFromBall.x, blueFromBall.y, ballSum, ballApart);
+    Vec2 bluePushOnRed, ballPushOnRed, ballPushOnBlue;
+    if (mayTouch(*this, playersApart, ballApart)) {
+        const Vec2 redFromBlue = difference(red.position, blue.position);
+        bluePushOnRed = contactPush(redFromBlue.x, redFromBlue.y, playerSum, playersApart);
+        const Vec2 redFromBall = difference(red.position, ball.position);
+        ballPushOnRed = contactPush(redFromBall.x, redFromBall.y, ballSum, ballApart);
+        const Vec2 blueFromBall = difference(blue.position, ball.position);
+        ballPushOnBlue = contactPush(blueFromBall.x, blueFromBall.y, ballSum, ballApart);
+    }
 
     // Each component's total force. The grouping of every sum is part of the
     // game, like the order of the terms in the Euler update: regrouping one

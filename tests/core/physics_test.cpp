@@ -248,6 +248,14 @@ TEST(Physics, ContactPushesAreEqualAndOppositeInTheStep) {
     EXPECT_EQ(players.red.velocity.x, -300.0 * 0.03);
     EXPECT_EQ(players.blue.velocity.x, 300.0 * 0.03);
 
+    MatchState blueAndBall = parkedMatch(random);
+    blueAndBall.ball.position.set(50, 50);
+    blueAndBall.blue.position.set(50, 47);
+    blueAndBall.stepMatch(0.03);
+    EXPECT_EQ(blueAndBall.blue.velocity.y, -300.0 * 0.03);
+    EXPECT_EQ(blueAndBall.ball.velocity.y, (300.0 / 0.5) * 0.03);
+    EXPECT_EQ(blueAndBall.red.velocity.x, 0.0);
+
     MatchState coinciding = parkedMatch(random);
     coinciding.red.position.set(30, 30);
     coinciding.blue.position.set(30, 30);
