@@ -81,12 +81,17 @@ bool holds(const PlannedCondition& condition, const PlannedValues& values) {
 void GenotypeController::decide(Vec2& force, const Body& self, const Body& ball,
                                 const Body& opponent, Vec2 fieldSize, bool isRed) {
     if (compiledRed) {
-        const PackedForce decided = (isRed ? compiledRed : compiledBlue)(
-            &self, &ball, &opponent, scratch.data(), &fieldSize);
-        force.set(decided[0], decided[1]);
-        return;
+        decideCompiled(force, self, ball, opponent, fieldSize, isRed);
+    } else {
+        decideInterpreted(force, self, ball, opponent, fieldSize, isRed);
     }
-    decideInterpreted(force, self, ball, opponent, fieldSize, isRed);
+}
+
+void GenotypeController::decideCompiled(Vec2& force, const Body& self, const Body& ball,
+                                        const Body& opponent, Vec2 fieldSize, bool isRed) {
+    const PackedForce decided = (isRed ? compiledRed : compiledBlue)(
+        &self, &ball, &opponent, scratch.data(), &fieldSize);
+    force.set(decided[0], decided[1]);
 }
 
 void GenotypeController::decideInterpreted(Vec2& force, const Body& self, const Body& ball,

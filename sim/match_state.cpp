@@ -142,26 +142,23 @@ bool mayTouch(const MatchState& match, double playersApart, double ballApart) {
 #endif
 }
 
-// The force the controller decides through decide (apart, so that the step
-// keeps its forces out of memory).
-[[gnu::noinline]] PackedForce decided(Controller& controller, const Body& self, const Body& ball,
-                                      const Body& opponent, const Vec2& fieldSize, bool isRed) {
-    Vec2 force;
-    controller.decide(force, self, ball, opponent, fieldSize, isRed);
-    return PackedForce{force.x, force.y};
-}
-
 // The force the controller decides for the side, by its direct decision
 // where it has one: that returns the force in a register, so that it does
-// not wait in memory on the step's chain of dependent operations. No
-// controller decides no force.
+// not wait in memory on the step's chain of dependent operations. Otherwise
+// decide writes it into force, where it is read back; no controller decides
+// no force.
 inline PackedForce decisionOf(Controller* controller, const Body& self, const Body& ball,
-                              const Body& opponent, const Vec2& fieldSize, bool isRed) {
-    if (!controller) return PackedForce{0.0, 0.0};
-    const DirectDecisions& direct = controller->direct();
-    const DirectDecide decide = isRed ? direct.red : direct.blue;
-    return decide ? decide(&self, &ball, &opponent, direct.scratch, &fieldSize)
-                  : decided(*controller, self, ball, opponent, fieldSize, isRed);
+                              const Body& opponent, const Vec2& fieldSize, bool isRed,
+                              Vec2& force) {
+    if (controller) {
+        const DirectDecisions& direct = controller->direct();
+        if (const DirectDecide decide = isRed ? direct.red : direct.blue) {
+            return decide(&self, &ball, &opponent, direct.scratch, &fieldSize);
+        }
+        controller->decide(force, self, ball, opponent, fieldSize, isRed);
+        return PackedForce{force.x, force.y};
+    }
+    return PackedForce{0.0, 0.0};
 }
 
 // Stores both components at once.
@@ -175,9 +172,10 @@ inline void storeForce(Vec2& force, PackedForce packed) {
 template <class Constants>
 StepResult MatchState::stepWith(const Constants& constants, double dt) {
     // Red's force waits in its field while blue decides.
-    storeForce(redForce, decisionOf(redController.get(), red, ball, blue, fieldSize, true));
+    storeForce(redForce,
+               decisionOf(redController.get(), red, ball, blue, fieldSize, true, redForce));
     const PackedForce blueDecided =
-        decisionOf(blueController.get(), blue, ball, red, fieldSize, false);
+        decisionOf(blueController.get(), blue, ball, red, fieldSize, false, blueForce);
     Vec2 blueDecision{blueDecided[0], blueDecided[1]};
     // Blue's decision reads no force, so red's force may be normalised after
     // it: the same bits, and the two normalisations overlap instead of red's
