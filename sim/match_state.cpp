@@ -78,11 +78,13 @@ struct StartConstants {
     static constexpr double damping() { return MatchState::startDamping; }
 };
 
-// Whether every constant holds its start value. The start values are
-// finite and non-zero, so an equal value has the same bits. With SSE2 the
-// seven comparisons are made two at a time and tested with one branch (a
-// not-a-number compares unequal, as with ==).
-bool holdsStartConstants(const MatchState& match) {
+}  // namespace
+
+// The start values are finite and non-zero, so an equal value has the same
+// bits. With SSE2 the seven comparisons are made two at a time and tested
+// with one branch (a not-a-number compares unequal, as with ==).
+bool MatchState::holdsStartConstants() const {
+    const MatchState& match = *this;
 #if defined(__SSE2__)
     // The start values in the lanes they are compared in; blue's mass is
     // loaded with a zero beside it.
@@ -111,6 +113,8 @@ bool holdsStartConstants(const MatchState& match) {
            match.damping == MatchState::startDamping;
 #endif
 }
+
+namespace {
 
 // Whether a contact push may be other than 0: whether a squared centre
 // distance, dx × dx + dy × dy as contactPush computes it, is below its
@@ -243,8 +247,12 @@ StepResult MatchState::stepWith(const Constants& constants, double dt) {
 }
 
 StepResult MatchState::stepMatch(double dt) {
-    if (holdsStartConstants(*this)) return stepWith(StartConstants{}, dt);
+    if (holdsStartConstants()) return stepWith(StartConstants{}, dt);
     return stepWith(FieldConstants{*this}, dt);
+}
+
+StepResult MatchState::stepMatchHoldingStartConstants(double dt) {
+    return stepWith(StartConstants{}, dt);
 }
 
 StepResult MatchState::stepMatchReadingFields(double dt) {

@@ -323,19 +323,22 @@ TEST(Physics, StepWithStartConstantsGivesTheStepReadingTheFields) {
             a.x = special ? answers[i % 7] : near(0, 20);
             a.y = special ? answers[(i / 7) % 7] : near(0, 20);
         }
-        Random first, second;
+        Random first, second, third;
         MatchState folded(std::make_unique<FixedForceController>(answer[0]),
                           std::make_unique<FixedForceController>(answer[1]), first,
                           CalendarClock::fixed(3));
         MatchState reading(std::make_unique<FixedForceController>(answer[0]),
                            std::make_unique<FixedForceController>(answer[1]), second,
                            CalendarClock::fixed(3));
+        MatchState holding(std::make_unique<FixedForceController>(answer[0]),
+                           std::make_unique<FixedForceController>(answer[1]), third,
+                           CalendarClock::fixed(3));
         Body bodies[3];
         for (Body& body : bodies) {
             body.position.set(near(spot[0], 9), near(spot[1], 9));
             body.velocity.set(near(0, 60), near(0, 60));
         }
-        for (MatchState* match : {&folded, &reading}) {
+        for (MatchState* match : {&folded, &reading, &holding}) {
             match->ball.position = bodies[0].position;
             match->ball.velocity = bodies[0].velocity;
             match->red.position = bodies[1].position;
@@ -343,11 +346,16 @@ TEST(Physics, StepWithStartConstantsGivesTheStepReadingTheFields) {
             match->blue.position = bodies[2].position;
             match->blue.velocity = bodies[2].velocity;
         }
+        ASSERT_TRUE(holding.holdsStartConstants());
         const StepResult result = folded.stepMatch(0.03);
         ASSERT_EQ(result, reading.stepMatchReadingFields(0.03)) << i;
+        ASSERT_EQ(result, holding.stepMatchHoldingStartConstants(0.03)) << i;
         ASSERT_EQ(motionBits(folded), motionBits(reading)) << i;
+        ASSERT_EQ(motionBits(holding), motionBits(reading)) << i;
         for (const auto& [a, b] : {std::pair{folded.redForce, reading.redForce},
-                                   std::pair{folded.blueForce, reading.blueForce}}) {
+                                   std::pair{folded.blueForce, reading.blueForce},
+                                   std::pair{holding.redForce, reading.redForce},
+                                   std::pair{holding.blueForce, reading.blueForce}}) {
             ASSERT_EQ(bitsOf(a.x), bitsOf(b.x)) << i;
             ASSERT_EQ(bitsOf(a.y), bitsOf(b.y)) << i;
         }
@@ -398,6 +406,7 @@ TEST(Physics, EachChangedConstantIsReadFromItsField) {
     };
     Random startRandom;
     MatchState start = crowded(startRandom);
+    EXPECT_TRUE(start.holdsStartConstants());
     start.stepMatch(0.03);
     for (const Change& change : changes) {
         Random first, second;
@@ -410,6 +419,7 @@ TEST(Physics, EachChangedConstantIsReadFromItsField) {
                 (match->*change.body).mass = change.value;
             }
         }
+        EXPECT_FALSE(stepped.holdsStartConstants()) << change.name;
         stepped.stepMatch(0.03);
         reading.stepMatchReadingFields(0.03);
         EXPECT_EQ(motionBits(stepped), motionBits(reading)) << change.name;
