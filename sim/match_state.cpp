@@ -78,13 +78,11 @@ struct StartConstants {
     static constexpr double damping() { return MatchState::startDamping; }
 };
 
-}  // namespace
-
-// The start values are finite and non-zero, so an equal value has the same
-// bits. With SSE2 the seven comparisons are made two at a time and tested
-// with one branch (a not-a-number compares unequal, as with ==).
-bool MatchState::holdsStartConstants() const {
-    const MatchState& match = *this;
+// Whether every constant holds its start value. The start values are
+// finite and non-zero, so an equal value has the same bits. With SSE2 the
+// seven comparisons are made two at a time and tested with one branch (a
+// not-a-number compares unequal, as with ==).
+inline bool startConstantsHeld(const MatchState& match) {
 #if defined(__SSE2__)
     // The start values in the lanes they are compared in; blue's mass is
     // loaded with a zero beside it.
@@ -113,8 +111,6 @@ bool MatchState::holdsStartConstants() const {
            match.damping == MatchState::startDamping;
 #endif
 }
-
-namespace {
 
 // Whether a contact push may be other than 0: whether a squared centre
 // distance, dx × dx + dy × dy as contactPush computes it, is below its
@@ -246,8 +242,10 @@ StepResult MatchState::stepWith(const Constants& constants, double dt) {
     return StepResult::playOn;
 }
 
+bool MatchState::holdsStartConstants() const { return startConstantsHeld(*this); }
+
 StepResult MatchState::stepMatch(double dt) {
-    if (holdsStartConstants()) return stepWith(StartConstants{}, dt);
+    if (startConstantsHeld(*this)) return stepMatchHoldingStartConstants(dt);
     return stepWith(FieldConstants{*this}, dt);
 }
 
