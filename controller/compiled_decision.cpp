@@ -121,11 +121,12 @@ enum BodyArgument { selfBody, opponentBody, ballBody };
 constexpr int positionOf(int body, int axis) { return firstPositionValue + 2 * body + axis; }
 constexpr int velocityOf(int body, int axis) { return velocityValue + 2 * body + axis; }
 
-// Registers: the force's sum in xmm0 and xmm1, two temporaries, and the rest
-// a cache of values, each of which also lies in memory (its input, constant
-// or scratch place), so that a register can be reused at any time.
-constexpr int firstCacheRegister = 2;
-constexpr int cacheRegisterCount = 12;
+// Registers: the force's sum in xmm0 (x in the low lane, y in the high
+// one), two temporaries, and the rest a cache of values, each of which also
+// lies in memory (its input, constant or scratch place), so that a register
+// can be reused at any time.
+constexpr int firstCacheRegister = 1;
+constexpr int cacheRegisterCount = 13;
 
 struct RegisterState {
     std::array<int, cacheRegisterCount> holds{};
@@ -208,10 +209,9 @@ private:
     static constexpr Gpr selfArg = x86::rdi;
     static constexpr Gpr ballArg = x86::rsi;
     static constexpr Gpr opponentArg = x86::rdx;
-    static constexpr Gpr forceArg = x86::rcx;
-    static constexpr Gpr scratchArg = x86::r8;
-    // The width and height come in xmm0 and xmm1 and are stored in scratch
-    // first, where they are read as inputs.
+    static constexpr Gpr scratchArg = x86::rcx;
+    // The field's width and height, read where they lie.
+    static constexpr Gpr fieldArg = x86::r8;
     static constexpr Gpr constantsArg = x86::rax;
     static constexpr Gpr bodyArgs[3] = {selfArg, opponentArg, ballArg};
 
@@ -265,17 +265,17 @@ private:
     void sqrtsd(Xmm to, const From& from) { arithmetic(x86::sqrt, to, to, from); }
     template <class From>
     void xorpd(Xmm to, const From& from) { arithmetic(x86::xorPacked, to, to, from); }
-    void ja(Label& label) {
-        label.storesBeforeJump = storeCount;
-        as.ja(label.at);
+    // The packed forms, both lanes at once: each lane the very operation of
+    // the scalar form.
+    template <class From>
+    void packed(Opcode opcode, Xmm to, Xmm first, const From& from) {
+        sseOrVex(Prefix::p66, opcode, to, first, from);
     }
-    void jb(Label& label) {
+    // A jump (as.ja, as.jb, ..., as.jmp) to the label, which notes the
+    // stores written before it.
+    void jump(void (x86::Assembler::*emit)(x86::Label&), Label& label) {
         label.storesBeforeJump = storeCount;
-        as.jb(label.at);
-    }
-    void jmp(Label& label) {
-        label.storesBeforeJump = storeCount;
-        as.jmp(label.at);
+        (as.*emit)(label.at);
     }
     void bind(Label& label) {
         as.bind(label.at);
@@ -420,12 +420,41 @@ private:
     void computeOps(const FeatureOps<2>& ops) { computeOpList(ops.ops.data(), ops.ends); }
     void computeOpList(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     void ensureOperands(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
-    // Jumps to whenTrue if the condition holds.
-    void condition(const PlannedCondition& c, Label& whenTrue);
+    // Jumps to the label if the condition holds (jumpIfHolds) or if it
+    // does not.
+    void condition(const PlannedCondition& c, Label& label, bool jumpIfHolds);
+    template <class WhenFalse, class WhenTrue>
+    void fork(const PlannedCondition& c, bool falseEmpty, bool trueEmpty, WhenFalse&& whenFalse,
+              WhenTrue&& whenTrue);
     void weighted(Xmm r, double weight, int v);
     void rule(const PlannedRule& rule);
     void outcome(const PlannedRule& rule, int a);
     void fire(const PlannedRule& rule);
+    void loadEntry(Xmm r, int entry);
+
+    // Where each pair of constants lies (16-byte aligned, for the packed
+    // forms), by their bits.
+    std::array<std::array<std::uint64_t, 2>, 4 * ruleCount * (actionCount + 1)> pairBits{};
+    std::array<int, 4 * ruleCount * (actionCount + 1)> pairIndex{};
+    int pairCount = 0;
+    Mem constantPairAt(double low, double high) {
+        const std::array<std::uint64_t, 2> bits{std::bit_cast<std::uint64_t>(low),
+                                                 std::bit_cast<std::uint64_t>(high)};
+        for (int i = 0; i < pairCount; ++i) {
+            if (pairBits[static_cast<std::size_t>(i)] == bits) {
+                return at(constantsArg, 8 * pairIndex[static_cast<std::size_t>(i)]);
+            }
+        }
+        if (pairCount == static_cast<int>(pairBits.size())) throw TooManyConstants();
+        constantCount += constantCount % 2;
+        if (constantCount + 2 > compiledConstantCount) throw TooManyConstants();
+        pairBits[static_cast<std::size_t>(pairCount)] = bits;
+        pairIndex[static_cast<std::size_t>(pairCount++)] = constantCount;
+        constants[constantCount] = low;
+        constants[constantCount + 1] = high;
+        constantCount += 2;
+        return at(constantsArg, 8 * (constantCount - 2));
+    }
 
     static RegisterState meet(const RegisterState& one, const RegisterState& other) {
         RegisterState both = one;
@@ -455,8 +484,8 @@ void DecisionCompiler::setUpValues() {
             }
         }
     }
-    values[widthValue] = Value{Kind::input, scratchArg, 8 * widthValue, 0.0, true};
-    values[heightValue] = Value{Kind::input, scratchArg, 8 * heightValue, 0.0, true};
+    values[widthValue] = Value{Kind::input, fieldArg, 0, 0.0, true};
+    values[heightValue] = Value{Kind::input, fieldArg, 8, 0.0, true};
     const double fixedEntries[4][2] = {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}, {1.0, -1.0}};
     for (int k = 0; k < 4; ++k) {
         for (int axis = 0; axis < 2; ++axis) {
@@ -593,37 +622,107 @@ void DecisionCompiler::weighted(Xmm r, double weight, int v) {
     apply(Op::mul, r, v);
 }
 
-void DecisionCompiler::condition(const PlannedCondition& c, Label& whenTrue) {
+void DecisionCompiler::condition(const PlannedCondition& c, Label& label, bool jumpIfHolds) {
     const Xmm pa{14}, pb{15};
     weighted(pa, c.weightA, resolve(c.valueA));
     weighted(pb, c.weightB, resolve(c.valueB));
     ucomisd(pb, pa);
+    // Each jump below and its complement split the four outcomes of the
+    // comparison (above, equal, below, unordered) between them.
     if (c.lessThan) {
-        ja(whenTrue);  // pa < pb, false when unordered
+        if (jumpIfHolds) {
+            jump(&x86::Assembler::ja, label);  // pa < pb, false when unordered
+        } else {
+            jump(&x86::Assembler::jbe, label);
+        }
+    } else if (jumpIfHolds) {
+        jump(&x86::Assembler::jb, label);  // not (pa ≤ pb), true when unordered
     } else {
-        jb(whenTrue);  // not (pa ≤ pb), true when unordered
+        jump(&x86::Assembler::jae, label);
     }
 }
 
+// The code of the two ways a condition can go, whenFalse's then whenTrue's.
+// Where one way has no code, a single jump on the condition goes past the
+// other way's code: no jump to a jump, and one taken jump fewer.
+template <class WhenFalse, class WhenTrue>
+void DecisionCompiler::fork(const PlannedCondition& c, bool falseEmpty, bool trueEmpty,
+                            WhenFalse&& whenFalse, WhenTrue&& whenTrue) {
+    if (falseEmpty && trueEmpty) return;
+    if (falseEmpty || trueEmpty) {
+        Label done;
+        condition(c, done, trueEmpty);
+        const RegisterState atFork = state;
+        if (trueEmpty) {
+            whenFalse();
+        } else {
+            whenTrue();
+        }
+        bind(done);
+        state = meet(atFork, state);
+        return;
+    }
+    Label whenHolds, done;
+    condition(c, whenHolds, true);
+    const RegisterState atFork = state;
+    whenFalse();
+    jump(&x86::Assembler::jmp, done);
+    const RegisterState withoutIt = state;
+    bind(whenHolds);
+    state = atFork;
+    whenTrue();
+    bind(done);
+    state = meet(withoutIt, state);
+}
+
+// r = the entry's x and y, in its low and high lanes: one load of the two
+// where they lie side by side in a body, else each component from its
+// register or its place.
+void DecisionCompiler::loadEntry(Xmm r, int entry) {
+    const int x = resolve(entry), y = resolve(entry + 1);
+    const Value& vx = values[x];
+    const Value& vy = values[y];
+    if (vx.kind == Kind::input && vy.kind == Kind::input && vx.base.index == vy.base.index &&
+        vy.offset == vx.offset + 8 && registerOf(x) < 0 && registerOf(y) < 0) {
+        sseOrVex(Prefix::p66, x86::movLoad, r, Xmm{0}, at(vx.base, vx.offset));  // movupd
+        return;
+    }
+    const int low = registerOf(x), high = registerOf(y);
+    if (high >= 0) {
+        state.lastUse[high] = ++clock;
+        if (avx && low >= 0) {
+            state.lastUse[low] = ++clock;
+            packed(x86::unpckl, r, cacheRegister(low), cacheRegister(high));
+            return;
+        }
+        load(r, x);
+        packed(x86::unpckl, r, r, cacheRegister(high));
+        return;
+    }
+    load(r, x);
+    packed(x86::movHigh, r, r, home(y));
+}
+
 // A fired rule's actions: sum += (d × action weight) × rule weight, x and
-// y. A fixed entry's term is worked out here, with the same two products.
+// y in the two lanes at once. A fixed entry's term is worked out here, with
+// the same two products.
 // (Which of two not-a-number operands a sum carries is no part of a result:
 // the compiler may commute a sum's operands as well.)
 void DecisionCompiler::fire(const PlannedRule& rule) {
-    const Xmm term{14};
+    const Xmm sum{0}, term{14};
     for (const PlannedAction& action : rule.actions) {
-        for (int axis = 0; axis < 2; ++axis) {
-            const Xmm sum{axis};
-            const Value& d = values[resolve(action.entry + axis)];
-            if (d.kind == Kind::constant) {
-                addsd(sum, constantAt((d.constant * action.weight) * rule.weight));
-                continue;
-            }
-            opInto(Op::mul, term, resolve(action.entry + axis),
-                   [&](const auto& emit) { emit(constantAt(action.weight)); });
-            mulsd(term, constantAt(rule.weight));
-            addsd(sum, term);
+        const Value& dx = values[resolve(action.entry)];
+        const Value& dy = values[resolve(action.entry + 1)];
+        if (dx.kind == Kind::constant && dy.kind == Kind::constant) {
+            packed(x86::add, sum, sum,
+                   constantPairAt((dx.constant * action.weight) * rule.weight,
+                                  (dy.constant * action.weight) * rule.weight));
+            continue;
         }
+        loadEntry(term, action.entry);
+        packed(x86::mul, term, term, constantPairAt(action.weight, action.weight));
+        packed(x86::mul, term, term, constantPairAt(rule.weight, rule.weight));
+        packed(x86::add, sum, sum, term);
     }
 }
 
@@ -633,17 +732,9 @@ void DecisionCompiler::outcome(const PlannedRule& rule, int a) {
         return;
     }
     computeOps(rule.late);
-    Label whenB, done;
-    condition(rule.b, whenB);
-    const RegisterState atFork = state;
-    if (rule.outcome[a]) fire(rule);
-    jmp(done);
-    const RegisterState withoutB = state;
-    bind(whenB);
-    state = atFork;
-    if (rule.outcome[a + 2]) fire(rule);
-    bind(done);
-    state = meet(withoutB, state);
+    fork(
+        rule.b, !rule.outcome[a], !rule.outcome[a + 2], [&] { fire(rule); },
+        [&] { fire(rule); });
 }
 
 void DecisionCompiler::rule(const PlannedRule& rule) {
@@ -651,17 +742,10 @@ void DecisionCompiler::rule(const PlannedRule& rule) {
         outcome(rule, 0);
         return;
     }
-    Label whenA, done;
-    condition(rule.a, whenA);
-    const RegisterState atFork = state;
-    outcome(rule, 0);
-    jmp(done);
-    const RegisterState withoutA = state;
-    bind(whenA);
-    state = atFork;
-    outcome(rule, 1);
-    bind(done);
-    state = meet(withoutA, state);
+    // An outcome has code where it evaluates B or fires.
+    const auto empty = [&](int a) { return !rule.needsB[a] && !rule.outcome[a]; };
+    fork(
+        rule.a, empty(0), empty(1), [&] { outcome(rule, 0); }, [&] { outcome(rule, 1); });
 }
 
 std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
@@ -670,10 +754,8 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
     red = isRed;
     storeCount = 0;
     jumpCount = 0;
-    const Xmm sumX{0}, sumY{1};
+    const Xmm sum{0};
     as.moveImmediate(constantsArg, reinterpret_cast<std::uint64_t>(constants));
-    movsd(at(scratchArg, 8 * widthValue), sumX);
-    movsd(at(scratchArg, 8 * heightValue), sumY);
     readBack.fill(false);
     setUpValues();
     // Everything any part of the decision reads is computed first, so that
@@ -696,19 +778,10 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
             ensure(action.entry + 1);
         }
     }
-    xorpd(sumX, sumX);
-    xorpd(sumY, sumY);
+    xorpd(sum, sum);
     for (int r = 0; r < plan.liveRules; ++r) rule(plan.rules[r]);
-    if (!isRed) xorpd(sumX, signMask());
-    // One store of both components: the step reads them as one 16-byte
-    // load, which two 8-byte stores could not hand on to it directly.
-    if (avx) {
-        as.vex(Prefix::p66, x86::unpckl, sumX, sumX, sumY);
-        as.vex(Prefix::p66, x86::movStore, sumX, Xmm{0}, at(forceArg, 0));
-    } else {
-        as.sse(Prefix::p66, x86::unpckl, sumX, sumY);
-        as.sse(Prefix::p66, x86::movStore, sumX, at(forceArg, 0));
-    }
+    // Blue's x is mirrored; the force is returned as it stands, x and y.
+    if (!isRed) xorpd(sum, signMask());
     as.ret();
     dropUnreadStores();
     return start;

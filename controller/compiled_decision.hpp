@@ -6,6 +6,7 @@
 
 #include "controller/decision_plan.hpp"
 #include "sim/body.hpp"
+#include "sim/controller.hpp"
 #include "sim/vec2.hpp"
 
 namespace evoball {
@@ -17,12 +18,11 @@ inline constexpr int compiledScratchCount = 72;
 // more only with the fixed entries' terms).
 inline constexpr int compiledConstantCount = 256;
 
-// One side's compiled decision: writes the force for the bodies and the
-// field's width and height, using scratch (compiledScratchCount doubles) for
-// its values. The field comes in registers, so that a caller holding it by
-// value passes it on without storing it.
-using CompiledDecide = void (*)(const Body* self, const Body* ball, const Body* opponent,
-                                Vec2* force, double* scratch, double width, double height);
+// One side's compiled decision: the force for the bodies and the field's
+// size, using scratch (compiledScratchCount doubles) for its values; a
+// direct decision (sim/controller.hpp). The force goes back in a register,
+// so that it does not wait in memory on the step's chain.
+using CompiledDecide = DirectDecide;
 
 // A genotype's decision plan turned into straight-line machine code, once
 // for red and once for blue: the entries, features, conditions and actions

@@ -38,12 +38,13 @@ enum Opcode : std::uint8_t {
     movLoad = 0x10,    // movsd xmm, m64 (F2); movupd xmm, m128 (66)
     movStore = 0x11,   // movsd m64, xmm (F2); movupd m128, xmm (66)
     unpckl = 0x14,     // unpcklpd (66)
+    movHigh = 0x16,    // movhpd xmm, m64 (66)
     movAligned = 0x28, // movapd (66)
     ucomi = 0x2E,      // ucomisd (66)
     sqrt = 0x51,       // sqrtsd (F2)
     xorPacked = 0x57,  // xorpd (66)
-    add = 0x58,        // addsd (F2)
-    mul = 0x59,        // mulsd (F2)
+    add = 0x58,        // addsd (F2); addpd (66)
+    mul = 0x59,        // mulsd (F2); mulpd (66)
     sub = 0x5C,        // subsd (F2)
     div = 0x5E,        // divsd (F2)
 };
@@ -129,7 +130,9 @@ public:
     // Near forward jumps, with a 32-bit displacement written when the
     // label is bound.
     void ja(Label& label) { jump({0x0F, 0x87}, 2, label); }
+    void jae(Label& label) { jump({0x0F, 0x83}, 2, label); }
     void jb(Label& label) { jump({0x0F, 0x82}, 2, label); }
+    void jbe(Label& label) { jump({0x0F, 0x86}, 2, label); }
     void jmp(Label& label) { jump({0xE9, 0x00}, 1, label); }
     // The label's target is here (its jump's displacement is written now).
     void bind(Label& label) {

@@ -65,6 +65,7 @@ void GenotypeController::decode(DecisionEngine engine) {
     if (compiled) {
         compiledRed = compiled->red;
         compiledBlue = compiled->blue;
+        directDecisions = DirectDecisions{compiledRed, compiledBlue, scratch.data()};
     }
 }
 
@@ -80,11 +81,17 @@ bool holds(const PlannedCondition& condition, const PlannedValues& values) {
 void GenotypeController::decide(Vec2& force, const Body& self, const Body& ball,
                                 const Body& opponent, Vec2 fieldSize, bool isRed) {
     if (compiledRed) {
-        (isRed ? compiledRed : compiledBlue)(&self, &ball, &opponent, &force, scratch.data(),
-                                             fieldSize.x, fieldSize.y);
-        return;
+        decideCompiled(force, self, ball, opponent, fieldSize, isRed);
+    } else {
+        decideInterpreted(force, self, ball, opponent, fieldSize, isRed);
     }
-    decideInterpreted(force, self, ball, opponent, fieldSize, isRed);
+}
+
+void GenotypeController::decideCompiled(Vec2& force, const Body& self, const Body& ball,
+                                        const Body& opponent, Vec2 fieldSize, bool isRed) {
+    const PackedForce decided = (isRed ? compiledRed : compiledBlue)(
+        &self, &ball, &opponent, scratch.data(), &fieldSize);
+    force.set(decided[0], decided[1]);
 }
 
 void GenotypeController::decideInterpreted(Vec2& force, const Body& self, const Body& ball,

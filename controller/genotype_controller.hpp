@@ -84,8 +84,10 @@ private:
     CompiledDecide compiledBlue = nullptr;
     alignas(16) std::array<double, compiledScratchCount> scratch;
 
-    // decide without compiled code, apart so that the compiled path stays a
-    // plain jump into the code.
+    // decide with and without compiled code, apart so that decide is a test
+    // and a jump to either (a step calls the compiled code directly).
+    [[gnu::noinline]] void decideCompiled(Vec2& force, const Body& self, const Body& ball,
+                                          const Body& opponent, Vec2 fieldSize, bool isRed);
     [[gnu::noinline]] void decideInterpreted(Vec2& force, const Body& self, const Body& ball,
                                              const Body& opponent, Vec2 fieldSize, bool isRed);
 

@@ -116,6 +116,9 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
     FixedClockMatch fixed(red, blue, clockSecond);
     MatchState& match = fixed.match;
     const double width = match.fieldSize.x;
+    // Nothing but the frames below touches the match.
+    const ConstantsCheck check =
+        match.holdsStartConstants() ? ConstantsCheck::askedOnce : ConstantsCheck::everyStep;
     FrameCounters counters;
     MatchOutcome outcome;
     const auto stopped = [&] { return stopRequested != nullptr && (*stopRequested)(); };
@@ -146,7 +149,7 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
         const std::int64_t look = s + std::min(steps - s, playedFramesBetweenLooks);
         for (; s < look; ++s) {
             const StepResult result =
-                advanceFrame(match, counters, [](const MatchState&, StepResult) {});
+                advanceFrame(match, counters, [](const MatchState&, StepResult) {}, check);
             const FrameProgress p = frameProgress(match.ball.position.x, width);
             redSum += p.red;
             blueSum += p.blue;

@@ -30,13 +30,22 @@ inline void wrappingIncrement(std::int32_t& counter) {
 // before that kick-off reads it. Returns the step's result.
 StepResult advanceFrame(MatchState& match, FrameCounters& counters);
 
+// How a frame steps: with stepMatch, which asks at every step whether the
+// constants hold their start values, or, for a match whose caller asked
+// once (MatchState::holdsStartConstants) and changes no constant between
+// its frames, with stepMatchHoldingStartConstants. The same bits.
+enum class ConstantsCheck { everyStep, askedOnce };
+
 // The same frame with a look inside it: afterStep(match, result) runs once per
 // frame, when the step and any goal are counted and before the kick-off that
 // follows a goal, so it sees the match exactly as stepMatch left it. The
 // frame without a look is this one with a look that does nothing.
 template <class AfterStep>
-StepResult advanceFrame(MatchState& match, FrameCounters& counters, AfterStep&& afterStep) {
-    const StepResult result = match.stepMatch(frameTimeStep);
+StepResult advanceFrame(MatchState& match, FrameCounters& counters, AfterStep&& afterStep,
+                        ConstantsCheck check = ConstantsCheck::everyStep) {
+    const StepResult result = check == ConstantsCheck::askedOnce
+                                  ? match.stepMatchHoldingStartConstants(frameTimeStep)
+                                  : match.stepMatch(frameTimeStep);
     match.clock.countFrame();
     wrappingIncrement(counters.steps);
     if (result != StepResult::playOn) {

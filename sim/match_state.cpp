@@ -1,6 +1,11 @@
 #include "sim/match_state.hpp"
 
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sim/forces.hpp"
 
@@ -74,8 +79,29 @@ struct StartConstants {
 };
 
 // Whether every constant holds its start value. The start values are
-// finite and non-zero, so an equal value has the same bits.
-bool holdsStartConstants(const MatchState& match) {
+// finite and non-zero, so an equal value has the same bits. With SSE2 the
+// seven comparisons are made two at a time and tested with one branch (a
+// not-a-number compares unequal, as with ==).
+inline bool startConstantsHeld(const MatchState& match) {
+#if defined(__SSE2__)
+    // The start values in the lanes they are compared in; blue's mass is
+    // loaded with a zero beside it.
+    alignas(16) static constexpr double masses[2] = {MatchState::startBallMass,
+                                                     MatchState::startPlayerMass};
+    alignas(16) static constexpr double radii[2] = {MatchState::startBallRadius,
+                                                    MatchState::startPlayerRadius};
+    alignas(16) static constexpr double forceAndDamping[2] = {MatchState::startMaxForce,
+                                                              MatchState::startDamping};
+    alignas(16) static constexpr double blueMass[2] = {MatchState::startPlayerMass, 0.0};
+    const __m128d differ = _mm_or_pd(
+        _mm_or_pd(_mm_cmpneq_pd(_mm_set_pd(match.red.mass, match.ball.mass), _mm_load_pd(masses)),
+                  _mm_cmpneq_pd(_mm_set_pd(match.playerRadius, match.ballRadius),
+                                _mm_load_pd(radii))),
+        _mm_or_pd(_mm_cmpneq_pd(_mm_set_pd(match.damping, match.maxForce),
+                                _mm_load_pd(forceAndDamping)),
+                  _mm_cmpneq_pd(_mm_load_sd(&match.blue.mass), _mm_load_pd(blueMass))));
+    return _mm_movemask_pd(differ) == 0;
+#else
     return match.ball.mass == MatchState::startBallMass &&
            match.red.mass == MatchState::startPlayerMass &&
            match.blue.mass == MatchState::startPlayerMass &&
@@ -83,27 +109,80 @@ bool holdsStartConstants(const MatchState& match) {
            match.playerRadius == MatchState::startPlayerRadius &&
            match.maxForce == MatchState::startMaxForce &&
            match.damping == MatchState::startDamping;
+#endif
+}
+
+// Whether a contact push may be other than 0: whether a squared centre
+// distance, dx × dx + dy × dy as contactPush computes it, is below its
+// noContactFrom threshold (or either is a not-a-number). With SSE2 the
+// three are computed two lanes at a time with one branch; without, the
+// answer is always yes.
+bool mayTouch(const MatchState& match, double playersApart, double ballApart) {
+#if defined(__SSE2__)
+    const __m128d red = _mm_loadu_pd(&match.red.position.x);
+    const __m128d blue = _mm_loadu_pd(&match.blue.position.x);
+    const __m128d ball = _mm_loadu_pd(&match.ball.position.x);
+    const __m128d redFromBlue = _mm_sub_pd(red, blue);
+    const __m128d redFromBall = _mm_sub_pd(red, ball);
+    const __m128d blueFromBall = _mm_sub_pd(blue, ball);
+    const __m128d first = _mm_mul_pd(redFromBlue, redFromBlue);
+    const __m128d second = _mm_mul_pd(redFromBall, redFromBall);
+    const __m128d third = _mm_mul_pd(blueFromBall, blueFromBall);
+    // (red from blue, red from ball), then blue from ball twice: x² + y².
+    const __m128d squared = _mm_add_pd(_mm_unpacklo_pd(first, second), _mm_unpackhi_pd(first, second));
+    const __m128d lastSquared = _mm_add_pd(_mm_unpacklo_pd(third, third), _mm_unpackhi_pd(third, third));
+    const __m128d apart = _mm_and_pd(_mm_cmpge_pd(squared, _mm_set_pd(ballApart, playersApart)),
+                                     _mm_cmpge_pd(lastSquared, _mm_set1_pd(ballApart)));
+    return _mm_movemask_pd(apart) != 3;
+#else
+    (void)match;
+    (void)playersApart;
+    (void)ballApart;
+    return true;
+#endif
+}
+
+// The force the controller decides for the side, by its direct decision
+// where it has one: that returns the force in a register, so that it does
+// not wait in memory on the step's chain of dependent operations. Otherwise
+// decide writes it into force, where it is read back; no controller decides
+// no force.
+inline PackedForce decisionOf(Controller* controller, const Body& self, const Body& ball,
+                              const Body& opponent, const Vec2& fieldSize, bool isRed,
+                              Vec2& force) {
+    if (controller) {
+        const DirectDecisions& direct = controller->direct();
+        if (const DirectDecide decide = isRed ? direct.red : direct.blue) {
+            return decide(&self, &ball, &opponent, direct.scratch, &fieldSize);
+        }
+        controller->decide(force, self, ball, opponent, fieldSize, isRed);
+        return PackedForce{force.x, force.y};
+    }
+    return PackedForce{0.0, 0.0};
+}
+
+// Stores both components at once.
+inline void storeForce(Vec2& force, PackedForce packed) {
+    static_assert(sizeof force == sizeof packed);
+    std::memcpy(static_cast<void*>(&force), &packed, sizeof force);
 }
 
 }  // namespace
 
 template <class Constants>
 StepResult MatchState::stepWith(const Constants& constants, double dt) {
-    if (redController) {
-        redController->decide(redForce, red, ball, blue, fieldSize, true);
-    } else {
-        redForce.zero();
-    }
-    if (blueController) {
-        blueController->decide(blueForce, blue, ball, red, fieldSize, false);
-    } else {
-        blueForce.zero();
-    }
+    // Red's force waits in its field while blue decides.
+    storeForce(redForce,
+               decisionOf(redController.get(), red, ball, blue, fieldSize, true, redForce));
+    const PackedForce blueDecided =
+        decisionOf(blueController.get(), blue, ball, red, fieldSize, false, blueForce);
+    Vec2 blueDecision{blueDecided[0], blueDecided[1]};
     // Blue's decision reads no force, so red's force may be normalised after
     // it: the same bits, and the two normalisations overlap instead of red's
     // square root and divisions holding up blue's decision.
     normaliseForce(redForce, constants.maxForce());
-    normaliseForce(blueForce, constants.maxForce());
+    normaliseForce(blueDecision, constants.maxForce());
+    blueForce = blueDecision;
 
     const double w = fieldSize.x;
     const double h = fieldSize.y;
@@ -123,14 +202,17 @@ StepResult MatchState::stepWith(const Constants& constants, double dt) {
     // blue.position squares to the same bits as blue.position − red.position.
     const double playerSum = playerRadius + playerRadius;
     const double ballSum = ballRadius + playerRadius;
+    const double playersApart = noContactFrom(playerSum);
     const double ballApart = noContactFrom(ballSum);
-    const Vec2 redFromBlue = difference(red.position, blue.position);
-    const Vec2 bluePushOnRed =
-        contactPush(redFromBlue.x, redFromBlue.y, playerSum, noContactFrom(playerSum));
-    const Vec2 redFromBall = difference(red.position, ball.position);
-    const Vec2 ballPushOnRed = contactPush(redFromBall.x, redFromBall.y, ballSum, ballApart);
-    const Vec2 blueFromBall = difference(blue.position, ball.position);
-    const Vec2 ballPushOnBlue = contactPush(blueFromBall.x, blueFromBall.y, ballSum, ballApart);
+    Vec2 bluePushOnRed, ballPushOnRed, ballPushOnBlue;
+    if (mayTouch(*this, playersApart, ballApart)) {
+        const Vec2 redFromBlue = difference(red.position, blue.position);
+        bluePushOnRed = contactPush(redFromBlue.x, redFromBlue.y, playerSum, playersApart);
+        const Vec2 redFromBall = difference(red.position, ball.position);
+        ballPushOnRed = contactPush(redFromBall.x, redFromBall.y, ballSum, ballApart);
+        const Vec2 blueFromBall = difference(blue.position, ball.position);
+        ballPushOnBlue = contactPush(blueFromBall.x, blueFromBall.y, ballSum, ballApart);
+    }
 
     // Each component's total force. The grouping of every sum is part of the
     // game, like the order of the terms in the Euler update: regrouping one
@@ -160,9 +242,15 @@ StepResult MatchState::stepWith(const Constants& constants, double dt) {
     return StepResult::playOn;
 }
 
+bool MatchState::holdsStartConstants() const { return startConstantsHeld(*this); }
+
 StepResult MatchState::stepMatch(double dt) {
-    if (holdsStartConstants(*this)) return stepWith(StartConstants{}, dt);
+    if (startConstantsHeld(*this)) return stepMatchHoldingStartConstants(dt);
     return stepWith(FieldConstants{*this}, dt);
+}
+
+StepResult MatchState::stepMatchHoldingStartConstants(double dt) {
+    return stepWith(StartConstants{}, dt);
 }
 
 StepResult MatchState::stepMatchReadingFields(double dt) {

@@ -92,6 +92,13 @@ struct MatchState {
     // The same step, reading every constant from its field whatever it holds
     // (stepMatch takes it when a constant has been changed). The same bits.
     StepResult stepMatchReadingFields(double dt);
+    // Whether the masses, radii, maxForce and damping hold the values a
+    // match starts with.
+    bool holdsStartConstants() const;
+    // stepMatch of a match that holds them (holdsStartConstants()), without
+    // asking again: for a run of steps that the caller checked once and
+    // between which nothing changes a constant.
+    StepResult stepMatchHoldingStartConstants(double dt);
 
 private:
     template <class Constants>

@@ -99,6 +99,20 @@ std::vector<Form> forms() {
         EVOBALL_ARITHMETIC_FORM(sqrtsd, Prefix::pF2, x86::sqrt),
         EVOBALL_ARITHMETIC_FORM(xorpd, Prefix::p66, x86::xorPacked),
         EVOBALL_ARITHMETIC_FORM(unpcklpd, Prefix::p66, x86::unpckl),
+        EVOBALL_ARITHMETIC_FORM(addpd, Prefix::p66, x86::add),
+        EVOBALL_ARITHMETIC_FORM(mulpd, Prefix::p66, x86::mul),
+        Form{"movhpd load", Prefix::p66, x86::movHigh, true, false, true,
+             [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Operand& o) {
+                 g.movhpd(r, o.getAddress());
+             },
+             [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Xmm& s,
+                const Xbyak::Operand& o) { g.vmovhpd(r, s, o.getAddress()); }},
+        Form{"movupd load", Prefix::p66, x86::movLoad, false, false, true,
+             [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Operand& o) {
+                 g.movupd(r, o.getAddress());
+             },
+             [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Xmm&,
+                const Xbyak::Operand& o) { g.vmovupd(r, o.getAddress()); }},
         Form{"movsd load", Prefix::pF2, x86::movLoad, false, false, true,
              [](Xbyak::CodeGenerator& g, const Xbyak::Xmm& r, const Xbyak::Operand& o) {
                  g.movsd(r, o.getAddress());
@@ -203,24 +217,32 @@ TEST(DecisionAssembler, ImmediatesJumpsReturnAndPaddingAreEncodedAsXbyakEncodesT
     for (const int gap : {0, 1, 127, 128, 300}) {
         const Encodings e = encode(
             [&](x86::Assembler& a) {
-                x86::Label above, below, done;
+                x86::Label above, below, notAbove, notBelow, done;
                 a.ja(above);
                 a.jb(below);
+                a.jbe(notAbove);
+                a.jae(notBelow);
                 for (int k = 0; k < gap; ++k) a.ret();
                 a.bind(above);
+                a.bind(notAbove);
                 a.jmp(done);
                 a.bind(below);
+                a.bind(notBelow);
                 a.bind(done);
                 a.ret();
             },
             [&](Xbyak::CodeGenerator& g) {
-                Xbyak::Label above, below, done;
+                Xbyak::Label above, below, notAbove, notBelow, done;
                 g.ja(above, Xbyak::CodeGenerator::T_NEAR);
                 g.jb(below, Xbyak::CodeGenerator::T_NEAR);
+                g.jbe(notAbove, Xbyak::CodeGenerator::T_NEAR);
+                g.jae(notBelow, Xbyak::CodeGenerator::T_NEAR);
                 for (int k = 0; k < gap; ++k) g.ret();
                 g.L(above);
+                g.L(notAbove);
                 g.jmp(done, Xbyak::CodeGenerator::T_NEAR);
                 g.L(below);
+                g.L(notBelow);
                 g.L(done);
                 g.ret();
             });

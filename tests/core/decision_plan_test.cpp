@@ -266,6 +266,48 @@ TEST(PlannedDecision, AutomaticControllersOfNewPlansDecideCompiledAtOnce) {
     }
 }
 
+// A compiled controller's direct decisions, which the step calls, give
+// decide's force. A copy, and a controller assigned to, have none (their
+// scratch would be the original's) and decide as the original, also once it
+// is gone.
+TEST(PlannedDecision, DirectDecisionsGiveDecidesForceAndCopiesHaveNone) {
+    if (!canCompileDecisions()) GTEST_SKIP() << "decisions cannot be compiled here";
+    Draws draws(9);
+    auto original =
+        std::make_unique<GenotypeController>(randomGenotype(draws), DecisionEngine::compiled);
+    const GenotypeController interpreted(original->genotype(), DecisionEngine::interpreted);
+    GenotypeController copy(*original);
+    GenotypeController assigned(randomGenotype(draws), DecisionEngine::compiled);
+    ASSERT_TRUE(assigned.direct().red);
+    assigned = *original;
+    const DirectDecisions direct = original->direct();
+    ASSERT_TRUE(direct.red && direct.blue && direct.scratch);
+    EXPECT_FALSE(interpreted.direct().red || interpreted.direct().blue);
+    EXPECT_FALSE(copy.direct().red || copy.direct().blue || copy.direct().scratch);
+    EXPECT_FALSE(assigned.direct().red || assigned.direct().blue || assigned.direct().scratch);
+    for (int decision = 0; decision < 600; ++decision) {
+        if (decision == 300) original.reset();
+        const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+        const Vec2 field = fields[static_cast<std::size_t>(decision) % std::size(fields)];
+        const bool isRed = decision % 2 == 0;
+        Vec2 expected;
+        GenotypeController(interpreted.genotype(), DecisionEngine::interpreted)
+            .decide(expected, self, ball, opponent, field, isRed);
+        std::vector<Vec2> got(2);
+        copy.decide(got[0], self, ball, opponent, field, isRed);
+        assigned.decide(got[1], self, ball, opponent, field, isRed);
+        if (original) {
+            const PackedForce f =
+                (isRed ? direct.red : direct.blue)(&self, &ball, &opponent, direct.scratch, &field);
+            got.push_back(Vec2{f[0], f[1]});
+        }
+        for (const Vec2& force : got) {
+            ASSERT_TRUE(sameValue(force.x, expected.x)) << decision;
+            ASSERT_TRUE(sameValue(force.y, expected.y)) << decision;
+        }
+    }
+}
+
 // Compiled code lives as long as a controller holds it, while the plans
 // compiled around it are let go of and their memory is used again: many
 // more plans than the cache keeps, a few of the first ones held throughout.

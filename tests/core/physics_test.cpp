@@ -30,7 +30,67 @@ MatchState parkedMatch(Random& random) {
     return match;
 }
 
+// A controller whose force is made from every argument of a decision (the
+// side's bodies in their places, the field and the side), through decide or,
+// made with direct, through direct decisions that count their calls in
+// their scratch.
+class ArgumentEcho : public Controller {
+public:
+    explicit ArgumentEcho(bool direct) {
+        if (direct) directDecisions = DirectDecisions{&echoRed, &echoBlue, calls};
+    }
+    void decide(Vec2& force, const Body& self, const Body& ball, const Body& opponent,
+                Vec2 fieldSize, bool isRed) override {
+        const PackedForce f = echo(self, ball, opponent, fieldSize, isRed);
+        force.set(f[0], f[1]);
+    }
+    double directCalls() const { return calls[0]; }
+
+private:
+    double calls[1] = {0.0};
+
+    static PackedForce echo(const Body& self, const Body& ball, const Body& opponent,
+                            const Vec2& field, bool isRed) {
+        return PackedForce{(self.position.x - ball.position.y) * 0.25 + field.x * 0.01,
+                           opponent.velocity.y - self.velocity.x + field.y * 0.03 +
+                               (isRed ? 1.0 : -2.0)};
+    }
+    static PackedForce echoRed(const Body* self, const Body* ball, const Body* opponent,
+                               double* scratch, const Vec2* field) {
+        ++scratch[0];
+        return echo(*self, *ball, *opponent, *field, true);
+    }
+    static PackedForce echoBlue(const Body* self, const Body* ball, const Body* opponent,
+                                double* scratch, const Vec2* field) {
+        ++scratch[0];
+        return echo(*self, *ball, *opponent, *field, false);
+    }
+};
+
 }  // namespace
+
+// The step calls a controller's direct decisions, where it has them, with
+// the side's bodies and the field, and plays as through decide.
+TEST(Physics, TheStepCallsDirectDecisionsWithTheSidesBodies) {
+    Random first, second;
+    MatchState direct(std::make_unique<ArgumentEcho>(true), std::make_unique<ArgumentEcho>(true),
+                      first, CalendarClock::fixed(11));
+    MatchState decided(std::make_unique<ArgumentEcho>(false),
+                       std::make_unique<ArgumentEcho>(false), second, CalendarClock::fixed(11));
+    for (MatchState* match : {&direct, &decided}) {
+        match->fieldSize.set(90, 70);
+        match->kickOff();
+    }
+    for (int step = 0; step < 200; ++step) {
+        ASSERT_EQ(direct.stepMatch(0.03), decided.stepMatch(0.03)) << step;
+        ASSERT_EQ(motionBits(direct), motionBits(decided)) << step;
+        ASSERT_EQ(bitsOf(direct.redForce.x), bitsOf(decided.redForce.x)) << step;
+        ASSERT_EQ(bitsOf(direct.blueForce.y), bitsOf(decided.blueForce.y)) << step;
+    }
+    for (const Controller* side : {direct.redController.get(), direct.blueController.get()}) {
+        EXPECT_EQ(static_cast<const ArgumentEcho*>(side)->directCalls(), 200.0);
+    }
+}
 
 TEST(Physics, NormalisationGivesMagnitudeMaxForceOrLeavesZero) {
     const NormaliseCase cases[] = {
@@ -188,6 +248,14 @@ TEST(Physics, ContactPushesAreEqualAndOppositeInTheStep) {
     EXPECT_EQ(players.red.velocity.x, -300.0 * 0.03);
     EXPECT_EQ(players.blue.velocity.x, 300.0 * 0.03);
 
+    MatchState blueAndBall = parkedMatch(random);
+    blueAndBall.ball.position.set(50, 50);
+    blueAndBall.blue.position.set(50, 47);
+    blueAndBall.stepMatch(0.03);
+    EXPECT_EQ(blueAndBall.blue.velocity.y, -300.0 * 0.03);
+    EXPECT_EQ(blueAndBall.ball.velocity.y, (300.0 / 0.5) * 0.03);
+    EXPECT_EQ(blueAndBall.red.velocity.x, 0.0);
+
     MatchState coinciding = parkedMatch(random);
     coinciding.red.position.set(30, 30);
     coinciding.blue.position.set(30, 30);
@@ -255,19 +323,22 @@ TEST(Physics, StepWithStartConstantsGivesTheStepReadingTheFields) {
             a.x = special ? answers[i % 7] : near(0, 20);
             a.y = special ? answers[(i / 7) % 7] : near(0, 20);
         }
-        Random first, second;
+        Random first, second, third;
         MatchState folded(std::make_unique<FixedForceController>(answer[0]),
                           std::make_unique<FixedForceController>(answer[1]), first,
                           CalendarClock::fixed(3));
         MatchState reading(std::make_unique<FixedForceController>(answer[0]),
                            std::make_unique<FixedForceController>(answer[1]), second,
                            CalendarClock::fixed(3));
+        MatchState holding(std::make_unique<FixedForceController>(answer[0]),
+                           std::make_unique<FixedForceController>(answer[1]), third,
+                           CalendarClock::fixed(3));
         Body bodies[3];
         for (Body& body : bodies) {
             body.position.set(near(spot[0], 9), near(spot[1], 9));
             body.velocity.set(near(0, 60), near(0, 60));
         }
-        for (MatchState* match : {&folded, &reading}) {
+        for (MatchState* match : {&folded, &reading, &holding}) {
             match->ball.position = bodies[0].position;
             match->ball.velocity = bodies[0].velocity;
             match->red.position = bodies[1].position;
@@ -275,11 +346,16 @@ TEST(Physics, StepWithStartConstantsGivesTheStepReadingTheFields) {
             match->blue.position = bodies[2].position;
             match->blue.velocity = bodies[2].velocity;
         }
+        ASSERT_TRUE(holding.holdsStartConstants());
         const StepResult result = folded.stepMatch(0.03);
         ASSERT_EQ(result, reading.stepMatchReadingFields(0.03)) << i;
+        ASSERT_EQ(result, holding.stepMatchHoldingStartConstants(0.03)) << i;
         ASSERT_EQ(motionBits(folded), motionBits(reading)) << i;
+        ASSERT_EQ(motionBits(holding), motionBits(reading)) << i;
         for (const auto& [a, b] : {std::pair{folded.redForce, reading.redForce},
-                                   std::pair{folded.blueForce, reading.blueForce}}) {
+                                   std::pair{folded.blueForce, reading.blueForce},
+                                   std::pair{holding.redForce, reading.redForce},
+                                   std::pair{holding.blueForce, reading.blueForce}}) {
             ASSERT_EQ(bitsOf(a.x), bitsOf(b.x)) << i;
             ASSERT_EQ(bitsOf(a.y), bitsOf(b.y)) << i;
         }
@@ -294,6 +370,61 @@ TEST(Physics, StepWithStartConstantsGivesTheStepReadingTheFields) {
     EXPECT_GT(contacts, 5000);
     EXPECT_GT(walls, 2000);
     EXPECT_GT(goals, 500);
+}
+
+// Each constant, changed alone, is read from its field: the step gives the
+// bits of the step reading every field, and not those of the start values,
+// in a match where every constant counts (contacts, walls and forces).
+TEST(Physics, EachChangedConstantIsReadFromItsField) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Change {
+        const char* name;
+        double MatchState::*constant;
+        Body MatchState::*body;  // or the body whose mass changes
+        double value;
+    };
+    const Change changes[] = {
+        {"ball mass", nullptr, &MatchState::ball, 0.75},
+        {"red mass", nullptr, &MatchState::red, 1.5},
+        {"blue mass", nullptr, &MatchState::blue, nan},
+        {"ball radius", &MatchState::ballRadius, nullptr, 1.0},
+        {"player radius", &MatchState::playerRadius, nullptr, 1.0},
+        {"maxForce", &MatchState::maxForce, nullptr, 12.0},
+        {"damping", &MatchState::damping, nullptr, -0.0},
+    };
+    const auto crowded = [](Random& random) {
+        MatchState match(std::make_unique<FixedForceController>(Vec2{3, 4}),
+                         std::make_unique<FixedForceController>(Vec2{-1, 0.5}), random,
+                         CalendarClock::fixed(7));
+        match.ball.position.set(50, 98.5);
+        match.red.position.set(51, 95.5);
+        match.blue.position.set(1.5, 20);
+        match.ball.velocity.set(3, -1);
+        match.red.velocity.set(-2, 0.5);
+        match.blue.velocity.set(1, 4);
+        return match;
+    };
+    Random startRandom;
+    MatchState start = crowded(startRandom);
+    EXPECT_TRUE(start.holdsStartConstants());
+    start.stepMatch(0.03);
+    for (const Change& change : changes) {
+        Random first, second;
+        MatchState stepped = crowded(first);
+        MatchState reading = crowded(second);
+        for (MatchState* match : {&stepped, &reading}) {
+            if (change.constant) {
+                match->*change.constant = change.value;
+            } else {
+                (match->*change.body).mass = change.value;
+            }
+        }
+        EXPECT_FALSE(stepped.holdsStartConstants()) << change.name;
+        stepped.stepMatch(0.03);
+        reading.stepMatchReadingFields(0.03);
+        EXPECT_EQ(motionBits(stepped), motionBits(reading)) << change.name;
+        EXPECT_NE(motionBits(stepped), motionBits(start)) << change.name;
+    }
 }
 
 // A changed constant is read from its field.
