@@ -26,8 +26,17 @@ namespace evoball {
 
 namespace {
 
+// Nothing changes a match's constants between its frames here, so whether
+// they hold their start values is asked once.
+ConstantsCheck constantsCheck(const MatchState& match) {
+    return match.holdsStartConstants() ? ConstantsCheck::askedOnce : ConstantsCheck::everyStep;
+}
+
 void playUntraced(MatchState& match, std::uint64_t frames, FrameCounters& c) {
-    for (std::uint64_t frame = 0; frame < frames; ++frame) advanceFrame(match, c);
+    const ConstantsCheck check = constantsCheck(match);
+    for (std::uint64_t frame = 0; frame < frames; ++frame) {
+        advanceFrame(match, c, [](const MatchState&, StepResult) {}, check);
+    }
 }
 
 // Plays the frames and writes the header, the row of the kick-off and one row
@@ -39,10 +48,14 @@ void playTraced(MatchState& match, std::uint64_t frames, FrameCounters& c, Trace
     trace.commit(headerLength);
     trace.commit(formatTraceRow(trace.reserve(traceRowCapacity), 0, StepResult::playOn, match));
 
+    const ConstantsCheck check = constantsCheck(match);
     for (std::uint64_t frame = 1; frame - 1 < frames && trace.good(); ++frame) {
-        advanceFrame(match, c, [&](const MatchState& stepped, StepResult result) {
-            trace.commit(formatTraceRow(trace.reserve(traceRowCapacity), frame, result, stepped));
-        });
+        advanceFrame(
+            match, c,
+            [&](const MatchState& stepped, StepResult result) {
+                trace.commit(formatTraceRow(trace.reserve(traceRowCapacity), frame, result, stepped));
+            },
+            check);
     }
 }
 
