@@ -1,8 +1,9 @@
-# Draws budget.png from budget.csv: best.txt's strength against the compute
-# of the run, as a multiple of the default (0.25x: a quarter of the
-# generations; 4x and 8x: four and eight times the lineages; the refinement
-# grows with them), per seed and on average; run in docs/.
-set terminal pngcairo size 900,560 font ",11"
+# Draws budget.png from budget.csv and budget-league.csv: best.txt's strength
+# against the compute of the run, as a multiple of the default (0.25x: a
+# quarter of the generations; 4x and 8x: four and eight times the lineages;
+# the refinement grows with them), per seed and on average, without the
+# league (seeds 5001-5016) and with it (seeds 7101-7116); run in docs/.
+set terminal pngcairo size 960,600 font ",11"
 set output 'budget.png'
 set datafile separator ","
 set key bottom right box opaque
@@ -15,12 +16,13 @@ set yrange [0:100]
 set key width -2
 set xlabel "compute (multiple of the default run)" offset 0,-0.5
 set ylabel "best.txt's score %"
-set title "best.txt of seeds 5001-5016 (8x: 5001-5008) on clocks no run uses"
-plot "< awk -F, 'NR>1 {s[$1]+=$4; n[$1]++} END {for (g in s) print g \",\" s[g]/n[g]}' budget.csv | sort -g" \
-         using 1:2 with linespoints lw 2 pt 7 lc rgb "#5e3c99" title "vs the benchmark set, mean", \
+set title "best.txt on clocks no run uses: with the league (seeds 7101-7116) and before it (5001-5016; 8x: 5001-5008)"
+mean(col) = sprintf("< awk -F, 'NR>1 {s[$1]+=$%d; n[$1]++} END {for (g in s) print g \",\" s[g]/n[g]}' ", col)
+plot mean(4)."budget-league.csv | sort -g" using 1:2 with linespoints lw 2 pt 7 lc rgb "#5e3c99" title "vs the benchmark set, mean, with the league", \
      "" using 1:2:(sprintf("%.1f", $2)) with labels offset 2.2,0.9 tc rgb "#5e3c99" notitle, \
-     "budget.csv" using 1:4 with points pt 6 ps 0.8 lc rgb "#5e3c99" title "vs the benchmark set, a seed", \
-     "< awk -F, 'NR>1 {s[$1]+=$3; n[$1]++} END {for (g in s) print g \",\" s[g]/n[g]}' budget.csv | sort -g" \
-         using 1:2 with linespoints lw 2 pt 5 lc rgb "#e08214" title "vs the hand-made pair, mean", \
+     "budget-league.csv" using 1:4 with points pt 6 ps 0.8 lc rgb "#5e3c99" title "vs the benchmark set, a seed, with the league", \
+     mean(4)."budget.csv | sort -g" using 1:2 with linespoints lw 2 dt 2 pt 7 lc rgb "#b2abd2" title "vs the benchmark set, mean, before the league", \
+     "" using 1:2:(sprintf("%.1f", $2)) with labels offset 2.2,-0.9 tc rgb "#8073ac" notitle, \
+     mean(3)."budget-league.csv | sort -g" using 1:2 with linespoints lw 2 pt 5 lc rgb "#e08214" title "vs the hand-made pair, mean, with the league", \
      "" using 1:2:(sprintf("%.1f", $2)) with labels offset 2.2,0.9 tc rgb "#e08214" notitle, \
-     "budget.csv" using 1:3 with points pt 4 ps 0.8 lc rgb "#e08214" title "vs the hand-made pair, a seed"
+     mean(3)."budget.csv | sort -g" using 1:2 with linespoints lw 2 dt 2 pt 5 lc rgb "#fdb863" title "vs the hand-made pair, mean, before the league"
