@@ -117,8 +117,7 @@ std::optional<MatchOutcome> playFixedClockMatch(const Genotype& red, const Genot
     MatchState& match = fixed.match;
     const double width = match.fieldSize.x;
     // Nothing but the frames below touches the match.
-    const ConstantsCheck check =
-        match.holdsStartConstants() ? ConstantsCheck::askedOnce : ConstantsCheck::everyStep;
+    const ConstantsCheck check = constantsCheckOnce(match);
     FrameCounters counters;
     MatchOutcome outcome;
     const auto stopped = [&] { return stopRequested != nullptr && (*stopRequested)(); };

@@ -36,6 +36,12 @@ StepResult advanceFrame(MatchState& match, FrameCounters& counters);
 // its frames, with stepMatchHoldingStartConstants. The same bits.
 enum class ConstantsCheck { everyStep, askedOnce };
 
+// The check for a run of frames between which nothing changes a constant:
+// asked once, here.
+inline ConstantsCheck constantsCheckOnce(const MatchState& match) {
+    return match.holdsStartConstants() ? ConstantsCheck::askedOnce : ConstantsCheck::everyStep;
+}
+
 // The same frame with a look inside it: afterStep(match, result) runs once per
 // frame, when the step and any goal are counted and before the kick-off that
 // follows a goal, so it sees the match exactly as stepMatch left it. The

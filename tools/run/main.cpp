@@ -26,14 +26,9 @@ namespace evoball {
 
 namespace {
 
-// Nothing changes a match's constants between its frames here, so whether
-// they hold their start values is asked once.
-ConstantsCheck constantsCheck(const MatchState& match) {
-    return match.holdsStartConstants() ? ConstantsCheck::askedOnce : ConstantsCheck::everyStep;
-}
-
 void playUntraced(MatchState& match, std::uint64_t frames, FrameCounters& c) {
-    const ConstantsCheck check = constantsCheck(match);
+    // Nothing but the frames below touches the match.
+    const ConstantsCheck check = constantsCheckOnce(match);
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
         advanceFrame(match, c, [](const MatchState&, StepResult) {}, check);
     }
@@ -48,7 +43,8 @@ void playTraced(MatchState& match, std::uint64_t frames, FrameCounters& c, Trace
     trace.commit(headerLength);
     trace.commit(formatTraceRow(trace.reserve(traceRowCapacity), 0, StepResult::playOn, match));
 
-    const ConstantsCheck check = constantsCheck(match);
+    // Nothing but the frames below touches the match.
+    const ConstantsCheck check = constantsCheckOnce(match);
     for (std::uint64_t frame = 1; frame - 1 < frames && trace.good(); ++frame) {
         advanceFrame(
             match, c,
