@@ -5,9 +5,8 @@
 namespace evoball {
 
 // A force as the two lanes of one register: x in the first, y in the
-// second (a vector type of g++ and clang, returned in one SSE register on
-// x86-64).
-using PackedForce = double __attribute__((vector_size(16)));
+// second (returned in one SSE register on x86-64).
+using PackedForce = PackedVec2;
 
 // A decision that a step may call without the virtual call of decide, for
 // the side whose bodies it is given and the field's size: the force decide

@@ -1,6 +1,5 @@
 #include "sim/match_state.hpp"
 
-#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -112,16 +111,28 @@ inline bool startConstantsHeld(const MatchState& match) {
 #endif
 }
 
-// Whether a contact push may be other than 0: whether a squared centre
-// distance, dx × dx + dy × dy as contactPush computes it, is below its
-// noContactFrom threshold (or either is a not-a-number). With SSE2 the
-// three are computed two lanes at a time with one branch; without, the
-// answer is always yes.
-bool mayTouch(const MatchState& match, double playersApart, double ballApart) {
+// Whether a wall force or a contact push of the step may be other than 0:
+// whether a coordinate is within its radius of an edge line (p < radius or
+// extent − radius < p, the tests of wallForce), or a squared centre distance,
+// dx × dx + dy × dy as contactPush computes it, is not at least its
+// noContactFrom threshold (a not-a-number included). The ball's x needs no
+// test: the step has found it inside the goal lines. With SSE2 every test is
+// made two lanes at a time, with one branch; without, the answer is always
+// yes.
+inline bool mayPushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue, PackedVec2 fieldSize,
+                          double ballRadius, double playerRadius, double playersApart,
+                          double ballApart) {
 #if defined(__SSE2__)
-    const __m128d red = _mm_loadu_pd(&match.red.position.x);
-    const __m128d blue = _mm_loadu_pd(&match.blue.position.x);
-    const __m128d ball = _mm_loadu_pd(&match.ball.position.x);
+    const __m128d ballRadii = _mm_set1_pd(ballRadius);
+    const __m128d playerRadii = _mm_set1_pd(playerRadius);
+    const __m128d ballLimits = _mm_sub_pd(fieldSize, ballRadii);
+    const __m128d playerLimits = _mm_sub_pd(fieldSize, playerRadii);
+    const __m128d nearBallEdge =
+        _mm_or_pd(_mm_cmplt_pd(ball, ballRadii), _mm_cmplt_pd(ballLimits, ball));
+    const __m128d nearRedEdge =
+        _mm_or_pd(_mm_cmplt_pd(red, playerRadii), _mm_cmplt_pd(playerLimits, red));
+    const __m128d nearBlueEdge =
+        _mm_or_pd(_mm_cmplt_pd(blue, playerRadii), _mm_cmplt_pd(playerLimits, blue));
     const __m128d redFromBlue = _mm_sub_pd(red, blue);
     const __m128d redFromBall = _mm_sub_pd(red, ball);
     const __m128d blueFromBall = _mm_sub_pd(blue, ball);
@@ -131,11 +142,19 @@ bool mayTouch(const MatchState& match, double playersApart, double ballApart) {
     // (red from blue, red from ball), then blue from ball twice: x² + y².
     const __m128d squared = _mm_add_pd(_mm_unpacklo_pd(first, second), _mm_unpackhi_pd(first, second));
     const __m128d lastSquared = _mm_add_pd(_mm_unpacklo_pd(third, third), _mm_unpackhi_pd(third, third));
-    const __m128d apart = _mm_and_pd(_mm_cmpge_pd(squared, _mm_set_pd(ballApart, playersApart)),
-                                     _mm_cmpge_pd(lastSquared, _mm_set1_pd(ballApart)));
-    return _mm_movemask_pd(apart) != 3;
+    const __m128d mayTouch =
+        _mm_or_pd(_mm_cmpnge_pd(squared, _mm_set_pd(ballApart, playersApart)),
+                  _mm_cmpnge_pd(lastSquared, _mm_set1_pd(ballApart)));
+    const __m128d nearEdge = _mm_or_pd(_mm_or_pd(nearRedEdge, nearBlueEdge),
+                                       _mm_unpackhi_pd(nearBallEdge, nearBallEdge));
+    return _mm_movemask_pd(_mm_or_pd(nearEdge, mayTouch)) != 0;
 #else
-    (void)match;
+    (void)ball;
+    (void)red;
+    (void)blue;
+    (void)fieldSize;
+    (void)ballRadius;
+    (void)playerRadius;
     (void)playersApart;
     (void)ballApart;
     return true;
@@ -147,56 +166,101 @@ bool mayTouch(const MatchState& match, double playersApart, double ballApart) {
 // not wait in memory on the step's chain of dependent operations. Otherwise
 // decide writes it into force, where it is read back; no controller decides
 // no force.
-inline PackedForce decisionOf(Controller* controller, const Body& self, const Body& ball,
-                              const Body& opponent, const Vec2& fieldSize, bool isRed,
-                              Vec2& force) {
+inline PackedVec2 decisionOf(Controller* controller, const Body& self, const Body& ball,
+                             const Body& opponent, const Vec2& fieldSize, bool isRed,
+                             Vec2& force) {
     if (controller) {
         const DirectDecisions& direct = controller->direct();
         if (const DirectDecide decide = isRed ? direct.red : direct.blue) {
             return decide(&self, &ball, &opponent, direct.scratch, &fieldSize);
         }
         controller->decide(force, self, ball, opponent, fieldSize, isRed);
-        return PackedForce{force.x, force.y};
+        return packed(force);
     }
-    return PackedForce{0.0, 0.0};
+    return PackedVec2{0.0, 0.0};
 }
 
-// Stores both components at once.
-inline void storeForce(Vec2& force, PackedForce packed) {
-    static_assert(sizeof force == sizeof packed);
-    std::memcpy(static_cast<void*>(&force), &packed, sizeof force);
-}
+// The five wall forces of a step, each wallForce of one coordinate.
+struct WallForces {
+    double ballY = 0.0;
+    double redX = 0.0;
+    double redY = 0.0;
+    double blueX = 0.0;
+    double blueY = 0.0;
+};
+
+// The three contact pushes of a step, from the positions at its start.
+struct ContactPushes {
+    Vec2 bluePushOnRed;
+    Vec2 ballPushOnRed;
+    Vec2 ballPushOnBlue;
+};
 
 }  // namespace
 
 template <class Constants>
 StepResult MatchState::stepWith(const Constants& constants, double dt) {
     // Red's force waits in its field while blue decides.
-    storeForce(redForce,
-               decisionOf(redController.get(), red, ball, blue, fieldSize, true, redForce));
-    const PackedForce blueDecided =
+    store(redForce, decisionOf(redController.get(), red, ball, blue, fieldSize, true, redForce));
+    const PackedVec2 blueDecided =
         decisionOf(blueController.get(), blue, ball, red, fieldSize, false, blueForce);
-    Vec2 blueDecision{blueDecided[0], blueDecided[1]};
     // Blue's decision reads no force, so red's force may be normalised after
     // it: the same bits, and the two normalisations overlap instead of red's
     // square root and divisions holding up blue's decision.
-    normaliseForce(redForce, constants.maxForce());
-    normaliseForce(blueDecision, constants.maxForce());
-    blueForce = blueDecision;
+    const double k = constants.maxForce();
+    const PackedVec2 redPull = normalised(packed(redForce), k);
+    const PackedVec2 bluePull = normalised(blueDecided, k);
+    store(redForce, redPull);
+    store(blueForce, bluePull);
 
+    // From here on nothing is called: the positions are read once, as
+    // pairs, and each body is written once at the end.
     const double w = fieldSize.x;
-    const double h = fieldSize.y;
     const double ballRadius = constants.ballRadius();
     const double playerRadius = constants.playerRadius();
     if (ball.position.x < ballRadius) return StepResult::leftGoal;
     if (w - ballRadius < ball.position.x) return StepResult::rightGoal;
+    const PackedVec2 ballAt = packed(ball.position);
+    const PackedVec2 redAt = packed(red.position);
+    const PackedVec2 blueAt = packed(blue.position);
 
-    const double k = constants.maxForce();
-    const double ballWallY = wallForce(ball.position.y, ballRadius, h, k);
-    const double redWallX = wallForce(red.position.x, playerRadius, w, k);
-    const double redWallY = wallForce(red.position.y, playerRadius, h, k);
-    const double blueWallX = wallForce(blue.position.x, playerRadius, w, k);
-    const double blueWallY = wallForce(blue.position.y, playerRadius, h, k);
+    // The totals, the Euler update and the stores, for the wall forces and
+    // pushes given. Written out for each branch below, so that where they
+    // are all 0 the compiler folds what adding them leaves exactly as it was
+    // (0 + 0 is 0, x − 0 is x; never x + 0, which turns −0 into +0).
+    const auto move = [=, this](const WallForces& walls, const ContactPushes& pushes)
+                          __attribute__((always_inline)) {
+        const Vec2& bluePushOnRed = pushes.bluePushOnRed;
+        const Vec2& ballPushOnRed = pushes.ballPushOnRed;
+        const Vec2& ballPushOnBlue = pushes.ballPushOnBlue;
+        // Each component's total force. The grouping of every sum is part of
+        // the game, like the order of the terms in the Euler update:
+        // regrouping one changes the last bits of a velocity and, over a
+        // match, the whole trace.
+        const PackedVec2 ballTotal{-(ballPushOnBlue.x + ballPushOnRed.x),
+                                   walls.ballY - (ballPushOnBlue.y + ballPushOnRed.y)};
+        const PackedVec2 redTotal{((ballPushOnRed.x + bluePushOnRed.x) + walls.redX) + redPull[0],
+                                  ((ballPushOnRed.y + redPull[1]) + bluePushOnRed.y) + walls.redY};
+        const PackedVec2 blueTotal{
+            ((ballPushOnBlue.x + bluePull[0]) - bluePushOnRed.x) + walls.blueX,
+            walls.blueY + ((ballPushOnBlue.y + bluePull[1]) - bluePushOnRed.y)};
+
+        const double c = constants.damping();
+        const PackedVec2 ballVelocity =
+            eulerVelocity(ballTotal, packed(ball.velocity), c, constants.ballMass(), dt);
+        const PackedVec2 redVelocity =
+            eulerVelocity(redTotal, packed(red.velocity), c, constants.redMass(), dt);
+        const PackedVec2 blueVelocity =
+            eulerVelocity(blueTotal, packed(blue.velocity), c, constants.blueMass(), dt);
+        store(ball.velocity, ballVelocity);
+        store(red.velocity, redVelocity);
+        store(blue.velocity, blueVelocity);
+        // Semi-implicit: each position moves with the velocity just computed.
+        store(ball.position, ballVelocity * dt + ballAt);
+        store(red.position, redVelocity * dt + redAt);
+        store(blue.position, blueVelocity * dt + blueAt);
+        return StepResult::playOn;
+    };
 
     // Pushes from the positions at the start of the step; red.position −
     // blue.position squares to the same bits as blue.position − red.position.
@@ -204,42 +268,26 @@ StepResult MatchState::stepWith(const Constants& constants, double dt) {
     const double ballSum = ballRadius + playerRadius;
     const double playersApart = noContactFrom(playerSum);
     const double ballApart = noContactFrom(ballSum);
-    Vec2 bluePushOnRed, ballPushOnRed, ballPushOnBlue;
-    if (mayTouch(*this, playersApart, ballApart)) {
-        const Vec2 redFromBlue = difference(red.position, blue.position);
-        bluePushOnRed = contactPush(redFromBlue.x, redFromBlue.y, playerSum, playersApart);
-        const Vec2 redFromBall = difference(red.position, ball.position);
-        ballPushOnRed = contactPush(redFromBall.x, redFromBall.y, ballSum, ballApart);
-        const Vec2 blueFromBall = difference(blue.position, ball.position);
-        ballPushOnBlue = contactPush(blueFromBall.x, blueFromBall.y, ballSum, ballApart);
+    if (!mayPushOrPull(ballAt, redAt, blueAt, packed(fieldSize), ballRadius, playerRadius,
+                       playersApart, ballApart)) {
+        return move(WallForces{}, ContactPushes{});
     }
-
-    // Each component's total force. The grouping of every sum is part of the
-    // game, like the order of the terms in the Euler update: regrouping one
-    // changes the last bits of a velocity and, over a match, the whole trace.
-    const double ballTotalX = -(ballPushOnBlue.x + ballPushOnRed.x);
-    const double ballTotalY = ballWallY - (ballPushOnBlue.y + ballPushOnRed.y);
-    const double redTotalX = ((ballPushOnRed.x + bluePushOnRed.x) + redWallX) + redForce.x;
-    const double redTotalY = ((ballPushOnRed.y + redForce.y) + bluePushOnRed.y) + redWallY;
-    const double blueTotalX = ((ballPushOnBlue.x + blueForce.x) - bluePushOnRed.x) + blueWallX;
-    const double blueTotalY = blueWallY + ((ballPushOnBlue.y + blueForce.y) - bluePushOnRed.y);
-
-    const double c = constants.damping();
-    ball.velocity.x = eulerVelocity(ballTotalX, ball.velocity.x, c, constants.ballMass(), dt);
-    ball.velocity.y = eulerVelocity(ballTotalY, ball.velocity.y, c, constants.ballMass(), dt);
-    red.velocity.x = eulerVelocity(redTotalX, red.velocity.x, c, constants.redMass(), dt);
-    red.velocity.y = eulerVelocity(redTotalY, red.velocity.y, c, constants.redMass(), dt);
-    blue.velocity.x = eulerVelocity(blueTotalX, blue.velocity.x, c, constants.blueMass(), dt);
-    blue.velocity.y = eulerVelocity(blueTotalY, blue.velocity.y, c, constants.blueMass(), dt);
-
-    // Semi-implicit: each position moves with the velocity just computed.
-    ball.position.x = ball.velocity.x * dt + ball.position.x;
-    ball.position.y = ball.velocity.y * dt + ball.position.y;
-    red.position.x = red.velocity.x * dt + red.position.x;
-    red.position.y = red.velocity.y * dt + red.position.y;
-    blue.position.x = blue.velocity.x * dt + blue.position.x;
-    blue.position.y = blue.velocity.y * dt + blue.position.y;
-    return StepResult::playOn;
+    // Some body may be near an edge or another body: every wall force and
+    // push in full, from the fields (which hold the same positions).
+    const double h = fieldSize.y;
+    WallForces walls;
+    walls.ballY = wallForce(ball.position.y, ballRadius, h, k);
+    walls.redX = wallForce(red.position.x, playerRadius, w, k);
+    walls.redY = wallForce(red.position.y, playerRadius, h, k);
+    walls.blueX = wallForce(blue.position.x, playerRadius, w, k);
+    walls.blueY = wallForce(blue.position.y, playerRadius, h, k);
+    const Vec2 redFromBlue = difference(red.position, blue.position);
+    const Vec2 redFromBall = difference(red.position, ball.position);
+    const Vec2 blueFromBall = difference(blue.position, ball.position);
+    return move(walls, ContactPushes{
+        contactPush(redFromBlue.x, redFromBlue.y, playerSum, playersApart),
+        contactPush(redFromBall.x, redFromBall.y, ballSum, ballApart),
+        contactPush(blueFromBall.x, blueFromBall.y, ballSum, ballApart)});
 }
 
 bool MatchState::holdsStartConstants() const { return startConstantsHeld(*this); }
