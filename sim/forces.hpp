@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "sim/vec2.hpp"
 
 namespace evoball {
@@ -24,27 +20,20 @@ inline constexpr double contactStiffness = 100.0;
 // an edge, and the golden hashes.
 inline constexpr double wallOffset = 1.0;
 
-// A non-zero force scaled to magnitude maxForce, so only its direction
-// matters; exactly (0, 0) stays (0, 0). The squares, the divisions by the
-// length and the products are taken in the two lanes at once, each lane the
-// scalar operation: s = x × x + y × y, then (x / √s) × maxForce and
-// (y / √s) × maxForce.
-inline PackedVec2 normalised(PackedVec2 force, double maxForce) {
-#if defined(__SSE2__)
-    const __m128d squares = _mm_mul_pd(force, force);
-    const double s = _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
-    if (s == 0.0) return force;
-    return _mm_mul_pd(_mm_div_pd(force, _mm_set1_pd(std::sqrt(s))), _mm_set1_pd(maxForce));
-#else
+// A non-zero force scaled to magnitude maxForce (maxForces holds it twice),
+// so only its direction matters; exactly (0, 0) stays (0, 0). The squares,
+// the divisions by the length and the products are taken in the two lanes at
+// once, each lane the scalar operation: s = x × x + y × y, then
+// (x / √s) × maxForce and (y / √s) × maxForce.
+inline PackedVec2 normalised(PackedVec2 force, PackedVec2 maxForces) {
     const PackedVec2 squares = force * force;
     const double s = squares[0] + squares[1];
     if (s == 0.0) return force;
     const double length = std::sqrt(s);
-    return (force / PackedVec2{length, length}) * PackedVec2{maxForce, maxForce};
-#endif
+    return (force / PackedVec2{length, length}) * maxForces;
 }
 inline void normaliseForce(Vec2& force, double maxForce) {
-    store(force, normalised(packed(force), maxForce));
+    store(force, normalised(packed(force), PackedVec2{maxForce, maxForce}));
 }
 
 // Wall force on one coordinate p of a body of the given radius in a field of
@@ -114,9 +103,9 @@ inline double exactReciprocal(double divisor) {
 // One component of a semi-implicit Euler velocity update: the total force
 // less damping × v, over the mass, times dt, added to the old velocity v.
 // Value is double, or PackedVec2 for both components at once (each lane the
-// same operations).
+// same operations, with damping and dt the same in both lanes).
 template <class Value>
-inline Value eulerVelocity(Value totalForce, Value v, double damping, double mass, double dt) {
+inline Value eulerVelocity(Value totalForce, Value v, Value damping, double mass, Value dt) {
     return ((totalForce - damping * v) / mass) * dt + v;
 }
 

@@ -33,7 +33,7 @@ StepResult advanceFrame(MatchState& match, FrameCounters& counters);
 // How a frame steps: with stepMatch, which asks at every step whether the
 // constants hold their start values, or, for a match whose caller asked
 // once (MatchState::holdsStartConstants) and changes no constant between
-// its frames, with stepMatchHoldingStartConstants. The same bits.
+// its frames, with stepFrameHoldingStartConstants. The same bits.
 enum class ConstantsCheck { everyStep, askedOnce };
 
 // The check for a run of frames between which nothing changes a constant:
@@ -50,7 +50,7 @@ template <class AfterStep>
 StepResult advanceFrame(MatchState& match, FrameCounters& counters, AfterStep&& afterStep,
                         ConstantsCheck check = ConstantsCheck::everyStep) {
     const StepResult result = check == ConstantsCheck::askedOnce
-                                  ? match.stepMatchHoldingStartConstants(frameTimeStep)
+                                  ? match.stepFrameHoldingStartConstants()
                                   : match.stepMatch(frameTimeStep);
     match.clock.countFrame();
     wrappingIncrement(counters.steps);

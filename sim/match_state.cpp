@@ -7,6 +7,7 @@
 #endif
 
 #include "sim/forces.hpp"
+#include "sim/frame.hpp"
 
 namespace evoball {
 
@@ -54,6 +55,18 @@ void MatchState::kickOff() {
 
 namespace {
 
+// Pairs of equal constants, for the step's operations on both components
+// at once.
+struct alignas(16) ConstantPairs {
+    PackedVec2 maxForces;
+    PackedVec2 dampings;
+    PackedVec2 ballRadii;
+    PackedVec2 playerRadii;
+    PackedVec2 timeSteps;  // the frame's, frameTimeStep, where the time step is
+};
+
+constexpr PackedVec2 twice(double value) { return PackedVec2{value, value}; }
+
 // The constants of a step as the match's fields hold them.
 struct FieldConstants {
     const MatchState& match;
@@ -64,9 +77,22 @@ struct FieldConstants {
     double playerRadius() const { return match.playerRadius; }
     double maxForce() const { return match.maxForce; }
     double damping() const { return match.damping; }
+    ConstantPairs pairs() const {
+        return ConstantPairs{twice(match.maxForce), twice(match.damping), twice(match.ballRadius),
+                             twice(match.playerRadius), twice(frameTimeStep)};
+    }
 };
 
-// The constants a match starts with, known to the compiler.
+constexpr ConstantPairs startPairs{
+    twice(MatchState::startMaxForce), twice(MatchState::startDamping),
+    twice(MatchState::startBallRadius), twice(MatchState::startPlayerRadius),
+    twice(frameTimeStep)};
+
+// The constants a match starts with, known to the compiler, and their pairs
+// read where they lie through a pointer the compiler does not see into. A
+// pair of equal constants that it sees is built from one 8-byte constant and
+// a copy into the other lane, two instructions where one 16-byte load, or an
+// operand in memory, does; the values are the same.
 struct StartConstants {
     static constexpr double ballMass() { return MatchState::startBallMass; }
     static constexpr double redMass() { return MatchState::startPlayerMass; }
@@ -75,6 +101,21 @@ struct StartConstants {
     static constexpr double playerRadius() { return MatchState::startPlayerRadius; }
     static constexpr double maxForce() { return MatchState::startMaxForce; }
     static constexpr double damping() { return MatchState::startDamping; }
+    static const ConstantPairs& pairs() {
+        const ConstantPairs* at = &startPairs;
+        asm("" : "+r"(at));
+        return *at;
+    }
+};
+
+// The time step of a step: as given, or the frame's, whose pair lies among
+// the constants' pairs.
+struct GivenTimeStep {
+    double dt;
+    PackedVec2 pair(const ConstantPairs&) const { return twice(dt); }
+};
+struct FrameTimeStep {
+    static PackedVec2 pair(const ConstantPairs& pairs) { return pairs.timeSteps; }
 };
 
 // Whether every constant holds its start value. The start values are
@@ -120,11 +161,9 @@ inline bool startConstantsHeld(const MatchState& match) {
 // made two lanes at a time, with one branch; without, the answer is always
 // yes.
 inline bool mayPushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue, PackedVec2 fieldSize,
-                          double ballRadius, double playerRadius, double playersApart,
+                          PackedVec2 ballRadii, PackedVec2 playerRadii, double playersApart,
                           double ballApart) {
 #if defined(__SSE2__)
-    const __m128d ballRadii = _mm_set1_pd(ballRadius);
-    const __m128d playerRadii = _mm_set1_pd(playerRadius);
     const __m128d ballLimits = _mm_sub_pd(fieldSize, ballRadii);
     const __m128d playerLimits = _mm_sub_pd(fieldSize, playerRadii);
     const __m128d nearBallEdge =
@@ -153,31 +192,36 @@ inline bool mayPushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue, Pack
     (void)red;
     (void)blue;
     (void)fieldSize;
-    (void)ballRadius;
-    (void)playerRadius;
+    (void)ballRadii;
+    (void)playerRadii;
     (void)playersApart;
     (void)ballApart;
     return true;
 #endif
 }
 
-// The force the controller decides for the side, by its direct decision
-// where it has one: that returns the force in a register, so that it does
-// not wait in memory on the step's chain of dependent operations. Otherwise
-// decide writes it into force, where it is read back; no controller decides
-// no force.
-inline PackedVec2 decisionOf(Controller* controller, const Body& self, const Body& ball,
-                             const Body& opponent, const Vec2& fieldSize, bool isRed,
-                             Vec2& force) {
-    if (controller) {
-        const DirectDecisions& direct = controller->direct();
-        if (const DirectDecide decide = isRed ? direct.red : direct.blue) {
-            return decide(&self, &ball, &opponent, direct.scratch, &fieldSize);
-        }
-        controller->decide(force, self, ball, opponent, fieldSize, isRed);
-        return packed(force);
+// The force the side's controller decides, by its direct decision where it
+// has one: that returns the force in a register, so that it does not wait in
+// memory on the step's chain of dependent operations. Otherwise decide
+// writes it into the side's force field, where it is read back; no
+// controller decides no force. The match is reached through a pointer the
+// compiler does not see into, so that the bodies' addresses are worked out
+// from it for each call instead of kept in registers saved across both.
+inline PackedVec2 decisionOf(MatchState& match, bool isRed) {
+    MatchState* at = &match;
+    asm("" : "+r"(at));
+    MatchState& m = *at;
+    Controller* const controller = (isRed ? m.redController : m.blueController).get();
+    if (!controller) return PackedVec2{0.0, 0.0};
+    const Body& self = isRed ? m.red : m.blue;
+    const Body& opponent = isRed ? m.blue : m.red;
+    const DirectDecisions& direct = controller->direct();
+    if (const DirectDecide decide = isRed ? direct.red : direct.blue) {
+        return decide(&self, &m.ball, &opponent, direct.scratch, &m.fieldSize);
     }
-    return PackedVec2{0.0, 0.0};
+    Vec2& force = isRed ? m.redForce : m.blueForce;
+    controller->decide(force, self, m.ball, opponent, m.fieldSize, isRed);
+    return packed(force);
 }
 
 // The five wall forces of a step, each wallForce of one coordinate.
@@ -198,18 +242,17 @@ struct ContactPushes {
 
 }  // namespace
 
-template <class Constants>
-StepResult MatchState::stepWith(const Constants& constants, double dt) {
+template <class Constants, class TimeStep>
+StepResult MatchState::stepWith(const Constants& constants, TimeStep timeStep) {
     // Red's force waits in its field while blue decides.
-    store(redForce, decisionOf(redController.get(), red, ball, blue, fieldSize, true, redForce));
-    const PackedVec2 blueDecided =
-        decisionOf(blueController.get(), blue, ball, red, fieldSize, false, blueForce);
+    store(redForce, decisionOf(*this, true));
+    const PackedVec2 blueDecided = decisionOf(*this, false);
     // Blue's decision reads no force, so red's force may be normalised after
     // it: the same bits, and the two normalisations overlap instead of red's
     // square root and divisions holding up blue's decision.
-    const double k = constants.maxForce();
-    const PackedVec2 redPull = normalised(packed(redForce), k);
-    const PackedVec2 bluePull = normalised(blueDecided, k);
+    const auto& pairs = constants.pairs();
+    const PackedVec2 redPull = normalised(packed(redForce), pairs.maxForces);
+    const PackedVec2 bluePull = normalised(blueDecided, pairs.maxForces);
     store(redForce, redPull);
     store(blueForce, bluePull);
 
@@ -230,22 +273,24 @@ StepResult MatchState::stepWith(const Constants& constants, double dt) {
     // (0 + 0 is 0, x − 0 is x; never x + 0, which turns −0 into +0).
     const auto move = [=, this](const WallForces& walls, const ContactPushes& pushes)
                           __attribute__((always_inline)) {
-        const Vec2& bluePushOnRed = pushes.bluePushOnRed;
-        const Vec2& ballPushOnRed = pushes.ballPushOnRed;
-        const Vec2& ballPushOnBlue = pushes.ballPushOnBlue;
-        // Each component's total force. The grouping of every sum is part of
-        // the game, like the order of the terms in the Euler update:
-        // regrouping one changes the last bits of a velocity and, over a
-        // match, the whole trace.
-        const PackedVec2 ballTotal{-(ballPushOnBlue.x + ballPushOnRed.x),
-                                   walls.ballY - (ballPushOnBlue.y + ballPushOnRed.y)};
-        const PackedVec2 redTotal{((ballPushOnRed.x + bluePushOnRed.x) + walls.redX) + redPull[0],
-                                  ((ballPushOnRed.y + redPull[1]) + bluePushOnRed.y) + walls.redY};
-        const PackedVec2 blueTotal{
-            ((ballPushOnBlue.x + bluePull[0]) - bluePushOnRed.x) + walls.blueX,
-            walls.blueY + ((ballPushOnBlue.y + bluePull[1]) - bluePushOnRed.y)};
+        const auto [ballWallY, redWallX, redWallY, blueWallX, blueWallY] = walls;
+        const auto& [bluePushOnRed, ballPushOnRed, ballPushOnBlue] = pushes;
+        // Each component's total force, with the control forces as stored
+        // above. The grouping of every sum is part of the game, like the
+        // order of the terms in the Euler update: regrouping one changes the
+        // last bits of a velocity and, over a match, the whole trace.
+        const double ballTotalX = -(ballPushOnBlue.x + ballPushOnRed.x);
+        const double ballTotalY = ballWallY - (ballPushOnBlue.y + ballPushOnRed.y);
+        const double redTotalX = ((ballPushOnRed.x + bluePushOnRed.x) + redWallX) + redForce.x;
+        const double redTotalY = ((ballPushOnRed.y + redForce.y) + bluePushOnRed.y) + redWallY;
+        const double blueTotalX = ((ballPushOnBlue.x + blueForce.x) - bluePushOnRed.x) + blueWallX;
+        const double blueTotalY = blueWallY + ((ballPushOnBlue.y + blueForce.y) - bluePushOnRed.y);
 
-        const double c = constants.damping();
+        const PackedVec2 c = pairs.dampings;
+        const PackedVec2 dt = timeStep.pair(pairs);
+        const PackedVec2 ballTotal{ballTotalX, ballTotalY};
+        const PackedVec2 redTotal{redTotalX, redTotalY};
+        const PackedVec2 blueTotal{blueTotalX, blueTotalY};
         const PackedVec2 ballVelocity =
             eulerVelocity(ballTotal, packed(ball.velocity), c, constants.ballMass(), dt);
         const PackedVec2 redVelocity =
@@ -255,7 +300,8 @@ StepResult MatchState::stepWith(const Constants& constants, double dt) {
         store(ball.velocity, ballVelocity);
         store(red.velocity, redVelocity);
         store(blue.velocity, blueVelocity);
-        // Semi-implicit: each position moves with the velocity just computed.
+        // Semi-implicit: each position moves with the velocity just computed,
+        // p' = v' × dt + p.
         store(ball.position, ballVelocity * dt + ballAt);
         store(red.position, redVelocity * dt + redAt);
         store(blue.position, blueVelocity * dt + blueAt);
@@ -268,13 +314,14 @@ StepResult MatchState::stepWith(const Constants& constants, double dt) {
     const double ballSum = ballRadius + playerRadius;
     const double playersApart = noContactFrom(playerSum);
     const double ballApart = noContactFrom(ballSum);
-    if (!mayPushOrPull(ballAt, redAt, blueAt, packed(fieldSize), ballRadius, playerRadius,
-                       playersApart, ballApart)) {
+    if (!mayPushOrPull(ballAt, redAt, blueAt, packed(fieldSize), pairs.ballRadii,
+                       pairs.playerRadii, playersApart, ballApart)) {
         return move(WallForces{}, ContactPushes{});
     }
     // Some body may be near an edge or another body: every wall force and
     // push in full, from the fields (which hold the same positions).
     const double h = fieldSize.y;
+    const double k = constants.maxForce();
     WallForces walls;
     walls.ballY = wallForce(ball.position.y, ballRadius, h, k);
     walls.redX = wallForce(red.position.x, playerRadius, w, k);
@@ -294,15 +341,19 @@ bool MatchState::holdsStartConstants() const { return startConstantsHeld(*this);
 
 StepResult MatchState::stepMatch(double dt) {
     if (startConstantsHeld(*this)) return stepMatchHoldingStartConstants(dt);
-    return stepWith(FieldConstants{*this}, dt);
+    return stepWith(FieldConstants{*this}, GivenTimeStep{dt});
 }
 
 StepResult MatchState::stepMatchHoldingStartConstants(double dt) {
-    return stepWith(StartConstants{}, dt);
+    return stepWith(StartConstants{}, GivenTimeStep{dt});
+}
+
+StepResult MatchState::stepFrameHoldingStartConstants() {
+    return stepWith(StartConstants{}, FrameTimeStep{});
 }
 
 StepResult MatchState::stepMatchReadingFields(double dt) {
-    return stepWith(FieldConstants{*this}, dt);
+    return stepWith(FieldConstants{*this}, GivenTimeStep{dt});
 }
 
 }  // namespace evoball

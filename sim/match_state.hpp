@@ -99,10 +99,13 @@ struct MatchState {
     // asking again: for a run of steps that the caller checked once and
     // between which nothing changes a constant.
     StepResult stepMatchHoldingStartConstants(double dt);
+    // stepMatchHoldingStartConstants(frameTimeStep) (sim/frame.hpp), with the
+    // frame's time step known to the compiler as well: the same bits.
+    StepResult stepFrameHoldingStartConstants();
 
 private:
-    template <class Constants>
-    StepResult stepWith(const Constants& constants, double dt);
+    template <class Constants, class TimeStep>
+    StepResult stepWith(const Constants& constants, TimeStep timeStep);
 };
 
 }  // namespace evoball

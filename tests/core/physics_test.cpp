@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/forces.hpp"
+#include "sim/frame.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace evoball;
@@ -169,6 +170,43 @@ TEST(Physics, PlayerInTheCornerGetsBothWallForces) {
     EXPECT_EQ(match.red.velocity.y, (20.0 - 0.0) * 0.03);
     EXPECT_EQ(match.blue.velocity.x, (32.5 - 0.0) * 0.03);
     EXPECT_EQ(match.blue.velocity.y, 0.0);
+}
+
+// Each of the five coordinates a wall acts on, alone within its radius of
+// either edge line (or just outside it), takes its wall force in the step,
+// also in the step of a frame: the step's one test of every wall and contact
+// lets none of them through.
+TEST(Physics, EachWallForceActsAloneInTheStep) {
+    struct Case {
+        int body;  // 0 the ball, 1 red, 2 blue
+        bool y;
+        double p;
+    };
+    const Case cases[] = {{0, true, 1.5},   {0, true, 98.5},  {0, true, 2},    {0, true, 98},
+                          {1, false, 1},    {1, false, 99},   {1, true, 1.999}, {1, true, 98.5},
+                          {2, false, 1.5},  {2, false, 99},   {2, true, 1},    {2, true, 98.001},
+                          {1, false, 2},    {2, true, 98}};
+    for (const Case& c : cases) {
+        for (const bool frame : {false, true}) {
+            Random random;
+            MatchState match = parkedMatch(random);
+            Body* bodies[] = {&match.ball, &match.red, &match.blue};
+            Body& body = *bodies[c.body];
+            (c.y ? body.position.y : body.position.x) = c.p;
+            const double force = wallForce(c.p, 2, 100, 10);
+            frame ? match.stepFrameHoldingStartConstants() : match.stepMatch(frameTimeStep);
+            // From rest, with no control force: (wall force / mass) × dt.
+            const double mass = c.body == 0 ? 0.5 : 1.0;
+            for (int b = 0; b < 3; ++b) {
+                const Vec2 v = bodies[b]->velocity;
+                const bool pulled = b == c.body;
+                EXPECT_EQ(bitsOf(v.x), bitsOf(pulled && !c.y ? (force / mass) * frameTimeStep : 0.0))
+                    << c.body << c.y << c.p << frame;
+                EXPECT_EQ(bitsOf(v.y), bitsOf(pulled && c.y ? (force / mass) * frameTimeStep : 0.0))
+                    << c.body << c.y << c.p << frame;
+            }
+        }
+    }
 }
 
 TEST(Physics, ContactPushesAreHundredTimesTheOffsetInsideRange) {
@@ -333,12 +371,16 @@ TEST(Physics, StepWithStartConstantsGivesTheStepReadingTheFields) {
         MatchState holding(std::make_unique<FixedForceController>(answer[0]),
                            std::make_unique<FixedForceController>(answer[1]), third,
                            CalendarClock::fixed(3));
+        Random fourth;
+        MatchState framed(std::make_unique<FixedForceController>(answer[0]),
+                          std::make_unique<FixedForceController>(answer[1]), fourth,
+                          CalendarClock::fixed(3));
         Body bodies[3];
         for (Body& body : bodies) {
             body.position.set(near(spot[0], 9), near(spot[1], 9));
             body.velocity.set(near(0, 60), near(0, 60));
         }
-        for (MatchState* match : {&folded, &reading, &holding}) {
+        for (MatchState* match : {&folded, &reading, &holding, &framed}) {
             match->ball.position = bodies[0].position;
             match->ball.velocity = bodies[0].velocity;
             match->red.position = bodies[1].position;
@@ -350,12 +392,16 @@ TEST(Physics, StepWithStartConstantsGivesTheStepReadingTheFields) {
         const StepResult result = folded.stepMatch(0.03);
         ASSERT_EQ(result, reading.stepMatchReadingFields(0.03)) << i;
         ASSERT_EQ(result, holding.stepMatchHoldingStartConstants(0.03)) << i;
+        ASSERT_EQ(result, framed.stepFrameHoldingStartConstants()) << i;
         ASSERT_EQ(motionBits(folded), motionBits(reading)) << i;
         ASSERT_EQ(motionBits(holding), motionBits(reading)) << i;
+        ASSERT_EQ(motionBits(framed), motionBits(reading)) << i;
         for (const auto& [a, b] : {std::pair{folded.redForce, reading.redForce},
                                    std::pair{folded.blueForce, reading.blueForce},
                                    std::pair{holding.redForce, reading.redForce},
-                                   std::pair{holding.blueForce, reading.blueForce}}) {
+                                   std::pair{holding.blueForce, reading.blueForce},
+                                   std::pair{framed.redForce, reading.redForce},
+                                   std::pair{framed.blueForce, reading.blueForce}}) {
             ASSERT_EQ(bitsOf(a.x), bitsOf(b.x)) << i;
             ASSERT_EQ(bitsOf(a.y), bitsOf(b.y)) << i;
         }
