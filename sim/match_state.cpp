@@ -156,36 +156,43 @@ inline bool startConstantsHeld(const MatchState& match) {
 // whether a coordinate is within its radius of an edge line (p < radius or
 // extent − radius < p, the tests of wallForce), or a squared centre distance,
 // dx × dx + dy × dy as contactPush computes it, is not at least its
-// noContactFrom threshold (a not-a-number included). The ball's x needs no
-// test: the step has found it inside the goal lines. With SSE2 every test is
+// noContactFrom threshold (a not-a-number included). With SSE2 every test is
 // made two lanes at a time, with one branch; without, the answer is always
 // yes.
+//
+// The players' coordinates are tested by their smaller and larger one: no
+// wall acts on either when the smaller is at least the radius and the larger
+// at most extent − radius. Each test is the complement of the one that holds
+// inside (!(radius ≤ lower), !(upper ≤ limit)), so a not-a-number where it is
+// compared says yes; where min or max passes over a not-a-number, that
+// coordinate takes no wall force in any case. The ball's x lane is inside
+// the goal lines (the step tested it first), or a not-a-number.
 inline bool mayPushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue, PackedVec2 fieldSize,
                           PackedVec2 ballRadii, PackedVec2 playerRadii, double playersApart,
                           double ballApart) {
 #if defined(__SSE2__)
-    const __m128d ballLimits = _mm_sub_pd(fieldSize, ballRadii);
-    const __m128d playerLimits = _mm_sub_pd(fieldSize, playerRadii);
-    const __m128d nearBallEdge =
-        _mm_or_pd(_mm_cmplt_pd(ball, ballRadii), _mm_cmplt_pd(ballLimits, ball));
-    const __m128d nearRedEdge =
-        _mm_or_pd(_mm_cmplt_pd(red, playerRadii), _mm_cmplt_pd(playerLimits, red));
-    const __m128d nearBlueEdge =
-        _mm_or_pd(_mm_cmplt_pd(blue, playerRadii), _mm_cmplt_pd(playerLimits, blue));
+    const __m128d lower = _mm_min_pd(red, blue);
+    const __m128d upper = _mm_max_pd(red, blue);
+    const __m128d nearEdge = _mm_or_pd(
+        _mm_or_pd(_mm_cmpnle_pd(playerRadii, lower),
+                  _mm_cmpnle_pd(upper, _mm_sub_pd(fieldSize, playerRadii))),
+        _mm_or_pd(_mm_cmpnle_pd(ballRadii, ball),
+                  _mm_cmpnle_pd(ball, _mm_sub_pd(fieldSize, ballRadii))));
     const __m128d redFromBlue = _mm_sub_pd(red, blue);
     const __m128d redFromBall = _mm_sub_pd(red, ball);
     const __m128d blueFromBall = _mm_sub_pd(blue, ball);
     const __m128d first = _mm_mul_pd(redFromBlue, redFromBlue);
     const __m128d second = _mm_mul_pd(redFromBall, redFromBall);
     const __m128d third = _mm_mul_pd(blueFromBall, blueFromBall);
-    // (red from blue, red from ball), then blue from ball twice: x² + y².
+    // (red from blue, red from ball), then blue from ball in the low lane:
+    // x² + y². The high lane of the last test holds blue from ball's y², whose
+    // sign bit is clear but for a not-a-number, which only sends the step
+    // down the full way.
     const __m128d squared = _mm_add_pd(_mm_unpacklo_pd(first, second), _mm_unpackhi_pd(first, second));
-    const __m128d lastSquared = _mm_add_pd(_mm_unpacklo_pd(third, third), _mm_unpackhi_pd(third, third));
+    const __m128d lastSquared = _mm_add_sd(third, _mm_unpackhi_pd(third, third));
     const __m128d mayTouch =
         _mm_or_pd(_mm_cmpnge_pd(squared, _mm_set_pd(ballApart, playersApart)),
-                  _mm_cmpnge_pd(lastSquared, _mm_set1_pd(ballApart)));
-    const __m128d nearEdge = _mm_or_pd(_mm_or_pd(nearRedEdge, nearBlueEdge),
-                                       _mm_unpackhi_pd(nearBallEdge, nearBallEdge));
+                  _mm_cmpnge_sd(lastSquared, _mm_set_sd(ballApart)));
     return _mm_movemask_pd(_mm_or_pd(nearEdge, mayTouch)) != 0;
 #else
     (void)ball;

@@ -174,8 +174,9 @@ TEST(Physics, PlayerInTheCornerGetsBothWallForces) {
 
 // Each of the five coordinates a wall acts on, alone within its radius of
 // either edge line (or just outside it), takes its wall force in the step,
-// also in the step of a frame: the step's one test of every wall and contact
-// lets none of them through.
+// also in the step of a frame and with the other player's same coordinate a
+// not-a-number: the step's one test of every wall and contact lets none of
+// them through.
 TEST(Physics, EachWallForceActsAloneInTheStep) {
     struct Case {
         int body;  // 0 the ball, 1 red, 2 blue
@@ -187,12 +188,19 @@ TEST(Physics, EachWallForceActsAloneInTheStep) {
                           {2, false, 1.5},  {2, false, 99},   {2, true, 1},    {2, true, 98.001},
                           {1, false, 2},    {2, true, 98}};
     for (const Case& c : cases) {
-        for (const bool frame : {false, true}) {
+        for (const int variant : {0, 1, 2}) {
+            const bool frame = variant == 1;
+            const bool nanBeside = variant == 2;
+            if (nanBeside && c.body == 0) continue;
             Random random;
             MatchState match = parkedMatch(random);
             Body* bodies[] = {&match.ball, &match.red, &match.blue};
             Body& body = *bodies[c.body];
             (c.y ? body.position.y : body.position.x) = c.p;
+            if (nanBeside) {
+                Body& otherPlayer = *bodies[3 - c.body];
+                (c.y ? otherPlayer.position.y : otherPlayer.position.x) = std::nan("");
+            }
             const double force = wallForce(c.p, 2, 100, 10);
             frame ? match.stepFrameHoldingStartConstants() : match.stepMatch(frameTimeStep);
             // From rest, with no control force: (wall force / mass) × dt.
@@ -201,9 +209,9 @@ TEST(Physics, EachWallForceActsAloneInTheStep) {
                 const Vec2 v = bodies[b]->velocity;
                 const bool pulled = b == c.body;
                 EXPECT_EQ(bitsOf(v.x), bitsOf(pulled && !c.y ? (force / mass) * frameTimeStep : 0.0))
-                    << c.body << c.y << c.p << frame;
+                    << c.body << c.y << c.p << variant;
                 EXPECT_EQ(bitsOf(v.y), bitsOf(pulled && c.y ? (force / mass) * frameTimeStep : 0.0))
-                    << c.body << c.y << c.p << frame;
+                    << c.body << c.y << c.p << variant;
             }
         }
     }
