@@ -61,7 +61,7 @@ inline double wallForce(double p, double radius, double extent, double k) {
 // positive r is monotone and r / r = 1, so q = sqrt(s) / r ≥ 1: no push, as
 // the full computation finds. A NaN s fails the comparison and is computed in
 // full.
-inline double noContactFrom(double radiusSum) {
+constexpr double noContactFrom(double radiusSum) {
     constexpr std::uint64_t lowSignificandBits = (std::uint64_t{1} << 29) - 1;  // 53 - 24
     const bool fitsTwentyFourBits =
         (std::bit_cast<std::uint64_t>(radiusSum) & lowSignificandBits) == 0;

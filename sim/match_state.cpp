@@ -63,6 +63,10 @@ struct alignas(16) ConstantPairs {
     PackedVec2 ballRadii;
     PackedVec2 playerRadii;
     PackedVec2 timeSteps;  // the frame's, frameTimeStep, where the time step is
+    // noContactFrom of the players' radius sum and of the ball's and a
+    // player's, then of the ball's and a player's twice.
+    PackedVec2 contactsApart;
+    PackedVec2 ballContactsApart;
 };
 
 constexpr PackedVec2 twice(double value) { return PackedVec2{value, value}; }
@@ -78,15 +82,24 @@ struct FieldConstants {
     double maxForce() const { return match.maxForce; }
     double damping() const { return match.damping; }
     ConstantPairs pairs() const {
-        return ConstantPairs{twice(match.maxForce), twice(match.damping), twice(match.ballRadius),
-                             twice(match.playerRadius), twice(frameTimeStep)};
+        const double playersApart = noContactFrom(match.playerRadius + match.playerRadius);
+        const double ballApart = noContactFrom(match.ballRadius + match.playerRadius);
+        return ConstantPairs{twice(match.maxForce),     twice(match.damping),
+                             twice(match.ballRadius),   twice(match.playerRadius),
+                             twice(frameTimeStep),      PackedVec2{playersApart, ballApart},
+                             twice(ballApart)};
     }
 };
 
+constexpr double startPlayersApart =
+    noContactFrom(MatchState::startPlayerRadius + MatchState::startPlayerRadius);
+constexpr double startBallApart =
+    noContactFrom(MatchState::startBallRadius + MatchState::startPlayerRadius);
 constexpr ConstantPairs startPairs{
-    twice(MatchState::startMaxForce), twice(MatchState::startDamping),
-    twice(MatchState::startBallRadius), twice(MatchState::startPlayerRadius),
-    twice(frameTimeStep)};
+    twice(MatchState::startMaxForce),     twice(MatchState::startDamping),
+    twice(MatchState::startBallRadius),   twice(MatchState::startPlayerRadius),
+    twice(frameTimeStep),                 PackedVec2{startPlayersApart, startBallApart},
+    twice(startBallApart)};
 
 // The constants a match starts with, known to the compiler, and their pairs
 // read where they lie through a pointer the compiler does not see into. A
@@ -168,9 +181,10 @@ inline bool startConstantsHeld(const MatchState& match) {
 // coordinate takes no wall force in any case. The ball's x lane is inside
 // the goal lines (the step tested it first), or a not-a-number.
 inline bool mayPushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue, PackedVec2 fieldSize,
-                          PackedVec2 ballRadii, PackedVec2 playerRadii, double playersApart,
-                          double ballApart) {
+                          const ConstantPairs& pairs) {
 #if defined(__SSE2__)
+    const __m128d ballRadii = pairs.ballRadii;
+    const __m128d playerRadii = pairs.playerRadii;
     const __m128d lower = _mm_min_pd(red, blue);
     const __m128d upper = _mm_max_pd(red, blue);
     const __m128d nearEdge = _mm_or_pd(
@@ -184,25 +198,19 @@ inline bool mayPushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue, Pack
     const __m128d first = _mm_mul_pd(redFromBlue, redFromBlue);
     const __m128d second = _mm_mul_pd(redFromBall, redFromBall);
     const __m128d third = _mm_mul_pd(blueFromBall, blueFromBall);
-    // (red from blue, red from ball), then blue from ball in the low lane:
-    // x² + y². The high lane of the last test holds blue from ball's y², whose
-    // sign bit is clear but for a not-a-number, which only sends the step
-    // down the full way.
+    // (red from blue, red from ball), then blue from ball in both lanes:
+    // x² + y² (and y² + x², the same).
     const __m128d squared = _mm_add_pd(_mm_unpacklo_pd(first, second), _mm_unpackhi_pd(first, second));
-    const __m128d lastSquared = _mm_add_sd(third, _mm_unpackhi_pd(third, third));
-    const __m128d mayTouch =
-        _mm_or_pd(_mm_cmpnge_pd(squared, _mm_set_pd(ballApart, playersApart)),
-                  _mm_cmpnge_sd(lastSquared, _mm_set_sd(ballApart)));
+    const __m128d lastSquared = _mm_add_pd(third, _mm_shuffle_pd(third, third, 1));
+    const __m128d mayTouch = _mm_or_pd(_mm_cmpnge_pd(squared, pairs.contactsApart),
+                                       _mm_cmpnge_pd(lastSquared, pairs.ballContactsApart));
     return _mm_movemask_pd(_mm_or_pd(nearEdge, mayTouch)) != 0;
 #else
     (void)ball;
     (void)red;
     (void)blue;
     (void)fieldSize;
-    (void)ballRadii;
-    (void)playerRadii;
-    (void)playersApart;
-    (void)ballApart;
+    (void)pairs;
     return true;
 #endif
 }
@@ -321,8 +329,7 @@ StepResult MatchState::stepWith(const Constants& constants, TimeStep timeStep) {
     const double ballSum = ballRadius + playerRadius;
     const double playersApart = noContactFrom(playerSum);
     const double ballApart = noContactFrom(ballSum);
-    if (!mayPushOrPull(ballAt, redAt, blueAt, packed(fieldSize), pairs.ballRadii,
-                       pairs.playerRadii, playersApart, ballApart)) {
+    if (!mayPushOrPull(ballAt, redAt, blueAt, packed(fieldSize), pairs)) {
         return move(WallForces{}, ContactPushes{});
     }
     // Some body may be near an edge or another body: every wall force and
