@@ -165,9 +165,10 @@ inline bool startConstantsHeld(const MatchState& match) {
 #endif
 }
 
-// Whether a wall force or a contact push of the step may be other than 0:
-// whether a coordinate is within its radius of an edge line (p < radius or
-// extent − radius < p, the tests of wallForce), or a squared centre distance,
+// Whether the step may find a goal, or a wall force or a contact push other
+// than 0: whether a coordinate is within its radius of an edge line
+// (p < radius or extent − radius < p, the tests of wallForce and, for the
+// ball's x, of the goal lines), or a squared centre distance,
 // dx × dx + dy × dy as contactPush computes it, is not at least its
 // noContactFrom threshold (a not-a-number included). With SSE2 every test is
 // made two lanes at a time, with one branch; without, the answer is always
@@ -178,9 +179,8 @@ inline bool startConstantsHeld(const MatchState& match) {
 // at most extent − radius. Each test is the complement of the one that holds
 // inside (!(radius ≤ lower), !(upper ≤ limit)), so a not-a-number where it is
 // compared says yes; where min or max passes over a not-a-number, that
-// coordinate takes no wall force in any case. The ball's x lane is inside
-// the goal lines (the step tested it first), or a not-a-number.
-inline bool mayPushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue, PackedVec2 fieldSize,
+// coordinate takes no wall force in any case.
+inline bool mayScorePushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue, PackedVec2 fieldSize,
                           const ConstantPairs& pairs) {
 #if defined(__SSE2__)
     const __m128d ballRadii = pairs.ballRadii;
@@ -273,11 +273,8 @@ StepResult MatchState::stepWith(const Constants& constants, TimeStep timeStep) {
 
     // From here on nothing is called: the positions are read once, as
     // pairs, and each body is written once at the end.
-    const double w = fieldSize.x;
     const double ballRadius = constants.ballRadius();
     const double playerRadius = constants.playerRadius();
-    if (ball.position.x < ballRadius) return StepResult::leftGoal;
-    if (w - ballRadius < ball.position.x) return StepResult::rightGoal;
     const PackedVec2 ballAt = packed(ball.position);
     const PackedVec2 redAt = packed(red.position);
     const PackedVec2 blueAt = packed(blue.position);
@@ -329,11 +326,14 @@ StepResult MatchState::stepWith(const Constants& constants, TimeStep timeStep) {
     const double ballSum = ballRadius + playerRadius;
     const double playersApart = noContactFrom(playerSum);
     const double ballApart = noContactFrom(ballSum);
-    if (!mayPushOrPull(ballAt, redAt, blueAt, packed(fieldSize), pairs)) {
+    if (!mayScorePushOrPull(ballAt, redAt, blueAt, packed(fieldSize), pairs)) {
         return move(WallForces{}, ContactPushes{});
     }
-    // Some body may be near an edge or another body: every wall force and
+    // A goal, or some body near an edge or another body: every wall force and
     // push in full, from the fields (which hold the same positions).
+    const double w = fieldSize.x;
+    if (ball.position.x < ballRadius) return StepResult::leftGoal;
+    if (w - ballRadius < ball.position.x) return StepResult::rightGoal;
     const double h = fieldSize.y;
     const double k = constants.maxForce();
     WallForces walls;

@@ -130,20 +130,24 @@ TEST(Physics, GoalLinesAreStrictAndLeftIsTestedFirst) {
     const Case cases[] = {{2.0, StepResult::playOn},       {justBelow2, StepResult::leftGoal},
                           {98.0, StepResult::playOn},      {justAbove98, StepResult::rightGoal},
                           {-50.0, StepResult::leftGoal},   {150.0, StepResult::rightGoal}};
+    // Also with red against a wall, which takes the step the full way.
     for (const auto& c : cases) {
-        Random random;
-        MatchState match(std::make_unique<FixedForceController>(Vec2{1, 0}),
-                         std::make_unique<FixedForceController>(Vec2{0, 2}), random,
-                         CalendarClock::fixed(3));
-        match.kickOff();
-        match.ball.position.set(c.ballX, 50);
-        match.ball.velocity.set(-1, 0.5);
-        const auto before = motionBits(match);
-        EXPECT_EQ(match.stepMatch(0.03), c.result) << c.ballX;
-        EXPECT_EQ(match.redForce.x, 10.0);
-        EXPECT_EQ(match.blueForce.y, 10.0);
-        if (c.result != StepResult::playOn) {
-            EXPECT_EQ(before, motionBits(match)) << "a goal step moved something";
+        for (const bool redAtWall : {false, true}) {
+            Random random;
+            MatchState match(std::make_unique<FixedForceController>(Vec2{1, 0}),
+                             std::make_unique<FixedForceController>(Vec2{0, 2}), random,
+                             CalendarClock::fixed(3));
+            match.kickOff();
+            match.ball.position.set(c.ballX, 50);
+            match.ball.velocity.set(-1, 0.5);
+            if (redAtWall) match.red.position.set(70, 99);
+            const auto before = motionBits(match);
+            EXPECT_EQ(match.stepMatch(0.03), c.result) << c.ballX << redAtWall;
+            EXPECT_EQ(match.redForce.x, 10.0);
+            EXPECT_EQ(match.blueForce.y, 10.0);
+            if (c.result != StepResult::playOn) {
+                EXPECT_EQ(before, motionBits(match)) << "a goal step moved something";
+            }
         }
     }
 }
