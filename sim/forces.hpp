@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sim/vec2.hpp"
 
 namespace evoball {
@@ -31,6 +35,26 @@ inline PackedVec2 normalised(PackedVec2 force, PackedVec2 maxForces) {
     if (s == 0.0) return force;
     const double length = std::sqrt(s);
     return (force / PackedVec2{length, length}) * maxForces;
+}
+// Two forces normalised, each as normalised does it. With SSE2, where
+// neither is (0, 0), the two sums of squares, their test and their square
+// roots are taken two lanes at a time: the low lane a.x × a.x + a.y × a.y,
+// the high lane b's, each the scalar operations in the same order.
+inline void normaliseBoth(PackedVec2& a, PackedVec2& b, PackedVec2 maxForces) {
+#if defined(__SSE2__)
+    const __m128d aSquares = a * a;
+    const __m128d bSquares = b * b;
+    const __m128d s = _mm_add_pd(_mm_unpacklo_pd(aSquares, bSquares),
+                                 _mm_unpackhi_pd(aSquares, bSquares));
+    if (_mm_movemask_pd(_mm_cmpeq_pd(s, _mm_setzero_pd())) == 0) [[likely]] {
+        const __m128d lengths = _mm_sqrt_pd(s);
+        a = (a / _mm_unpacklo_pd(lengths, lengths)) * maxForces;
+        b = (b / _mm_unpackhi_pd(lengths, lengths)) * maxForces;
+        return;
+    }
+#endif
+    a = normalised(a, maxForces);
+    b = normalised(b, maxForces);
 }
 inline void normaliseForce(Vec2& force, double maxForce) {
     store(force, normalised(packed(force), PackedVec2{maxForce, maxForce}));

@@ -266,8 +266,9 @@ StepResult MatchState::stepWith(const Constants& constants, TimeStep timeStep) {
     // it: the same bits, and the two normalisations overlap instead of red's
     // square root and divisions holding up blue's decision.
     const auto& pairs = constants.pairs();
-    const PackedVec2 redPull = normalised(packed(redForce), pairs.maxForces);
-    const PackedVec2 bluePull = normalised(blueDecided, pairs.maxForces);
+    PackedVec2 redPull = packed(redForce);
+    PackedVec2 bluePull = blueDecided;
+    normaliseBoth(redPull, bluePull, pairs.maxForces);
     store(redForce, redPull);
     store(blueForce, bluePull);
 

@@ -107,6 +107,38 @@ TEST(Physics, NormalisationGivesMagnitudeMaxForceOrLeavesZero) {
     EXPECT_EQ(bitsOf(zero.x), bitsOf(0.0));
 }
 
+// Every pair of red's and blue's forces, zeros of either sign, tiny, huge,
+// infinite and not-a-number components among them, comes out of the step
+// (with the start constants, the fields' and the frame's) with the bits
+// normaliseForce gives each alone.
+TEST(Physics, StepNormalisesEachForceAsNormaliseForceDoes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Vec2 forces[] = {{0, 0},   {-0.0, 0},   {0, -0.0}, {3, 4},     {1e-310, 0},
+                           {0, -2},  {1e300, 1e300}, {inf, 1}, {nan, 0},   {-0.5, 1e-200}};
+    for (const Vec2 red : forces) {
+        for (const Vec2 blue : forces) {
+            for (int way = 0; way < 3; ++way) {
+                Random random;
+                MatchState match(std::make_unique<FixedForceController>(red),
+                                 std::make_unique<FixedForceController>(blue), random,
+                                 CalendarClock::fixed(7));
+                match.kickOff();
+                if (way == 0) match.stepMatch(frameTimeStep);
+                if (way == 1) match.stepMatchReadingFields(frameTimeStep);
+                if (way == 2) match.stepFrameHoldingStartConstants();
+                Vec2 redAlone = red, blueAlone = blue;
+                normaliseForce(redAlone, 10.0);
+                normaliseForce(blueAlone, 10.0);
+                EXPECT_EQ(bitsOf(match.redForce.x), bitsOf(redAlone.x)) << way;
+                EXPECT_EQ(bitsOf(match.redForce.y), bitsOf(redAlone.y)) << way;
+                EXPECT_EQ(bitsOf(match.blueForce.x), bitsOf(blueAlone.x)) << way;
+                EXPECT_EQ(bitsOf(match.blueForce.y), bitsOf(blueAlone.y)) << way;
+            }
+        }
+    }
+}
+
 TEST(Physics, StepNormalisesBothControllersForces) {
     Random random;
     MatchState match(std::make_unique<FixedForceController>(Vec2{3, 4}),
