@@ -109,13 +109,21 @@ TEST(Physics, NormalisationGivesMagnitudeMaxForceOrLeavesZero) {
 
 // Every pair of red's and blue's forces, zeros of either sign, tiny, huge,
 // infinite and not-a-number components among them, comes out of the step
-// (with the start constants, the fields' and the frame's) with the bits
-// normaliseForce gives each alone.
-TEST(Physics, StepNormalisesEachForceAsNormaliseForceDoes) {
+// (with the start constants, the fields' and the frame's) with the bits of
+// each force normalised alone: s = x × x + y × y, then (x / √s) × 10 and
+// (y / √s) × 10, or the force itself where s is 0.
+TEST(Physics, StepNormalisesEachForceAlone) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Vec2 forces[] = {{0, 0},   {-0.0, 0},   {0, -0.0}, {3, 4},     {1e-310, 0},
-                           {0, -2},  {1e300, 1e300}, {inf, 1}, {nan, 0},   {-0.5, 1e-200}};
+    const Vec2 forces[] = {{0, 0},      {-0.0, 0},      {0, -0.0}, {3, 4},  {1e-310, 0},
+                           {0, -2},     {1e300, 1e300}, {inf, 1},  {nan, 0}, {-0.5, 1e-200},
+                           {1, 2},      {0.1, 0.2},     {-1.7, 0.4}, {7e-3, 1.1}};
+    const auto alone = [](Vec2 f) {
+        const double s = f.x * f.x + f.y * f.y;
+        if (s == 0.0) return f;
+        const double length = std::sqrt(s);
+        return Vec2{(f.x / length) * 10.0, (f.y / length) * 10.0};
+    };
     for (const Vec2 red : forces) {
         for (const Vec2 blue : forces) {
             for (int way = 0; way < 3; ++way) {
@@ -127,9 +135,7 @@ TEST(Physics, StepNormalisesEachForceAsNormaliseForceDoes) {
                 if (way == 0) match.stepMatch(frameTimeStep);
                 if (way == 1) match.stepMatchReadingFields(frameTimeStep);
                 if (way == 2) match.stepFrameHoldingStartConstants();
-                Vec2 redAlone = red, blueAlone = blue;
-                normaliseForce(redAlone, 10.0);
-                normaliseForce(blueAlone, 10.0);
+                const Vec2 redAlone = alone(red), blueAlone = alone(blue);
                 EXPECT_EQ(bitsOf(match.redForce.x), bitsOf(redAlone.x)) << way;
                 EXPECT_EQ(bitsOf(match.redForce.y), bitsOf(redAlone.y)) << way;
                 EXPECT_EQ(bitsOf(match.blueForce.x), bitsOf(blueAlone.x)) << way;
