@@ -62,7 +62,10 @@ inline void normaliseForce(Vec2& force, double maxForce) {
 
 // Wall force on one coordinate p of a body of the given radius in a field of
 // the given extent, with coefficient k: inwards, k × (distance² + 1), once the
-// centre is within the radius of an edge line; otherwise 0.
+// centre is within the radius of an edge line; otherwise 0. The step asks
+// first, for every coordinate at once, whether either comparison can hold
+// (mayScorePushOrPull in sim/match_state.cpp): a change to them is a change
+// there too.
 inline double wallForce(double p, double radius, double extent, double k) {
     if (p < radius) return (p * p + wallOffset) * k;
     if (extent - radius < p) {
@@ -100,7 +103,9 @@ constexpr double noContactFrom(double radiusSum) {
 // radiusSum, contactStiffness × (dx, dy) while q < 1, with the division by q
 // and the multiplication by q both carried out; nothing when q ≥ 1 or when
 // the centres coincide (q = 0). noContactSquare is noContactFrom(radiusSum),
-// or NaN to compute every ratio.
+// or NaN to compute every ratio. The step skips all three pushes where every
+// squared distance, computed alike, is at least its threshold
+// (mayScorePushOrPull in sim/match_state.cpp).
 inline Vec2 contactPush(double dx, double dy, double radiusSum, double noContactSquare) {
     const double squaredDistance = dx * dx + dy * dy;
     if (squaredDistance >= noContactSquare) return Vec2{};

@@ -180,8 +180,8 @@ inline bool startConstantsHeld(const MatchState& match) {
 // inside (!(radius ≤ lower), !(upper ≤ limit)), so a not-a-number where it is
 // compared says yes; where min or max passes over a not-a-number, that
 // coordinate takes no wall force in any case.
-inline bool mayScorePushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue, PackedVec2 fieldSize,
-                          const ConstantPairs& pairs) {
+inline bool mayScorePushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue,
+                               PackedVec2 fieldSize, const ConstantPairs& pairs) {
 #if defined(__SSE2__)
     const __m128d ballRadii = pairs.ballRadii;
     const __m128d playerRadii = pairs.playerRadii;
