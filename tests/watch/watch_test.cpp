@@ -435,7 +435,10 @@ TEST_F(WatchTool, ABadCommandLineIsRefusedWithStatusTwoBeforeAWindowOpens) {
 
 TEST_F(WatchTool, ResizingKeepsTheFieldSquare) {
     ASSERT_TRUE(start({"--red", red, "--blue", blue, "--clock", fixtureClock, "--paused"}));
-    for (const auto& [w, h] : {std::pair{900, 500}, {400, 800}, {600, 600}}) {
+    for (const auto& size : {std::pair{900, 500}, {400, 800}, {600, 600}}) {
+        // Named copies, not structured bindings: clang 14 cannot capture those.
+        const int w = size.first;
+        const int h = size.second;
         ASSERT_TRUE(xdotool(server.name(), "windowsize " + std::to_string(window) + " " +
                                                std::to_string(w) + " " + std::to_string(h)));
         const auto square = [w, h](const Box& box) {
