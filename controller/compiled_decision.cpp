@@ -951,6 +951,9 @@ public:
     template <class T>
     void append(const T& value) {
         static_assert(std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T>);
+        // maxBytes bounds every plan; a plan it does not bound is a fault
+        // here, not a signature that runs past its words.
+        if (sizeof value > sizeof signature.words - used) std::abort();
         std::memcpy(out + used, &value, sizeof value);
         used += sizeof value;
     }
