@@ -2,8 +2,9 @@
 # against the compute of the run, as a multiple of the default (0.25x: a
 # quarter of the generations; 4x and 8x: four and eight times the lineages;
 # the refinement grows with them), per seed and on average, without the
-# league (seeds 5001-5016) and with it (seeds 7101-7116; 8x on 7101-7104
-# only); run in docs/.
+# league (seeds 5001-5016) and with it (seeds 7101-7116), and with the
+# league four times the generations instead of the lineages
+# (budget-league-generations.csv); run in docs/.
 set terminal pngcairo size 960,600 font ",11"
 set output 'budget.png'
 set datafile separator ","
@@ -17,7 +18,7 @@ set yrange [0:100]
 set key width -2
 set xlabel "compute (multiple of the default run)" offset 0,-0.5
 set ylabel "best.txt's score %"
-set title "best.txt on clocks no run uses: with the league (seeds 7101-7116; 8x: 7101-7104) and before it (5001-5016; 8x: 5001-5008)"
+set title "best.txt on clocks no run uses: with the league (seeds 7101-7116) and before it (5001-5016; 8x: 5001-5008)"
 mean(col) = sprintf("< awk -F, 'NR>1 {s[$1]+=$%d; n[$1]++} END {for (g in s) print g \",\" s[g]/n[g]}' ", col)
 plot mean(4)."budget-league.csv | sort -g" using 1:2 with linespoints lw 2 pt 7 lc rgb "#5e3c99" title "vs the benchmark set, mean, with the league", \
      "" using 1:2:(sprintf("%.1f", $2)) with labels offset 2.2,0.9 tc rgb "#5e3c99" notitle, \
@@ -26,4 +27,6 @@ plot mean(4)."budget-league.csv | sort -g" using 1:2 with linespoints lw 2 pt 7 
      "" using 1:2:(sprintf("%.1f", $2)) with labels offset 2.2,-0.9 tc rgb "#8073ac" notitle, \
      mean(3)."budget-league.csv | sort -g" using 1:2 with linespoints lw 2 pt 5 lc rgb "#e08214" title "vs the hand-made pair, mean, with the league", \
      "" using 1:2:(sprintf("%.1f", $2)) with labels offset 2.2,0.9 tc rgb "#e08214" notitle, \
-     mean(3)."budget.csv | sort -g" using 1:2 with linespoints lw 2 dt 2 pt 5 lc rgb "#fdb863" title "vs the hand-made pair, mean, before the league"
+     mean(3)."budget.csv | sort -g" using 1:2 with linespoints lw 2 dt 2 pt 5 lc rgb "#fdb863" title "vs the hand-made pair, mean, before the league", \
+     mean(4)."budget-league-generations.csv" using 1:2 with points pt 9 ps 2 lc rgb "#1b7837" title "vs the benchmark set, mean, with the league, 4x the generations", \
+     "" using 1:2:(sprintf("%.1f", $2)) with labels offset -1.5,-1.6 tc rgb "#1b7837" notitle
