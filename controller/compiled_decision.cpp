@@ -304,36 +304,36 @@ private:
 
     int registerOf(int v) const { return state.where[static_cast<std::size_t>(v)]; }
 
-    // When each value is last read, as a phase of the side's code: 1 + i
-    // in the start's early feature i, then start + 1 while the start
-    // computes the rest (the centre and blue's mirrored values are read
-    // until then), then start + 2 + r in rule r; 0 for never. A value read
-    // no more after the phase being written is the first to give up its
-    // register.
-    std::array<std::int16_t, valueCount> lastRead{};
+    // The phases of the side's code in which each value is read, a bit
+    // each: 1 + i for the start's early feature i, then start for the rest
+    // of the start (the centre and blue's mirrored values are read until
+    // then), then start + 1 + r for rule r. The register given up is the
+    // one whose value is read again latest, or never.
+    std::array<std::uint64_t, valueCount> readPhases{};
     int phase = 0;
     int startPhase = 0;
     void noteReads(const DecisionPlan& plan);
-    bool readLater(int v) const { return lastRead[static_cast<std::size_t>(v)] >= phase; }
+    // The next phase, from this one on, that reads v (64: none).
+    int nextRead(int v) const {
+        return std::countr_zero(readPhases[static_cast<std::size_t>(v)] & (~std::uint64_t{0} << phase));
+    }
 
-    // A cache register for the new value v: a free one, else the least
-    // recently used of those whose value no later rule reads, else the
-    // least recently used.
+    // A cache register for the new value v: a free one, else the one whose
+    // value is read again latest (the least recently used of those).
     Xmm fresh(int v) {
         int pick = -1;
-        int pickLater = 0;
+        int pickNext = -1;
         for (int i = 0; i < cacheRegisterCount; ++i) {
             if (state.holds[i] < 0) {
                 pick = i;
                 break;
             }
-            if (readLater(state.holds[i])) {
-                if (state.lastUse[i] < state.lastUse[pickLater]) pickLater = i;
-            } else if (pick < 0 || state.lastUse[i] < state.lastUse[pick]) {
+            const int next = nextRead(state.holds[i]);
+            if (next > pickNext || (next == pickNext && state.lastUse[i] < state.lastUse[pick])) {
                 pick = i;
+                pickNext = next;
             }
         }
-        if (pick < 0) pick = pickLater;
         if (state.where[static_cast<std::size_t>(v)] >= 0) throw x86::AssemblerError{};
         if (state.holds[pick] >= 0) state.where[static_cast<std::size_t>(state.holds[pick])] = -1;
         state.holds[pick] = v;
@@ -771,12 +771,9 @@ void DecisionCompiler::rule(const PlannedRule& rule) {
 }
 
 void DecisionCompiler::noteReads(const DecisionPlan& plan) {
-    lastRead.fill(0);
+    readPhases.fill(0);
     const auto readIn = [&](int p) {
-        return [this, p](int v) {
-            std::int16_t& last = lastRead[static_cast<std::size_t>(resolve(v))];
-            last = std::max(last, static_cast<std::int16_t>(p));
-        };
+        return [this, p](int v) { readPhases[static_cast<std::size_t>(resolve(v))] |= std::uint64_t{1} << p; };
     };
     // The operands of a feature op list, each op's read in phaseOf(i).
     const auto opReads = [&](const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends,
