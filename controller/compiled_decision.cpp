@@ -435,7 +435,6 @@ private:
 
     void ensure(int v);
     void setUpValues();
-    void computeOps(const FeatureOps<plannedSlotCount>& ops) { computeOpList(ops.ops.data(), ops.ends); }
     void computeOps(const FeatureOps<2>& ops) { computeOpList(ops.ops.data(), ops.ends); }
     void computeOpList(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     void computeOp(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends, int i);
