@@ -304,16 +304,35 @@ private:
 
     int registerOf(int v) const { return state.where[static_cast<std::size_t>(v)]; }
 
-    // A cache register for the new value v: a free one, else the least
-    // recently used.
+    // The phases of the side's code in which each value is read, a bit
+    // each: 1 + i for the start's early feature i, then start for the rest
+    // of the start (the centre and blue's mirrored values are read until
+    // then), then start + 1 + r for rule r. The register given up is the
+    // one whose value is read again latest, or never.
+    std::array<std::uint64_t, valueCount> readPhases{};
+    int phase = 0;
+    int startPhase = 0;
+    void noteReads(const DecisionPlan& plan);
+    // The next phase, from this one on, that reads v (64: none).
+    int nextRead(int v) const {
+        return std::countr_zero(readPhases[static_cast<std::size_t>(v)] & (~std::uint64_t{0} << phase));
+    }
+
+    // A cache register for the new value v: a free one, else the one whose
+    // value is read again latest (the least recently used of those).
     Xmm fresh(int v) {
-        int pick = 0;
+        int pick = -1;
+        int pickNext = -1;
         for (int i = 0; i < cacheRegisterCount; ++i) {
             if (state.holds[i] < 0) {
                 pick = i;
                 break;
             }
-            if (state.lastUse[i] < state.lastUse[pick]) pick = i;
+            const int next = nextRead(state.holds[i]);
+            if (next > pickNext || (next == pickNext && state.lastUse[i] < state.lastUse[pick])) {
+                pick = i;
+                pickNext = next;
+            }
         }
         if (state.where[static_cast<std::size_t>(v)] >= 0) throw x86::AssemblerError{};
         if (state.holds[pick] >= 0) state.where[static_cast<std::size_t>(state.holds[pick])] = -1;
@@ -416,9 +435,9 @@ private:
 
     void ensure(int v);
     void setUpValues();
-    void computeOps(const FeatureOps<plannedSlotCount>& ops) { computeOpList(ops.ops.data(), ops.ends); }
     void computeOps(const FeatureOps<2>& ops) { computeOpList(ops.ops.data(), ops.ends); }
     void computeOpList(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
+    void computeOp(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends, int i);
     void ensureOperands(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
     // Jumps to the label if the condition holds (jumpIfHolds) or if it
     // does not.
@@ -562,9 +581,14 @@ void DecisionCompiler::ensureOperands(const FeatureOp* ops,
 // Each feature with the operations computeFeatureOps and fieldFeatures use.
 void DecisionCompiler::computeOpList(const FeatureOp* ops,
                                      const std::array<std::uint8_t, featureGroupCount>& ends) {
+    for (int i = 0; i < ends[fieldGroup]; ++i) computeOp(ops, ends, i);
+}
+
+// Feature i of the list, of the group its place in the list tells.
+void DecisionCompiler::computeOp(const FeatureOp* ops,
+                                 const std::array<std::uint8_t, featureGroupCount>& ends, int i) {
     const Xmm t{15};
-    int i = 0;
-    for (; i < ends[lengthGroup]; ++i) {  // sqrt(x × x + y × y)
+    if (i < ends[lengthGroup]) {  // sqrt(x × x + y × y)
         ensure(ops[i].a);
         ensure(ops[i].a + 1);
         const int x = resolve(ops[i].a), y = resolve(ops[i].a + 1);
@@ -574,8 +598,7 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
         addsd(r, t);
         sqrtsd(r, r);
         finish(ops[i].slot, r);
-    }
-    for (; i < ends[dotGroup]; ++i) {  // a.x × b.x + a.y × b.y
+    } else if (i < ends[dotGroup]) {  // a.x × b.x + a.y × b.y
         for (const int v : {ops[i].a, ops[i].b}) {
             ensure(v);
             ensure(v + 1);
@@ -587,14 +610,12 @@ void DecisionCompiler::computeOpList(const FeatureOp* ops,
         opInto(Op::mul, t, ay, by);
         addsd(r, t);
         finish(ops[i].slot, r);
-    }
-    for (; i < ends[differenceGroup]; ++i) {  // W − p.x or H − p.y
+    } else if (i < ends[differenceGroup]) {  // W − p.x or H − p.y
         ensure(ops[i].a);
         const Xmm r = fresh(ops[i].slot);
         opInto(Op::sub, r, ops[i].b == 0 ? widthValue : heightValue, resolve(ops[i].a));
         finish(ops[i].slot, r);
-    }
-    for (; i < ends[fieldGroup]; ++i) {
+    } else {
         static constexpr double factors[12] = {5, 5, 3, 3, 0.3, 0.3, 0.1, 0.1, 0.03, 0.03, 0.01, 0.01};
         const int f = ops[i].a;
         const Xmm r = fresh(ops[i].slot);
@@ -748,6 +769,47 @@ void DecisionCompiler::rule(const PlannedRule& rule) {
         rule.a, empty(0), empty(1), [&] { outcome(rule, 0); }, [&] { outcome(rule, 1); });
 }
 
+void DecisionCompiler::noteReads(const DecisionPlan& plan) {
+    readPhases.fill(0);
+    const auto readIn = [&](int p) {
+        return [this, p](int v) { readPhases[static_cast<std::size_t>(resolve(v))] |= std::uint64_t{1} << p; };
+    };
+    // The operands of a feature op list, each op's read in phaseOf(i).
+    const auto opReads = [&](const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends,
+                             auto&& phaseOf) {
+        for (int i = 0; i < ends[differenceGroup]; ++i) {
+            const auto reads = readIn(phaseOf(i));
+            reads(ops[i].a);
+            if (i < ends[dotGroup]) reads(ops[i].a + 1);
+            if (i >= ends[lengthGroup] && i < ends[dotGroup]) {
+                reads(ops[i].b);
+                reads(ops[i].b + 1);
+            }
+        }
+    };
+    startPhase = plan.early.size() + 1;
+    opReads(plan.early.ops.data(), plan.early.ends, [](int i) { return 1 + i; });
+    for (const int v : {centreXValue, centreYValue}) readIn(startPhase)(v);
+    for (int body = 0; body < 3; ++body) {
+        readIn(startPhase)(positionOf(body, 0));
+        readIn(startPhase)(velocityOf(body, 0));
+    }
+    for (int r = 0; r < plan.liveRules; ++r) {
+        const int p = startPhase + 1 + r;
+        const auto reads = readIn(p);
+        const PlannedRule& rule = plan.rules[r];
+        for (const PlannedCondition* c : {&rule.a, &rule.b}) {
+            reads(c->valueA);
+            reads(c->valueB);
+        }
+        opReads(rule.late.ops.data(), rule.late.ends, [p](int) { return p; });
+        for (const PlannedAction& action : rule.actions) {
+            reads(action.entry);
+            reads(action.entry + 1);
+        }
+    }
+}
+
 std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
     as.align16();
     const std::size_t start = as.size();
@@ -758,11 +820,16 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
     as.moveImmediate(constantsArg, reinterpret_cast<std::uint64_t>(constants));
     readBack.fill(false);
     setUpValues();
+    noteReads(plan);
     // Everything any part of the decision reads is computed first, so that
     // it is in place on every path: the early features, each after what it
     // reads, then the conditions' values, the late features' operands and
     // the actions' entries.
-    computeOps(plan.early);
+    for (int i = 0; i < plan.early.size(); ++i) {
+        phase = 1 + i;
+        computeOp(plan.early.ops.data(), plan.early.ends, i);
+    }
+    phase = startPhase;
     for (int r = 0; r < plan.liveRules; ++r) {
         const PlannedRule& rule = plan.rules[r];
         for (const PlannedCondition* c : {&rule.a, &rule.b}) {
@@ -779,7 +846,10 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
         }
     }
     xorpd(sum, sum);
-    for (int r = 0; r < plan.liveRules; ++r) rule(plan.rules[r]);
+    for (int r = 0; r < plan.liveRules; ++r) {
+        phase = startPhase + 1 + r;
+        rule(plan.rules[r]);
+    }
     // Blue's x is mirrored; the force is returned as it stands, x and y.
     if (!isRed) xorpd(sum, signMask());
     as.ret();
