@@ -310,6 +310,9 @@ private:
     // then), then start + 1 + r for rule r. The register given up is the
     // one whose value is read again latest, or never.
     std::array<std::uint64_t, valueCount> readPhases{};
+    // Every phase has its bit: the start, each early feature, the rest of
+    // the start and each rule.
+    static_assert(1 + plannedSlotCount + 1 + ruleCount <= 64);
     int phase = 0;
     int startPhase = 0;
     void noteReads(const DecisionPlan& plan);
