@@ -398,7 +398,7 @@ TEST(FinalSelection, PlansEqualTermsAndChoosesTheBestScore) {
 // A refinement child takes the player's place only when it is the better
 // over both sets of clocks, not the worse over the new ones, and not the
 // weaker against the pool: reaching a floor the player missed does not
-// make up for strength lost.
+// make up for strength lost, nor strength for going further under it.
 TEST(Refinement, AcceptsAChildThatIsBetterWithoutLosingStrength) {
     const auto result = [](double score, double still, double plain) {
         PoolResult r;
@@ -422,6 +422,10 @@ TEST(Refinement, AcceptsAChildThatIsBetterWithoutLosingStrength) {
          result(0.82, 1, 1), false},
         {"stronger over both, weaker over the new clocks", result(0.84, 1, 1), result(0.82, 1, 1), result(0.80, 1, 1),
          result(0.81, 1, 1), false},
+        {"both under the still floor, stronger, further under it", result(0.90, 0.96, 1), result(0.82, 0.98, 1),
+         result(0.90, 0.96, 1), result(0.82, 0.98, 1), false},
+        {"both under the still floor, as strong, nearer it", result(0.83, 0.99, 1), result(0.82, 0.97, 1),
+         result(0.83, 0.99, 1), result(0.82, 0.97, 1), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(acceptsChild(c.child, c.player, c.confirmedChild, c.confirmedPlayer), c.accepted) << c.what;

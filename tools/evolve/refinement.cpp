@@ -198,7 +198,7 @@ PoolResult poolResult(const std::vector<MatchTally>& tallies, const RefinePool& 
 
 bool betterResult(const PoolResult& a, const PoolResult& b) {
     const auto rank = [](const PoolResult& r) {
-        return std::tuple(r.stillWins >= selectionStillFloor, std::min(r.plainWins, selectionPlainFloor), r.score);
+        return std::tuple(std::min(r.stillWins, selectionStillFloor), std::min(r.plainWins, selectionPlainFloor), r.score);
     };
     return rank(a) > rank(b);
 }

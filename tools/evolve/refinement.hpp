@@ -91,8 +91,13 @@ std::vector<std::vector<MatchTally>> poolTallies(std::size_t contestants, const 
                                                  const std::vector<evoball::MatchOutcome>& outcomes);
 PoolResult poolResult(const std::vector<MatchTally>& tallies, const RefinePool& pool);
 
-// Whether a is the better result: first the all-zero genotype beaten every
-// time, then plain wins counted up to nine in ten, then the mean score.
+// Whether a is the better result: first the share won against the all-zero
+// genotype, counted up to its floor (every match), then plain wins counted up
+// to nine in ten, then the mean score. Below the floor the nearer the better:
+// once the player has missed it on a round's clocks, a child that wins fewer
+// matches against the all-zero genotype must not pass for the better because
+// it scores more against the pool, or the search drifts, round by round, to
+// players that draw against one standing still.
 bool betterResult(const PoolResult& a, const PoolResult& b);
 
 // Whether a proposed child takes the player's place, from both players'
