@@ -30,7 +30,6 @@ set key autotitle columnhead
 set multiplot layout 2,1
 set lmargin 10
 set grid
-set key bottom right opaque
 )gp";
     if (bestGeneration) {
         const std::string g = std::to_string(*bestGeneration);
@@ -39,7 +38,10 @@ set key bottom right opaque
                   "set label 1 'best.txt from generation " + g + "' at " + g +
                   ", graph 0.95 right offset -0.5,0 front tc rgb '#1b7837'\n";
     }
+    // The panel's key goes under its plot: inside, it would hide the goalless
+    // share where a drifting run shows it, along the bottom late in the run.
     script += R"gp(set title "Champion against the fixed panel (never used in selection)"
+set key outside below horizontal
 set ylabel "score %"
 set yrange [0:100]
 plot "panel.csv" using 1:2 with linespoints pt 7 ps 0.6 lw 2 title "panel score", \
@@ -57,6 +59,7 @@ set ylabel "fitness: points per match + tie-break" offset 1,0
                   0.5 * tieBreakScale);
     script += tieBreak;
     script += R"gp(set xlabel "generation"
+set key inside bottom right opaque
 set autoscale y
 plot "log.csv" using 1:2 with lines title "best", \
      "" using 1:3 with lines title "median", \
