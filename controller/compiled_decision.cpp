@@ -117,6 +117,11 @@ constexpr int centreXValue = heightValue + 1;
 constexpr int centreYValue = centreXValue + 1;
 constexpr int valueCount = centreYValue + 1;
 static_assert(valueCount == compiledScratchCount);
+// An entry's x and y side by side in the two lanes of a register, as fired
+// actions read it: a value of the register cache with no place in memory
+// (given up, it is put together again from the two).
+constexpr int pairValueCount = valueCount + directionCount;
+constexpr int pairOf(int entry) { return valueCount + entry / 2; }
 
 // The bodies, as a decision's arguments number them.
 enum BodyArgument { selfBody, opponentBody, ballBody };
@@ -138,7 +143,7 @@ struct RegisterState {
     std::array<std::uint32_t, cacheRegisterCount> lastUse{};
     // The cache register that holds each value, -1 for none (no value is
     // in two).
-    std::array<std::int8_t, valueCount> where{};
+    std::array<std::int8_t, pairValueCount> where{};
     std::bitset<valueCount> ready;
 };
 
@@ -344,7 +349,7 @@ private:
     // each: phase r is rule r's code, which computes what it reads and is
     // not ready yet. The register given up is the one whose value is read
     // again latest, or never.
-    std::array<std::uint64_t, valueCount> readPhases{};
+    std::array<std::uint64_t, pairValueCount> readPhases{};
     static_assert(ruleCount <= 64);
     int phase = 0;
     void noteReads(const DecisionPlan& plan);
@@ -780,6 +785,10 @@ void DecisionCompiler::loadEntry(Xmm r, int entry) {
 // the compiler may commute a sum's operands as well.)
 void DecisionCompiler::fire(const PlannedRule& rule) {
     const Xmm sum{0}, term{14};
+    // An entry that a later action of the rule reads too is put together
+    // once, in xmm15 (free while actions are added), and read from there.
+    const Xmm kept{15};
+    int keptEntry = -1;
     for (const PlannedAction& action : rule.actions) {
         const Value& dx = values[resolve(action.entry)];
         const Value& dy = values[resolve(action.entry + 1)];
@@ -791,8 +800,19 @@ void DecisionCompiler::fire(const PlannedRule& rule) {
         }
         ensure(action.entry);
         ensure(action.entry + 1);
-        loadEntry(term, action.entry);
-        packed(x86::mul, term, term, constantPairAt(action.weight, action.weight));
+        Xmm entry = term;
+        if (action.entry == keptEntry) {
+            entry = kept;
+        } else if (std::any_of(&action + 1, rule.actions.end(),
+                               [&](const PlannedAction& later) { return later.entry == action.entry; })) {
+            entry = kept;
+            keptEntry = action.entry;
+            loadEntry(entry, action.entry);
+        } else {
+            loadEntry(entry, action.entry);
+        }
+        if (!avx && entry.index != term.index) movapd(term, entry);
+        packed(x86::mul, term, avx ? entry : term, constantPairAt(action.weight, action.weight));
         packed(x86::mul, term, term, constantPairAt(rule.weight, rule.weight));
         packed(x86::add, sum, sum, term);
     }
@@ -877,11 +897,12 @@ void DecisionCompiler::noteReads(const DecisionPlan& plan) {
         for (const PlannedAction& action : rule.actions) {
             reads(action.entry);
             reads(action.entry + 1);
+            reads(pairOf(action.entry));
         }
     };
     // firstAlways[v]: the first phase that computes v on every way through
     // it (64: none); from the next on, v is ready.
-    std::array<int, valueCount> firstAlways;
+    std::array<int, pairValueCount> firstAlways;
     firstAlways.fill(64);
     for (int r = 0; r < plan.liveRules; ++r) {
         const auto always = [&](auto& self, int v) -> void {
