@@ -117,11 +117,6 @@ constexpr int centreXValue = heightValue + 1;
 constexpr int centreYValue = centreXValue + 1;
 constexpr int valueCount = centreYValue + 1;
 static_assert(valueCount == compiledScratchCount);
-// An entry's x and y side by side in the two lanes of a register, as fired
-// actions read it: a value of the register cache with no place in memory
-// (given up, it is put together again from the two).
-constexpr int pairValueCount = valueCount + directionCount;
-constexpr int pairOf(int entry) { return valueCount + entry / 2; }
 
 // The bodies, as a decision's arguments number them.
 enum BodyArgument { selfBody, opponentBody, ballBody };
@@ -143,7 +138,7 @@ struct RegisterState {
     std::array<std::uint32_t, cacheRegisterCount> lastUse{};
     // The cache register that holds each value, -1 for none (no value is
     // in two).
-    std::array<std::int8_t, pairValueCount> where{};
+    std::array<std::int8_t, valueCount> where{};
     std::bitset<valueCount> ready;
 };
 
@@ -346,11 +341,15 @@ private:
     int registerOf(int v) const { return state.where[static_cast<std::size_t>(v)]; }
 
     // The phases of the side's code in which each value is read, a bit
-    // each: phase r is rule r's code, which computes what it reads and is
-    // not ready yet. The register given up is the one whose value is read
-    // again latest, or never.
-    std::array<std::uint64_t, pairValueCount> readPhases{};
-    static_assert(ruleCount <= 64);
+    // each: rule r's condition A is phase 3r, its condition B 3r + 1 and its
+    // actions 3r + 2; each computes what it reads and is not ready yet. The
+    // register given up is the one whose value is read again latest, or
+    // never.
+    std::array<std::uint64_t, valueCount> readPhases{};
+    enum RulePart { conditionA, conditionB, actions, partCount };
+    static constexpr int phaseOf(int rule, RulePart part) { return partCount * rule + part; }
+    static_assert(partCount * ruleCount <= 64);
+    int currentRule = 0;
     int phase = 0;
     void noteReads(const DecisionPlan& plan);
     // The values computed before each rule (noteReads).
@@ -784,6 +783,7 @@ void DecisionCompiler::loadEntry(Xmm r, int entry) {
 // (Which of two not-a-number operands a sum carries is no part of a result:
 // the compiler may commute a sum's operands as well.)
 void DecisionCompiler::fire(const PlannedRule& rule) {
+    phase = phaseOf(currentRule, actions);
     const Xmm sum{0}, term{14};
     // An entry that a later action of the rule reads too is put together
     // once, in xmm15 (free while actions are added), and read from there.
@@ -823,6 +823,7 @@ void DecisionCompiler::outcome(const PlannedRule& rule, int a) {
         if (rule.outcome[a]) fire(rule);
         return;
     }
+    phase = phaseOf(currentRule, conditionB);
     fork(
         rule.b, !rule.outcome[a], !rule.outcome[a + 2], [&] { fire(rule); },
         [&] { fire(rule); });
@@ -874,10 +875,11 @@ void DecisionCompiler::forOperands(int v, Reads&& reads) const {
 
 void DecisionCompiler::noteReads(const DecisionPlan& plan) {
     readPhases.fill(0);
-    // The values each rule reads itself: its conditions' (where they are
-    // evaluated) and its actions' entries (where it can fire); alwaysOnly,
-    // those it reads on every way through it.
-    const auto ruleReads = [&](const PlannedRule& rule, bool alwaysOnly, auto&& reads) {
+    // The values each part of a rule reads itself: its conditions' (where
+    // they are evaluated) and its actions' entries (where it can fire);
+    // alwaysOnly, those it reads on every way through the rule.
+    const auto ruleReads = [&](int r, bool alwaysOnly, auto&& reads) {
+        const PlannedRule& rule = plan.rules[r];
         const bool anyB = rule.needsB[0] || (rule.readsA && rule.needsB[1]);
         const bool alwaysB = rule.readsA ? rule.needsB[0] && rule.needsB[1] : rule.needsB[0];
         // Every outcome the rule can reach fires.
@@ -886,53 +888,50 @@ void DecisionCompiler::noteReads(const DecisionPlan& plan) {
             alwaysFires = alwaysFires && rule.outcome[a] && (!rule.needsB[a] || rule.outcome[a + 2]);
         }
         if (rule.readsA) {
-            reads(rule.a.valueA);
-            reads(rule.a.valueB);
+            reads(rule.a.valueA, phaseOf(r, conditionA));
+            reads(rule.a.valueB, phaseOf(r, conditionA));
         }
         if (alwaysOnly ? alwaysB : anyB) {
-            reads(rule.b.valueA);
-            reads(rule.b.valueB);
+            reads(rule.b.valueA, phaseOf(r, conditionB));
+            reads(rule.b.valueB, phaseOf(r, conditionB));
         }
         if (alwaysOnly && !alwaysFires) return;
         for (const PlannedAction& action : rule.actions) {
-            reads(action.entry);
-            reads(action.entry + 1);
-            reads(pairOf(action.entry));
+            reads(action.entry, phaseOf(r, actions));
+            reads(action.entry + 1, phaseOf(r, actions));
         }
     };
     // firstAlways[v]: the first phase that computes v on every way through
-    // it (64: none); from the next on, v is ready.
-    std::array<int, pairValueCount> firstAlways;
+    // it (64: none); after it, v is ready.
+    std::array<int, valueCount> firstAlways;
     firstAlways.fill(64);
-    for (int r = 0; r < plan.liveRules; ++r) {
-        const auto always = [&](auto& self, int v) -> void {
-            v = resolve(v);
-            if (firstAlways[static_cast<std::size_t>(v)] <= r) return;
-            firstAlways[static_cast<std::size_t>(v)] = r;
-            forOperands(v, [&](int w) { self(self, w); });
-        };
-        ruleReads(plan.rules[r], true, [&](int v) { always(always, v); });
-    }
+    const auto always = [&](auto& self, int v, int p) -> void {
+        v = resolve(v);
+        if (firstAlways[static_cast<std::size_t>(v)] <= p) return;
+        firstAlways[static_cast<std::size_t>(v)] = p;
+        forOperands(v, [&](int w) { self(self, w, p); });
+    };
+    for (int r = 0; r < plan.liveRules; ++r) ruleReads(r, true, [&](int v, int p) { always(always, v, p); });
     // A phase reads what it reads itself and, up to the phase that
     // computes a value on every way, what the value is computed from.
-    for (int r = 0; r < plan.liveRules; ++r) {
-        const auto note = [&](auto& self, int v) -> void {
-            v = resolve(v);
-            std::uint64_t& phases = readPhases[static_cast<std::size_t>(v)];
-            const std::uint64_t bit = std::uint64_t{1} << r;
-            if (phases & bit) return;
-            phases |= bit;
-            if (r <= firstAlways[static_cast<std::size_t>(v)]) forOperands(v, [&](int w) { self(self, w); });
-        };
-        ruleReads(plan.rules[r], false, [&](int v) { note(note, v); });
-    }
+    const auto note = [&](auto& self, int v, int p) -> void {
+        v = resolve(v);
+        std::uint64_t& phases = readPhases[static_cast<std::size_t>(v)];
+        const std::uint64_t bit = std::uint64_t{1} << p;
+        if (phases & bit) return;
+        phases |= bit;
+        if (p <= firstAlways[static_cast<std::size_t>(v)]) forOperands(v, [&](int w) { self(self, w, p); });
+    };
+    for (int r = 0; r < plan.liveRules; ++r) ruleReads(r, false, [&](int v, int p) { note(note, v, p); });
     // A value that some ways of a rule read and that a later rule reads on
     // every way is computed before the rule, once.
     for (int r = 0; r < plan.liveRules; ++r) {
         hoisted[static_cast<std::size_t>(r)].clear();
+        const std::uint64_t inRule = std::uint64_t{7} << phaseOf(r, conditionA);
         for (int v = 0; v < valueCount; ++v) {
-            const int always = firstAlways[static_cast<std::size_t>(v)];
-            if (always > r && always < 64 && (readPhases[static_cast<std::size_t>(v)] >> r & 1) != 0) {
+            const int first = firstAlways[static_cast<std::size_t>(v)];
+            if (first >= phaseOf(r + 1, conditionA) && first < 64 &&
+                (readPhases[static_cast<std::size_t>(v)] & inRule) != 0) {
                 hoisted[static_cast<std::size_t>(r)].push(v);
             }
         }
@@ -954,7 +953,8 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
     // value that only some ways read costs nothing on the others.
     xorpd(sum, sum);
     for (int r = 0; r < plan.liveRules; ++r) {
-        phase = r;
+        currentRule = r;
+        phase = phaseOf(r, conditionA);
         const ValueList& early = hoisted[static_cast<std::size_t>(r)];
         for (int i = 0; i < early.count; ++i) ensure(early.values[static_cast<std::size_t>(i)]);
         rule(plan.rules[r]);
