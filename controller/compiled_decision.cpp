@@ -206,6 +206,9 @@ private:
     std::array<JumpSite, 8 * ruleCount> jumps{};
     int jumpCount = 0;
     RegisterState state;
+    // The state at the end of the other way of the fork being written, if
+    // this is its second way.
+    const RegisterState* otherWay = nullptr;
     std::uint32_t clock = 0;
     bool red = true;
     // The constants the code reads, through constantsArg: the sign mask
@@ -366,7 +369,9 @@ private:
     }
 
     // A cache register for the new value v: a free one, else the one whose
-    // value is read again latest (the least recently used of those).
+    // value is read again latest (the least recently used of those); the
+    // register that v took on the other way of the fork where it is as good,
+    // so that v stays in it where the two ways meet.
     Xmm fresh(int v) {
         int pick = -1;
         int pickNext = -1;
@@ -379,6 +384,13 @@ private:
             if (next > pickNext || (next == pickNext && state.lastUse[i] < state.lastUse[pick])) {
                 pick = i;
                 pickNext = next;
+            }
+        }
+        if (otherWay) {
+            const int hint = otherWay->where[static_cast<std::size_t>(v)];
+            if (hint >= 0 && (state.holds[hint] < 0 ||
+                              (state.holds[pick] >= 0 && nextRead(state.holds[hint]) >= pickNext))) {
+                pick = hint;
             }
         }
         if (state.where[static_cast<std::size_t>(v)] >= 0) throw x86::AssemblerError{};
@@ -739,7 +751,10 @@ void DecisionCompiler::fork(const PlannedCondition& c, bool falseEmpty, bool tru
     const RegisterState withoutIt = state;
     bind(whenHolds);
     state = atFork;
+    const RegisterState* const outer = otherWay;
+    otherWay = &withoutIt;
     whenTrue();
+    otherWay = outer;
     bind(done);
     state = meet(withoutIt, state);
 }
