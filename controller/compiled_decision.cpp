@@ -582,13 +582,12 @@ void DecisionCompiler::setUpValues(const DecisionPlan& plan) {
             values[entryValue(k) + axis] = Value{Kind::constant, Gpr{}, 0, fixedEntries[k][axis], true};
         }
     }
-    // Each slot's op; the last field feature is 0 whatever the field: a
-    // constant.
+    // Each slot's op; the feature that is always 0 is a constant.
     slotOps.fill(SlotOp{});
     const auto noteOps = [&](const FeatureOp* ops, const GroupEnds& ends) {
         for (int i = 0; i < ends[fieldGroup]; ++i) {
             slotOps[static_cast<std::size_t>(ops[i].slot - firstSlotValue)] = SlotOp{ops, &ends, i};
-            if (i >= ends[differenceGroup] && ops[i].a == fieldFeatureCount - 1) {
+            if (i >= ends[differenceGroup] && ops[i].a == alwaysZeroFeature - firstFieldFeature) {
                 values[ops[i].slot] = Value{Kind::constant, Gpr{}, 0, 0.0, true};
             }
         }
@@ -686,8 +685,8 @@ void DecisionCompiler::computeOp(const FeatureOp* ops, const GroupEnds& ends, in
 // r = weight × value v. With AVX and v in a register, v × weight: the
 // weight is never a not-a-number, so the product is the same bits either
 // way round (a not-a-number v comes through quieted in both).
-// A constant v (a fixed entry's component, the field feature that is
-// always 0) gives a product worked out here, with the same one operation.
+// A constant v (the feature that is always 0) gives a product worked out
+// here, with the same one operation.
 void DecisionCompiler::weighted(Xmm r, double weight, int v) {
     if (values[v].kind == Kind::constant) {
         movsd(r, constantAt(weight * values[v].constant));
