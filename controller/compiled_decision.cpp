@@ -472,6 +472,17 @@ private:
     void opInto(Op op, Xmm r, int a, int b) {
         opInto(op, r, a, [&](const auto& emit) { withOperand(b, emit); });
     }
+    // r = a × b within a feature, b × a where only b is in a register and
+    // the code is AVX (no load then). A feature is only ever compared, and
+    // the two orders give the same bits but for which of two not-a-number
+    // operands comes through, which no comparison tells apart.
+    void featureProduct(Xmm r, int a, int b) {
+        if (avx && registerOf(a) < 0 && registerOf(b) >= 0) {
+            opInto(Op::mul, r, b, a);
+            return;
+        }
+        opInto(Op::mul, r, a, b);
+    }
     // r = value v × itself.
     void square(Xmm r, int v) {
         const int i = registerOf(v);
@@ -657,8 +668,8 @@ void DecisionCompiler::computeOp(const FeatureOp* ops, const GroupEnds& ends, in
         const int ax = resolve(ops[i].a), ay = resolve(ops[i].a + 1);
         const int bx = resolve(ops[i].b), by = resolve(ops[i].b + 1);
         const Xmm r = fresh(ops[i].slot);
-        opInto(Op::mul, r, ax, bx);
-        opInto(Op::mul, t, ay, by);
+        featureProduct(r, ax, bx);
+        featureProduct(t, ay, by);
         addsd(r, t);
         finish(ops[i].slot, r);
     } else if (i < ends[differenceGroup]) {  // W − p.x or H − p.y
