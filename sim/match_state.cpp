@@ -215,6 +215,19 @@ inline bool mayScorePushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue,
 #endif
 }
 
+// The decision of a side without a direct one: through decide (no
+// controller decides no force), apart so that the direct call does not
+// keep the controller where decide's call would take it. The match comes
+// second, where the direct call's ball already lies.
+[[gnu::noinline]] PackedVec2 decisionThroughDecide(bool isRed, MatchState& m) {
+    Controller* const controller = (isRed ? m.redController : m.blueController).get();
+    if (!controller) return PackedVec2{0.0, 0.0};
+    Vec2& force = isRed ? m.redForce : m.blueForce;
+    controller->decide(force, isRed ? m.red : m.blue, m.ball, isRed ? m.blue : m.red, m.fieldSize,
+                       isRed);
+    return packed(force);
+}
+
 // The force the side's controller decides, by its direct decision where it
 // has one: that returns the force in a register, so that it does not wait in
 // memory on the step's chain of dependent operations. Otherwise decide
@@ -224,19 +237,21 @@ inline bool mayScorePushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue,
 // from it for each call instead of kept in registers saved across both.
 inline PackedVec2 decisionOf(MatchState& match, bool isRed) {
     MatchState* at = &match;
+#if defined(__x86_64__)
+    // In the register of the ball's address (the ball leads the match), so
+    // that no copy makes room for the other addresses.
+    asm("" : "+S"(at));
+#else
     asm("" : "+r"(at));
+#endif
     MatchState& m = *at;
-    Controller* const controller = (isRed ? m.redController : m.blueController).get();
-    if (!controller) return PackedVec2{0.0, 0.0};
+    const Controller* const controller = (isRed ? m.redController : m.blueController).get();
+    const DirectDecisions* const direct = controller ? &controller->direct() : nullptr;
+    const DirectDecide decide = direct ? (isRed ? direct->red : direct->blue) : nullptr;
+    if (!decide) return decisionThroughDecide(isRed, m);
     const Body& self = isRed ? m.red : m.blue;
     const Body& opponent = isRed ? m.blue : m.red;
-    const DirectDecisions& direct = controller->direct();
-    if (const DirectDecide decide = isRed ? direct.red : direct.blue) {
-        return decide(&self, &m.ball, &opponent, direct.scratch, &m.fieldSize);
-    }
-    Vec2& force = isRed ? m.redForce : m.blueForce;
-    controller->decide(force, self, m.ball, opponent, m.fieldSize, isRed);
-    return packed(force);
+    return decide(&self, &m.ball, &opponent, direct->scratch, &m.fieldSize);
 }
 
 // The five wall forces of a step, each wallForce of one coordinate.
