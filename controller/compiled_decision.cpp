@@ -520,6 +520,12 @@ private:
     // The values v is computed from (none for inputs and constants).
     template <class Reads>
     void forOperands(int v, Reads&& reads) const;
+    // Each value's operands (forOperands), resolved, noted once a side.
+    struct Operands {
+        std::array<std::uint8_t, 4> values;
+        int count = 0;
+    };
+    std::array<Operands, valueCount> operandsOf;
     // Jumps to the label if the condition holds (jumpIfHolds) or if it
     // does not.
     void condition(const PlannedCondition& c, Label& label, bool jumpIfHolds);
@@ -900,6 +906,13 @@ void DecisionCompiler::forOperands(int v, Reads&& reads) const {
 
 void DecisionCompiler::noteReads(const DecisionPlan& plan) {
     readPhases.fill(0);
+    for (int v = 0; v < valueCount; ++v) {
+        Operands& operands = operandsOf[static_cast<std::size_t>(v)];
+        operands.count = 0;
+        forOperands(v, [&](int w) {
+            operands.values[static_cast<std::size_t>(operands.count++)] = static_cast<std::uint8_t>(resolve(w));
+        });
+    }
     // The values each part of a rule reads itself: its conditions' (where
     // they are evaluated) and its actions' entries (where it can fire);
     // alwaysOnly, those it reads on every way through the rule.
@@ -934,7 +947,8 @@ void DecisionCompiler::noteReads(const DecisionPlan& plan) {
         v = resolve(v);
         if (firstAlways[static_cast<std::size_t>(v)] <= p) return;
         firstAlways[static_cast<std::size_t>(v)] = p;
-        forOperands(v, [&](int w) { self(self, w, p); });
+        const Operands& operands = operandsOf[static_cast<std::size_t>(v)];
+        for (int i = 0; i < operands.count; ++i) self(self, operands.values[static_cast<std::size_t>(i)], p);
     };
     for (int r = 0; r < plan.liveRules; ++r) ruleReads(r, true, [&](int v, int p) { always(always, v, p); });
     // A phase reads what it reads itself and, up to the phase that
@@ -945,7 +959,9 @@ void DecisionCompiler::noteReads(const DecisionPlan& plan) {
         const std::uint64_t bit = std::uint64_t{1} << p;
         if (phases & bit) return;
         phases |= bit;
-        if (p <= firstAlways[static_cast<std::size_t>(v)]) forOperands(v, [&](int w) { self(self, w, p); });
+        if (p > firstAlways[static_cast<std::size_t>(v)]) return;
+        const Operands& operands = operandsOf[static_cast<std::size_t>(v)];
+        for (int i = 0; i < operands.count; ++i) self(self, operands.values[static_cast<std::size_t>(i)], p);
     };
     for (int r = 0; r < plan.liveRules; ++r) ruleReads(r, false, [&](int v, int p) { note(note, v, p); });
     // A value that some ways of a rule read and that a later rule reads on
