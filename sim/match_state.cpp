@@ -1,5 +1,7 @@
 #include "sim/match_state.hpp"
 
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -273,7 +275,8 @@ struct ContactPushes {
 }  // namespace
 
 template <class Constants, class TimeStep>
-StepResult MatchState::stepWith(const Constants& constants, TimeStep timeStep) {
+[[gnu::always_inline]] inline StepResult MatchState::stepWith(const Constants& constants,
+                                                             TimeStep timeStep) {
     // Red's force waits in its field while blue decides.
     store(redForce, decisionOf(*this, true));
     const PackedVec2 blueDecided = decisionOf(*this, false);
@@ -374,12 +377,56 @@ StepResult MatchState::stepMatch(double dt) {
     return stepWith(FieldConstants{*this}, GivenTimeStep{dt});
 }
 
-StepResult MatchState::stepMatchHoldingStartConstants(double dt) {
+// Where the build does not assume AVX, the steps with the start constants
+// are compiled twice, the second time for AVX, whose three-operand forms
+// need no copies of the operands kept; the processor chooses once, and the
+// step is a test and a jump to either.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX__)
+#define EVOBALL_STEP_AVX 1
+#define EVOBALL_TARGET_AVX [[gnu::target("avx")]]
+#else
+#define EVOBALL_STEP_AVX 0
+#define EVOBALL_TARGET_AVX
+#endif
+
+EVOBALL_TARGET_AVX StepResult MatchState::stepFrameWithAvx() {
+    return stepWith(StartConstants{}, FrameTimeStep{});
+}
+
+EVOBALL_TARGET_AVX StepResult MatchState::stepMatchWithAvx(double dt) {
     return stepWith(StartConstants{}, GivenTimeStep{dt});
 }
 
-StepResult MatchState::stepFrameHoldingStartConstants() {
+[[gnu::noinline]] StepResult MatchState::stepFrameWithSse2() {
     return stepWith(StartConstants{}, FrameTimeStep{});
+}
+
+[[gnu::noinline]] StepResult MatchState::stepMatchWithSse2(double dt) {
+    return stepWith(StartConstants{}, GivenTimeStep{dt});
+}
+
+namespace {
+// Whether the processor (and the system) runs AVX, asked once; as compiled
+// decisions, the step keeps to SSE2 where the environment variable
+// EVOBALL_COMPILED_CODE is "sse2".
+const bool stepsWithAvx = [] {
+#if EVOBALL_STEP_AVX
+    const char* chosen = std::getenv("EVOBALL_COMPILED_CODE");
+    if (chosen && std::strcmp(chosen, "sse2") == 0) return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+#else
+    return false;
+#endif
+}();
+}  // namespace
+
+StepResult MatchState::stepMatchHoldingStartConstants(double dt) {
+    return stepsWithAvx ? stepMatchWithAvx(dt) : stepMatchWithSse2(dt);
+}
+
+StepResult MatchState::stepFrameHoldingStartConstants() {
+    return stepsWithAvx ? stepFrameWithAvx() : stepFrameWithSse2();
 }
 
 StepResult MatchState::stepMatchReadingFields(double dt) {
