@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -128,12 +130,16 @@ constexpr int velocityOf(int body, int axis) { return velocityValue + 2 * body +
 constexpr int firstCacheRegister = 1;
 constexpr int cacheRegisterCount = 13;
 
+// What the code holds at a point of it: the values in the cache registers
+// and the computed values finished on every way to the point (each lies in
+// its scratch place from then on).
 struct RegisterState {
     std::array<int, cacheRegisterCount> holds{};
     std::array<std::uint32_t, cacheRegisterCount> lastUse{};
     // The cache register that holds each value, -1 for none (no value is
     // in two).
     std::array<std::int8_t, valueCount> where{};
+    std::bitset<valueCount> ready;
 };
 
 using ReadBack = std::array<bool, valueCount>;
@@ -166,6 +172,8 @@ private:
         Gpr base;
         int offset = 0;
         double constant = 0.0;
+        // Inputs and constants are there from the start; a computed value
+        // is ready where the state says so.
         bool ready = false;
     };
     std::array<Value, valueCount> values{};
@@ -173,10 +181,11 @@ private:
     // computed value is stored in scratch as it is finished; once the side
     // is written, the stores of the values never read back are dropped.
     ReadBack readBack{};
+    // (Left uninitialised: only the first storeCount are ever read.)
     struct StoreSite {
-        int start = 0;
-        int end = 0;
-        int value = 0;
+        int start;
+        int end;
+        int value;
     };
     // A jump's target, with the stores written before the jump.
     struct Label {
@@ -190,12 +199,16 @@ private:
         int storesBeforeTarget = 0;
     };
     // The side's stores and jumps, in the order they were written (a side
-    // finishes each value at most once, and has at most six jumps a rule).
-    std::array<StoreSite, 2 * valueCount> stores{};
+    // finishes a value at most once on each way through it, and has at most
+    // six jumps a rule).
+    std::array<StoreSite, 16 * valueCount> stores;
     int storeCount = 0;
     std::array<JumpSite, 8 * ruleCount> jumps{};
     int jumpCount = 0;
     RegisterState state;
+    // The state at the end of the other way of the fork being written, if
+    // this is its second way.
+    const RegisterState* otherWay = nullptr;
     std::uint32_t clock = 0;
     bool red = true;
     // The constants the code reads, through constantsArg: the sign mask
@@ -291,6 +304,32 @@ private:
         return v;
     }
 
+    // A computed entry component: first − second, with sideView's positions
+    // and velocities and fieldCentre's centre, as directionEntry has it;
+    // first −1 for the fixed entries (10 to 12 resolve to the velocities).
+    struct EntryDifference {
+        int first = -1;
+        int second = -1;
+    };
+    static EntryDifference entryDifference(int v) {
+        const int axis = v % 2;
+        const int centre = axis == 0 ? centreXValue : centreYValue;
+        const auto pos = [&](int body) { return positionOf(body, axis); };
+        const auto vel = [&](int body) { return velocityOf(body, axis); };
+        switch (v / 2) {
+            case 4: return {pos(selfBody), centre};
+            case 5: return {centre, pos(opponentBody)};
+            case 6: return {centre, pos(ballBody)};
+            case 7: return {pos(ballBody), pos(selfBody)};
+            case 8: return {pos(ballBody), pos(opponentBody)};
+            case 9: return {pos(selfBody), pos(opponentBody)};
+            case 13: return {vel(selfBody), vel(ballBody)};
+            case 14: return {vel(selfBody), vel(opponentBody)};
+            case 15: return {vel(opponentBody), vel(ballBody)};
+            default: return {};
+        }
+    }
+
     Mem home(int v) {
         const Value& value = values[v];
         switch (value.kind) {
@@ -305,24 +344,34 @@ private:
     int registerOf(int v) const { return state.where[static_cast<std::size_t>(v)]; }
 
     // The phases of the side's code in which each value is read, a bit
-    // each: 1 + i for the start's early feature i, then start for the rest
-    // of the start (the centre and blue's mirrored values are read until
-    // then), then start + 1 + r for rule r. The register given up is the
-    // one whose value is read again latest, or never.
+    // each: rule r's condition A is phase 3r, its condition B 3r + 1 and its
+    // actions 3r + 2; each computes what it reads and is not ready yet. The
+    // register given up is the one whose value is read again latest, or
+    // never.
     std::array<std::uint64_t, valueCount> readPhases{};
-    // Every phase has its bit: the start, each early feature, the rest of
-    // the start and each rule.
-    static_assert(1 + plannedSlotCount + 1 + ruleCount <= 64);
+    enum RulePart { conditionA, conditionB, actions, partCount };
+    static constexpr int phaseOf(int rule, RulePart part) { return partCount * rule + part; }
+    static_assert(partCount * ruleCount <= 64);
+    int currentRule = 0;
     int phase = 0;
-    int startPhase = 0;
     void noteReads(const DecisionPlan& plan);
+    // The values computed before each rule (noteReads).
+    struct ValueList {
+        std::array<std::uint8_t, valueCount> values;
+        int count = 0;
+        void clear() { count = 0; }
+        void push(int v) { values[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(v); }
+    };
+    std::array<ValueList, ruleCount> hoisted;
     // The next phase, from this one on, that reads v (64: none).
     int nextRead(int v) const {
         return std::countr_zero(readPhases[static_cast<std::size_t>(v)] & (~std::uint64_t{0} << phase));
     }
 
     // A cache register for the new value v: a free one, else the one whose
-    // value is read again latest (the least recently used of those).
+    // value is read again latest (the least recently used of those); the
+    // register that v took on the other way of the fork where it is as good,
+    // so that v stays in it where the two ways meet.
     Xmm fresh(int v) {
         int pick = -1;
         int pickNext = -1;
@@ -335,6 +384,13 @@ private:
             if (next > pickNext || (next == pickNext && state.lastUse[i] < state.lastUse[pick])) {
                 pick = i;
                 pickNext = next;
+            }
+        }
+        if (otherWay) {
+            const int hint = otherWay->where[static_cast<std::size_t>(v)];
+            if (hint >= 0 && (state.holds[hint] < 0 ||
+                              (state.holds[pick] >= 0 && nextRead(state.holds[hint]) >= pickNext))) {
+                pick = hint;
             }
         }
         if (state.where[static_cast<std::size_t>(v)] >= 0) throw x86::AssemblerError{};
@@ -377,8 +433,9 @@ private:
         movsd(at(scratchArg, 8 * v), r);
         store.end = static_cast<int>(as.size());
         store.value = v;
-        values[v].ready = true;
+        state.ready.set(static_cast<std::size_t>(v));
     }
+    bool isReady(int v) const { return values[v].ready || state.ready.test(static_cast<std::size_t>(v)); }
     void dropUnreadStores();
 
     enum class Op { sub, mul, add, div };
@@ -415,6 +472,17 @@ private:
     void opInto(Op op, Xmm r, int a, int b) {
         opInto(op, r, a, [&](const auto& emit) { withOperand(b, emit); });
     }
+    // r = a × b within a feature, b × a where only b is in a register and
+    // the code is AVX (no load then). A feature is only ever compared, and
+    // the two orders give the same bits but for which of two not-a-number
+    // operands comes through, which no comparison tells apart.
+    void featureProduct(Xmm r, int a, int b) {
+        if (avx && registerOf(a) < 0 && registerOf(b) >= 0) {
+            opInto(Op::mul, r, b, a);
+            return;
+        }
+        opInto(Op::mul, r, a, b);
+    }
     // r = value v × itself.
     void square(Xmm r, int v) {
         const int i = registerOf(v);
@@ -436,12 +504,28 @@ private:
         finish(v, r);
     }
 
+    // Computes v where it is not ready, and first what it is computed from.
     void ensure(int v);
-    void setUpValues();
-    void computeOps(const FeatureOps<2>& ops) { computeOpList(ops.ops.data(), ops.ends); }
-    void computeOpList(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
-    void computeOp(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends, int i);
-    void ensureOperands(const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends);
+    void setUpValues(const DecisionPlan& plan);
+    using GroupEnds = std::array<std::uint8_t, featureGroupCount>;
+    void computeOp(const FeatureOp* ops, const GroupEnds& ends, int i);
+    // The op that computes each slot: in the plan's early list or a rule's
+    // late one, at index.
+    struct SlotOp {
+        const FeatureOp* ops = nullptr;
+        const GroupEnds* ends = nullptr;
+        int index = 0;
+    };
+    std::array<SlotOp, plannedSlotCount> slotOps{};
+    // The values v is computed from (none for inputs and constants).
+    template <class Reads>
+    void forOperands(int v, Reads&& reads) const;
+    // Each value's operands (forOperands), resolved, noted once a side.
+    struct Operands {
+        std::array<std::uint8_t, 4> values;
+        int count = 0;
+    };
+    std::array<Operands, valueCount> operandsOf;
     // Jumps to the label if the condition holds (jumpIfHolds) or if it
     // does not.
     void condition(const PlannedCondition& c, Label& label, bool jumpIfHolds);
@@ -488,11 +572,12 @@ private:
         for (int i = 0; i < cacheRegisterCount; ++i) {
             if (both.holds[i] >= 0) both.where[static_cast<std::size_t>(both.holds[i])] = static_cast<std::int8_t>(i);
         }
+        both.ready = one.ready & other.ready;
         return both;
     }
 };
 
-void DecisionCompiler::setUpValues() {
+void DecisionCompiler::setUpValues(const DecisionPlan& plan) {
     for (Value& value : values) value = Value{};
     for (int body = 0; body < 3; ++body) {
         for (int axis = 0; axis < 2; ++axis) {
@@ -514,17 +599,36 @@ void DecisionCompiler::setUpValues() {
             values[entryValue(k) + axis] = Value{Kind::constant, Gpr{}, 0, fixedEntries[k][axis], true};
         }
     }
+    // Each slot's op; the feature that is always 0 is a constant.
+    slotOps.fill(SlotOp{});
+    const auto noteOps = [&](const FeatureOp* ops, const GroupEnds& ends) {
+        for (int i = 0; i < ends[fieldGroup]; ++i) {
+            slotOps[static_cast<std::size_t>(ops[i].slot - firstSlotValue)] = SlotOp{ops, &ends, i};
+            if (i >= ends[differenceGroup] && ops[i].a == alwaysZeroFeature - firstFieldFeature) {
+                values[ops[i].slot] = Value{Kind::constant, Gpr{}, 0, 0.0, true};
+            }
+        }
+    };
+    noteOps(plan.early.ops.data(), plan.early.ends);
+    for (int r = 0; r < plan.liveRules; ++r) noteOps(plan.rules[r].late.ops.data(), plan.rules[r].late.ends);
     state.holds.fill(-1);
     state.lastUse.fill(0);
     state.where.fill(-1);
+    state.ready.reset();
 }
 
-// Computes a value of the view, the centre or an entry, and first what it
-// is computed from, with the operations of sideView, fieldCentre and
-// directionEntry.
+// Computes a value of the view, the centre, an entry or a feature where it
+// is not ready on the code's way here, and first what it is computed from,
+// with the operations of sideView, fieldCentre, directionEntry and
+// computeFeatureOps.
 void DecisionCompiler::ensure(int v) {
     v = resolve(v);
-    if (values[v].ready) return;
+    if (isReady(v)) return;
+    if (v >= firstSlotValue && v < velocityValue) {
+        const SlotOp& op = slotOps[static_cast<std::size_t>(v - firstSlotValue)];
+        computeOp(op.ops, *op.ends, op.index);
+        return;
+    }
     if (v == centreXValue || v == centreYValue) {
         const Xmm r = fresh(v);
         opInto(Op::mul, r, v == centreXValue ? widthValue : heightValue,
@@ -546,50 +650,11 @@ void DecisionCompiler::ensure(int v) {
         finish(v, r);
         return;
     }
-    const int k = v / 2;
-    const int axis = v % 2;
-    const int centre = axis == 0 ? centreXValue : centreYValue;
-    const auto pos = [&](int body) { return positionOf(body, axis); };
-    const auto vel = [&](int body) { return velocityOf(body, axis); };
-    switch (k) {
-        case 4: binary(v, Op::sub, pos(selfBody), centre); break;
-        case 5: binary(v, Op::sub, centre, pos(opponentBody)); break;
-        case 6: binary(v, Op::sub, centre, pos(ballBody)); break;
-        case 7: binary(v, Op::sub, pos(ballBody), pos(selfBody)); break;
-        case 8: binary(v, Op::sub, pos(ballBody), pos(opponentBody)); break;
-        case 9: binary(v, Op::sub, pos(selfBody), pos(opponentBody)); break;
-        case 13: binary(v, Op::sub, vel(selfBody), vel(ballBody)); break;
-        case 14: binary(v, Op::sub, vel(selfBody), vel(opponentBody)); break;
-        case 15: binary(v, Op::sub, vel(opponentBody), vel(ballBody)); break;
-        default: break;  // slots are computed by their ops
-    }
-}
-
-void DecisionCompiler::ensureOperands(const FeatureOp* ops,
-                                      const std::array<std::uint8_t, featureGroupCount>& ends) {
-    int i = 0;
-    for (; i < ends[lengthGroup]; ++i) {
-        ensure(ops[i].a);
-        ensure(ops[i].a + 1);
-    }
-    for (; i < ends[dotGroup]; ++i) {
-        for (const int v : {ops[i].a, ops[i].b}) {
-            ensure(v);
-            ensure(v + 1);
-        }
-    }
-    for (; i < ends[differenceGroup]; ++i) ensure(ops[i].a);
-}
-
-// Each feature with the operations computeFeatureOps and fieldFeatures use.
-void DecisionCompiler::computeOpList(const FeatureOp* ops,
-                                     const std::array<std::uint8_t, featureGroupCount>& ends) {
-    for (int i = 0; i < ends[fieldGroup]; ++i) computeOp(ops, ends, i);
+    if (const EntryDifference d = entryDifference(v); d.first >= 0) binary(v, Op::sub, d.first, d.second);
 }
 
 // Feature i of the list, of the group its place in the list tells.
-void DecisionCompiler::computeOp(const FeatureOp* ops,
-                                 const std::array<std::uint8_t, featureGroupCount>& ends, int i) {
+void DecisionCompiler::computeOp(const FeatureOp* ops, const GroupEnds& ends, int i) {
     const Xmm t{15};
     if (i < ends[lengthGroup]) {  // sqrt(x × x + y × y)
         ensure(ops[i].a);
@@ -609,8 +674,8 @@ void DecisionCompiler::computeOp(const FeatureOp* ops,
         const int ax = resolve(ops[i].a), ay = resolve(ops[i].a + 1);
         const int bx = resolve(ops[i].b), by = resolve(ops[i].b + 1);
         const Xmm r = fresh(ops[i].slot);
-        opInto(Op::mul, r, ax, bx);
-        opInto(Op::mul, t, ay, by);
+        featureProduct(r, ax, bx);
+        featureProduct(t, ay, by);
         addsd(r, t);
         finish(ops[i].slot, r);
     } else if (i < ends[differenceGroup]) {  // W − p.x or H − p.y
@@ -618,6 +683,8 @@ void DecisionCompiler::computeOp(const FeatureOp* ops,
         const Xmm r = fresh(ops[i].slot);
         opInto(Op::sub, r, ops[i].b == 0 ? widthValue : heightValue, resolve(ops[i].a));
         finish(ops[i].slot, r);
+    } else if (values[ops[i].slot].kind == Kind::constant) {
+        return;  // the field feature that is always 0
     } else {
         static constexpr double factors[12] = {5, 5, 3, 3, 0.3, 0.3, 0.1, 0.1, 0.03, 0.03, 0.01, 0.01};
         const int f = ops[i].a;
@@ -625,10 +692,8 @@ void DecisionCompiler::computeOp(const FeatureOp* ops,
         if (f < 12) {  // factor × W or factor × H
             movsd(r, constantAt(factors[f]));
             apply(Op::mul, r, f % 2 == 0 ? widthValue : heightValue);
-        } else if (f == 12 || f == 13) {  // W × H, W / H
+        } else {  // W × H, W / H
             opInto(f == 12 ? Op::mul : Op::div, r, widthValue, heightValue);
-        } else {
-            xorpd(r, r);
         }
         finish(ops[i].slot, r);
     }
@@ -637,7 +702,13 @@ void DecisionCompiler::computeOp(const FeatureOp* ops,
 // r = weight × value v. With AVX and v in a register, v × weight: the
 // weight is never a not-a-number, so the product is the same bits either
 // way round (a not-a-number v comes through quieted in both).
+// A constant v (the feature that is always 0) gives a product worked out
+// here, with the same one operation.
 void DecisionCompiler::weighted(Xmm r, double weight, int v) {
+    if (values[v].kind == Kind::constant) {
+        movsd(r, constantAt(weight * values[v].constant));
+        return;
+    }
     if (avx && registerOf(v) >= 0) {
         opInto(Op::mul, r, v, [&](const auto& emit) { emit(constantAt(weight)); });
         return;
@@ -648,6 +719,8 @@ void DecisionCompiler::weighted(Xmm r, double weight, int v) {
 
 void DecisionCompiler::condition(const PlannedCondition& c, Label& label, bool jumpIfHolds) {
     const Xmm pa{14}, pb{15};
+    ensure(c.valueA);
+    ensure(c.valueB);
     weighted(pa, c.weightA, resolve(c.valueA));
     weighted(pb, c.weightB, resolve(c.valueB));
     ucomisd(pb, pa);
@@ -694,7 +767,10 @@ void DecisionCompiler::fork(const PlannedCondition& c, bool falseEmpty, bool tru
     const RegisterState withoutIt = state;
     bind(whenHolds);
     state = atFork;
+    const RegisterState* const outer = otherWay;
+    otherWay = &withoutIt;
     whenTrue();
+    otherWay = outer;
     bind(done);
     state = meet(withoutIt, state);
 }
@@ -723,6 +799,11 @@ void DecisionCompiler::loadEntry(Xmm r, int entry) {
         packed(x86::unpckl, r, r, cacheRegister(high));
         return;
     }
+    if (avx && low >= 0) {  // vmovhpd: x from its register, y from memory
+        state.lastUse[low] = ++clock;
+        packed(x86::movHigh, r, cacheRegister(low), home(y));
+        return;
+    }
     load(r, x);
     packed(x86::movHigh, r, r, home(y));
 }
@@ -733,7 +814,12 @@ void DecisionCompiler::loadEntry(Xmm r, int entry) {
 // (Which of two not-a-number operands a sum carries is no part of a result:
 // the compiler may commute a sum's operands as well.)
 void DecisionCompiler::fire(const PlannedRule& rule) {
+    phase = phaseOf(currentRule, actions);
     const Xmm sum{0}, term{14};
+    // An entry that a later action of the rule reads too is put together
+    // once, in xmm15 (free while actions are added), and read from there.
+    const Xmm kept{15};
+    int keptEntry = -1;
     for (const PlannedAction& action : rule.actions) {
         const Value& dx = values[resolve(action.entry)];
         const Value& dy = values[resolve(action.entry + 1)];
@@ -743,8 +829,21 @@ void DecisionCompiler::fire(const PlannedRule& rule) {
                                   (dy.constant * action.weight) * rule.weight));
             continue;
         }
-        loadEntry(term, action.entry);
-        packed(x86::mul, term, term, constantPairAt(action.weight, action.weight));
+        ensure(action.entry);
+        ensure(action.entry + 1);
+        Xmm entry = term;
+        if (action.entry == keptEntry) {
+            entry = kept;
+        } else if (std::any_of(&action + 1, rule.actions.end(),
+                               [&](const PlannedAction& later) { return later.entry == action.entry; })) {
+            entry = kept;
+            keptEntry = action.entry;
+            loadEntry(entry, action.entry);
+        } else {
+            loadEntry(entry, action.entry);
+        }
+        if (!avx && entry.index != term.index) movapd(term, entry);
+        packed(x86::mul, term, avx ? entry : term, constantPairAt(action.weight, action.weight));
         packed(x86::mul, term, term, constantPairAt(rule.weight, rule.weight));
         packed(x86::add, sum, sum, term);
     }
@@ -755,7 +854,7 @@ void DecisionCompiler::outcome(const PlannedRule& rule, int a) {
         if (rule.outcome[a]) fire(rule);
         return;
     }
-    computeOps(rule.late);
+    phase = phaseOf(currentRule, conditionB);
     fork(
         rule.b, !rule.outcome[a], !rule.outcome[a + 2], [&] { fire(rule); },
         [&] { fire(rule); });
@@ -772,43 +871,110 @@ void DecisionCompiler::rule(const PlannedRule& rule) {
         rule.a, empty(0), empty(1), [&] { outcome(rule, 0); }, [&] { outcome(rule, 1); });
 }
 
+template <class Reads>
+void DecisionCompiler::forOperands(int v, Reads&& reads) const {
+    if (v == centreXValue || v == centreYValue) {
+        reads(v == centreXValue ? widthValue : heightValue);
+    } else if (v >= firstPositionValue && v < firstSlotValue) {
+        if (!values[v].ready) reads(widthValue);  // W − x
+    } else if (v >= firstSlotValue && v < velocityValue) {
+        const SlotOp& slot = slotOps[static_cast<std::size_t>(v - firstSlotValue)];
+        if (!slot.ops || values[v].ready) return;
+        const FeatureOp& op = slot.ops[slot.index];
+        const GroupEnds& ends = *slot.ends;
+        if (slot.index < ends[dotGroup]) {
+            reads(op.a);
+            reads(op.a + 1);
+            if (slot.index >= ends[lengthGroup]) {
+                reads(op.b);
+                reads(op.b + 1);
+            }
+        } else if (slot.index < ends[differenceGroup]) {
+            reads(op.b == 0 ? widthValue : heightValue);
+            reads(op.a);
+        } else {
+            reads(widthValue);
+            reads(heightValue);
+        }
+    } else if (v < velocityValue) {
+        if (const EntryDifference d = entryDifference(v); d.first >= 0) {
+            reads(d.first);
+            reads(d.second);
+        }
+    }
+}
+
 void DecisionCompiler::noteReads(const DecisionPlan& plan) {
     readPhases.fill(0);
-    const auto readIn = [&](int p) {
-        return [this, p](int v) { readPhases[static_cast<std::size_t>(resolve(v))] |= std::uint64_t{1} << p; };
-    };
-    // The operands of a feature op list, each op's read in phaseOf(i).
-    const auto opReads = [&](const FeatureOp* ops, const std::array<std::uint8_t, featureGroupCount>& ends,
-                             auto&& phaseOf) {
-        for (int i = 0; i < ends[differenceGroup]; ++i) {
-            const auto reads = readIn(phaseOf(i));
-            reads(ops[i].a);
-            if (i < ends[dotGroup]) reads(ops[i].a + 1);
-            if (i >= ends[lengthGroup] && i < ends[dotGroup]) {
-                reads(ops[i].b);
-                reads(ops[i].b + 1);
-            }
-        }
-    };
-    startPhase = plan.early.size() + 1;
-    opReads(plan.early.ops.data(), plan.early.ends, [](int i) { return 1 + i; });
-    for (const int v : {centreXValue, centreYValue}) readIn(startPhase)(v);
-    for (int body = 0; body < 3; ++body) {
-        readIn(startPhase)(positionOf(body, 0));
-        readIn(startPhase)(velocityOf(body, 0));
+    for (int v = 0; v < valueCount; ++v) {
+        Operands& operands = operandsOf[static_cast<std::size_t>(v)];
+        operands.count = 0;
+        forOperands(v, [&](int w) {
+            operands.values[static_cast<std::size_t>(operands.count++)] = static_cast<std::uint8_t>(resolve(w));
+        });
     }
-    for (int r = 0; r < plan.liveRules; ++r) {
-        const int p = startPhase + 1 + r;
-        const auto reads = readIn(p);
+    // The values each part of a rule reads itself: its conditions' (where
+    // they are evaluated) and its actions' entries (where it can fire);
+    // alwaysOnly, those it reads on every way through the rule.
+    const auto ruleReads = [&](int r, bool alwaysOnly, auto&& reads) {
         const PlannedRule& rule = plan.rules[r];
-        for (const PlannedCondition* c : {&rule.a, &rule.b}) {
-            reads(c->valueA);
-            reads(c->valueB);
+        const bool anyB = rule.needsB[0] || (rule.readsA && rule.needsB[1]);
+        const bool alwaysB = rule.readsA ? rule.needsB[0] && rule.needsB[1] : rule.needsB[0];
+        // Every outcome the rule can reach fires.
+        bool alwaysFires = true;
+        for (int a = 0; a < (rule.readsA ? 2 : 1); ++a) {
+            alwaysFires = alwaysFires && rule.outcome[a] && (!rule.needsB[a] || rule.outcome[a + 2]);
         }
-        opReads(rule.late.ops.data(), rule.late.ends, [p](int) { return p; });
+        if (rule.readsA) {
+            reads(rule.a.valueA, phaseOf(r, conditionA));
+            reads(rule.a.valueB, phaseOf(r, conditionA));
+        }
+        if (alwaysOnly ? alwaysB : anyB) {
+            reads(rule.b.valueA, phaseOf(r, conditionB));
+            reads(rule.b.valueB, phaseOf(r, conditionB));
+        }
+        if (alwaysOnly && !alwaysFires) return;
         for (const PlannedAction& action : rule.actions) {
-            reads(action.entry);
-            reads(action.entry + 1);
+            reads(action.entry, phaseOf(r, actions));
+            reads(action.entry + 1, phaseOf(r, actions));
+        }
+    };
+    // firstAlways[v]: the first phase that computes v on every way through
+    // it (64: none); after it, v is ready.
+    std::array<int, valueCount> firstAlways;
+    firstAlways.fill(64);
+    const auto always = [&](auto& self, int v, int p) -> void {
+        v = resolve(v);
+        if (firstAlways[static_cast<std::size_t>(v)] <= p) return;
+        firstAlways[static_cast<std::size_t>(v)] = p;
+        const Operands& operands = operandsOf[static_cast<std::size_t>(v)];
+        for (int i = 0; i < operands.count; ++i) self(self, operands.values[static_cast<std::size_t>(i)], p);
+    };
+    for (int r = 0; r < plan.liveRules; ++r) ruleReads(r, true, [&](int v, int p) { always(always, v, p); });
+    // A phase reads what it reads itself and, up to the phase that
+    // computes a value on every way, what the value is computed from.
+    const auto note = [&](auto& self, int v, int p) -> void {
+        v = resolve(v);
+        std::uint64_t& phases = readPhases[static_cast<std::size_t>(v)];
+        const std::uint64_t bit = std::uint64_t{1} << p;
+        if (phases & bit) return;
+        phases |= bit;
+        if (p > firstAlways[static_cast<std::size_t>(v)]) return;
+        const Operands& operands = operandsOf[static_cast<std::size_t>(v)];
+        for (int i = 0; i < operands.count; ++i) self(self, operands.values[static_cast<std::size_t>(i)], p);
+    };
+    for (int r = 0; r < plan.liveRules; ++r) ruleReads(r, false, [&](int v, int p) { note(note, v, p); });
+    // A value that some ways of a rule read and that a later rule reads on
+    // every way is computed before the rule, once.
+    for (int r = 0; r < plan.liveRules; ++r) {
+        hoisted[static_cast<std::size_t>(r)].clear();
+        const std::uint64_t inRule = std::uint64_t{7} << phaseOf(r, conditionA);
+        for (int v = 0; v < valueCount; ++v) {
+            const int first = firstAlways[static_cast<std::size_t>(v)];
+            if (first >= phaseOf(r + 1, conditionA) && first < 64 &&
+                (readPhases[static_cast<std::size_t>(v)] & inRule) != 0) {
+                hoisted[static_cast<std::size_t>(r)].push(v);
+            }
         }
     }
 }
@@ -822,35 +988,16 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
     const Xmm sum{0};
     as.moveImmediate(constantsArg, reinterpret_cast<std::uint64_t>(constants));
     readBack.fill(false);
-    setUpValues();
+    setUpValues(plan);
     noteReads(plan);
-    // Everything any part of the decision reads is computed first, so that
-    // it is in place on every path: the early features, each after what it
-    // reads, then the conditions' values, the late features' operands and
-    // the actions' entries.
-    for (int i = 0; i < plan.early.size(); ++i) {
-        phase = 1 + i;
-        computeOp(plan.early.ops.data(), plan.early.ends, i);
-    }
-    phase = startPhase;
-    for (int r = 0; r < plan.liveRules; ++r) {
-        const PlannedRule& rule = plan.rules[r];
-        for (const PlannedCondition* c : {&rule.a, &rule.b}) {
-            ensure(c->valueA);
-            ensure(c->valueB);
-        }
-    }
-    for (int r = 0; r < plan.liveRules; ++r) {
-        const PlannedRule& rule = plan.rules[r];
-        ensureOperands(rule.late.ops.data(), rule.late.ends);
-        for (const PlannedAction& action : rule.actions) {
-            ensure(action.entry);
-            ensure(action.entry + 1);
-        }
-    }
+    // Each value is computed where the code first reads it on its way: a
+    // value that only some ways read costs nothing on the others.
     xorpd(sum, sum);
     for (int r = 0; r < plan.liveRules; ++r) {
-        phase = startPhase + 1 + r;
+        currentRule = r;
+        phase = phaseOf(r, conditionA);
+        const ValueList& early = hoisted[static_cast<std::size_t>(r)];
+        for (int i = 0; i < early.count; ++i) ensure(early.values[static_cast<std::size_t>(i)]);
         rule(plan.rules[r]);
     }
     // Blue's x is mirrored; the force is returned as it stands, x and y.
@@ -864,7 +1011,8 @@ std::size_t DecisionCompiler::emitSide(const DecisionPlan& plan, bool isRed) {
 // code after each one back, and sets every jump's displacement anew.
 void DecisionCompiler::dropUnreadStores() {
     // dropped[k]: the bytes of the dropped stores among the first k.
-    std::array<int, 2 * valueCount + 1> dropped{};
+    std::array<int, std::tuple_size_v<decltype(stores)> + 1> dropped;
+    dropped[0] = 0;
     for (int k = 0; k < storeCount; ++k) {
         const StoreSite& store = stores[static_cast<std::size_t>(k)];
         dropped[static_cast<std::size_t>(k) + 1] =

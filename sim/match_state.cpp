@@ -1,5 +1,7 @@
 #include "sim/match_state.hpp"
 
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -215,6 +217,19 @@ inline bool mayScorePushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue,
 #endif
 }
 
+// The decision of a side without a direct one: through decide (no
+// controller decides no force), apart so that the direct call does not
+// keep the controller where decide's call would take it. The match comes
+// second, where the direct call's ball already lies.
+[[gnu::noinline]] PackedVec2 decisionThroughDecide(bool isRed, MatchState& m) {
+    Controller* const controller = (isRed ? m.redController : m.blueController).get();
+    if (!controller) return PackedVec2{0.0, 0.0};
+    Vec2& force = isRed ? m.redForce : m.blueForce;
+    controller->decide(force, isRed ? m.red : m.blue, m.ball, isRed ? m.blue : m.red, m.fieldSize,
+                       isRed);
+    return packed(force);
+}
+
 // The force the side's controller decides, by its direct decision where it
 // has one: that returns the force in a register, so that it does not wait in
 // memory on the step's chain of dependent operations. Otherwise decide
@@ -224,19 +239,21 @@ inline bool mayScorePushOrPull(PackedVec2 ball, PackedVec2 red, PackedVec2 blue,
 // from it for each call instead of kept in registers saved across both.
 inline PackedVec2 decisionOf(MatchState& match, bool isRed) {
     MatchState* at = &match;
+#if defined(__x86_64__)
+    // In the register of the ball's address (the ball leads the match), so
+    // that no copy makes room for the other addresses.
+    asm("" : "+S"(at));
+#else
     asm("" : "+r"(at));
+#endif
     MatchState& m = *at;
-    Controller* const controller = (isRed ? m.redController : m.blueController).get();
-    if (!controller) return PackedVec2{0.0, 0.0};
+    const Controller* const controller = (isRed ? m.redController : m.blueController).get();
+    const DirectDecisions* const direct = controller ? &controller->direct() : nullptr;
+    const DirectDecide decide = direct ? (isRed ? direct->red : direct->blue) : nullptr;
+    if (!decide) return decisionThroughDecide(isRed, m);
     const Body& self = isRed ? m.red : m.blue;
     const Body& opponent = isRed ? m.blue : m.red;
-    const DirectDecisions& direct = controller->direct();
-    if (const DirectDecide decide = isRed ? direct.red : direct.blue) {
-        return decide(&self, &m.ball, &opponent, direct.scratch, &m.fieldSize);
-    }
-    Vec2& force = isRed ? m.redForce : m.blueForce;
-    controller->decide(force, self, m.ball, opponent, m.fieldSize, isRed);
-    return packed(force);
+    return decide(&self, &m.ball, &opponent, direct->scratch, &m.fieldSize);
 }
 
 // The five wall forces of a step, each wallForce of one coordinate.
@@ -258,7 +275,8 @@ struct ContactPushes {
 }  // namespace
 
 template <class Constants, class TimeStep>
-StepResult MatchState::stepWith(const Constants& constants, TimeStep timeStep) {
+[[gnu::always_inline]] inline StepResult MatchState::stepWith(const Constants& constants,
+                                                             TimeStep timeStep) {
     // Red's force waits in its field while blue decides.
     store(redForce, decisionOf(*this, true));
     const PackedVec2 blueDecided = decisionOf(*this, false);
@@ -359,12 +377,56 @@ StepResult MatchState::stepMatch(double dt) {
     return stepWith(FieldConstants{*this}, GivenTimeStep{dt});
 }
 
-StepResult MatchState::stepMatchHoldingStartConstants(double dt) {
+// Where the build does not assume AVX, the steps with the start constants
+// are compiled twice, the second time for AVX, whose three-operand forms
+// need no copies of the operands kept; the processor chooses once, and the
+// step is a test and a jump to either.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX__)
+#define EVOBALL_STEP_AVX 1
+#define EVOBALL_TARGET_AVX [[gnu::target("avx")]]
+#else
+#define EVOBALL_STEP_AVX 0
+#define EVOBALL_TARGET_AVX
+#endif
+
+EVOBALL_TARGET_AVX StepResult MatchState::stepFrameWithAvx() {
+    return stepWith(StartConstants{}, FrameTimeStep{});
+}
+
+EVOBALL_TARGET_AVX StepResult MatchState::stepMatchWithAvx(double dt) {
     return stepWith(StartConstants{}, GivenTimeStep{dt});
 }
 
-StepResult MatchState::stepFrameHoldingStartConstants() {
+[[gnu::noinline]] StepResult MatchState::stepFrameWithSse2() {
     return stepWith(StartConstants{}, FrameTimeStep{});
+}
+
+[[gnu::noinline]] StepResult MatchState::stepMatchWithSse2(double dt) {
+    return stepWith(StartConstants{}, GivenTimeStep{dt});
+}
+
+namespace {
+// Whether the processor (and the system) runs AVX, asked once; as compiled
+// decisions, the step keeps to SSE2 where the environment variable
+// EVOBALL_COMPILED_CODE is "sse2".
+const bool stepsWithAvx = [] {
+#if EVOBALL_STEP_AVX
+    const char* chosen = std::getenv("EVOBALL_COMPILED_CODE");
+    if (chosen && std::strcmp(chosen, "sse2") == 0) return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+#else
+    return false;
+#endif
+}();
+}  // namespace
+
+StepResult MatchState::stepMatchHoldingStartConstants(double dt) {
+    return stepsWithAvx ? stepMatchWithAvx(dt) : stepMatchWithSse2(dt);
+}
+
+StepResult MatchState::stepFrameHoldingStartConstants() {
+    return stepsWithAvx ? stepFrameWithAvx() : stepFrameWithSse2();
 }
 
 StepResult MatchState::stepMatchReadingFields(double dt) {

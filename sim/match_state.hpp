@@ -106,6 +106,13 @@ struct MatchState {
 private:
     template <class Constants, class TimeStep>
     StepResult stepWith(const Constants& constants, TimeStep timeStep);
+    // The steps with the start constants compiled for AVX as well, taken
+    // where the processor has it (sim/match_state.cpp): the same operations,
+    // their VEX forms.
+    StepResult stepFrameWithAvx();
+    StepResult stepMatchWithAvx(double dt);
+    StepResult stepFrameWithSse2();
+    StepResult stepMatchWithSse2(double dt);
 };
 
 }  // namespace evoball

@@ -364,6 +364,79 @@ TEST(PlannedDecision, MatchesTheReferenceControllerForRandomGenotypesAndSituatio
     }
 }
 
+// Rules whose values are read on some ways only: an entry fired only where a
+// condition holds and read again, through a feature, by a later condition on
+// every way; a feature only a late condition B reads, for one value of A;
+// an entry that two actions of a rule read; conditions on the feature that
+// is always 0. A compiled decision computes each where its way reads it, so
+// a decision on one way must not read what another way computed in an
+// earlier decision: the situations go every way, one after another.
+TEST(PlannedDecision, ValuesReadOnSomeWaysOnlyGiveTheReferenceForce) {
+    const auto dotOf = [](int i, int j) {
+        for (int k = 0; k < dotFeatureCount; ++k) {
+            if (dotProductPairs[k].first == i && dotProductPairs[k].second == j) return firstDotFeature + k;
+        }
+        return -1;
+    };
+    const auto lengthOf = [](int entry) { return firstLengthFeature + entry - firstDescribedDirection; };
+    const auto componentOf = [](int entry, int axis) {
+        return firstComponentFeature + 2 * (entry - firstDescribedDirection) + axis;
+    };
+    GenotypeBuilder b;
+    // Rule 0 fires where A holds: entry 8 twice, entry 13, a fixed entry.
+    b.weight(ruleWeightOffset, false, 31).at(outcomeOffset, "0101");
+    b.condition(conditionAOffset, 5, componentOf(8, 0), true, 7, firstEdgeFeature);
+    b.action(0, 0, 9, 8).action(0, 1, -13, 8).action(0, 2, 21, 13).action(0, 3, 5, 2);
+    // Rule 1 reads |entry 8| on every way, and B always (A xor B fires).
+    const int r1 = ruleBits;
+    b.weight(r1 + ruleWeightOffset, true, 17).at(r1 + outcomeOffset, "0110");
+    b.condition(r1 + conditionAOffset, 3, lengthOf(8), false, 11, alwaysZeroFeature);
+    b.condition(r1 + conditionBOffset, 19, lengthOf(13), true, -23, dotOf(8, 13));
+    b.action(1, 0, 27, 14).action(1, 1, -3, 8);
+    // Rule 2 evaluates B only where A fails, on features no other rule reads.
+    const int r2 = 2 * ruleBits;
+    b.weight(r2 + ruleWeightOffset, false, 29).at(r2 + outcomeOffset, "0010");
+    b.condition(r2 + conditionAOffset, 17, alwaysZeroFeature, true, -5, componentOf(8, 1));
+    b.condition(r2 + conditionBOffset, 13, dotOf(7, 14), false, 25, lengthOf(15));
+    b.action(2, 0, 11, 15).action(2, 1, -31, 7).action(2, 2, 1, 7);
+    for (int r = 3; r < ruleCount; ++r) b.at(ruleBits * r + outcomeOffset, "0000");
+
+    for (const DecisionEngine engine : engines) {
+        GenotypeController planned(b.bits, engine);
+        ReferenceController plain(b.bits);
+        ASSERT_EQ(planned.plan().liveRules, 3);
+        ASSERT_GT(planned.plan().rules[2].late.size(), 0);
+        Draws draws(11);
+        int ways[ruleCount] = {};
+        for (int trial = 0; trial < 4000; ++trial) {
+            const Body self = draws.body(), ball = draws.body(), opponent = draws.body();
+            const Vec2 field = fields[trial % std::size(fields)];
+            const bool isRed = trial % 3 != 0;
+            Vec2 expected{1, 2}, got{3, 4};
+            plain.decide(expected, self, ball, opponent, field, isRed);
+            planned.decide(got, self, ball, opponent, field, isRed);
+            ASSERT_TRUE(sameValue(got.x, expected.x)) << trial;
+            ASSERT_TRUE(sameValue(got.y, expected.y)) << trial;
+            // Which rules fired, from the reference's own rules.
+            const std::array<double, featureCount> features = [&] {
+                FeatureVector f;
+                DirectionTable directions;
+                computeFeatures(f, directions, self, ball, opponent, field, isRed);
+                return f;
+            }();
+            for (int r = 0; r < 3; ++r) {
+                const DecodedRule& rule = planned.rules()[r];
+                const int outcome = (holds(rule.a, features.data()) ? 1 : 0) + (holds(rule.b, features.data()) ? 2 : 0);
+                if (rule.outcome[outcome]) ++ways[r];
+            }
+        }
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_GT(ways[r], 400) << "rule " << r << " should fire often";
+            EXPECT_LT(ways[r], 3600) << "rule " << r << " should also not fire often";
+        }
+    }
+}
+
 // Genotypes whose six rules all fire and read many different features, and
 // B conditions evaluated for one value of A: the most values a compiled
 // decision keeps at once.
