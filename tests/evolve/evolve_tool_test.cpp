@@ -145,8 +145,11 @@ TEST_F(EvolveTool, SameFilesWhateverTheJobs) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
     // progress.png draws the goalless share and the sweeps from their columns.
     const auto column = [&](const std::string& name) {
-        const std::string header = "," + log.substr(0, log.find('\n')) + ",";
-        const std::size_t at = header.find("," + name + ",");
+        std::string header(1, ',');
+        header.append(log, 0, log.find('\n')).push_back(',');
+        std::string field(1, ',');
+        field.append(name).push_back(',');
+        const std::size_t at = header.find(field);
         return std::to_string(std::count(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(at) + 1, ','));
     };
     const std::string& script = files.at("progress.gnuplot");

@@ -97,7 +97,10 @@ TEST(TraceRow, RowIsTheTextOfPrintf) {
     char text[traceRowCapacity];
     const std::size_t length = formatTraceRow(text, row);
     std::string expected = std::to_string(row.step) + ",2";
-    for (const double v : values) expected += "," + printed(v);
+    for (const double v : values) {
+        expected += ',';
+        expected += printed(v);
+    }
     expected += "\n";
     EXPECT_EQ(std::string(text, length), expected);
     EXPECT_LE(length, traceRowCapacity);
