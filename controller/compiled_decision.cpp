@@ -21,6 +21,7 @@
 #include <xbyak/xbyak_util.h>
 
 #include "controller/decision_assembler.hpp"
+#include "sim/code_choice.hpp"
 #else
 #define EVOBALL_CAN_COMPILE 0
 #endif
@@ -1044,11 +1045,10 @@ void DecisionCompiler::dropUnreadStores() {
 }
 
 // Whether compiled code uses AVX: where the processor and the system have
-// it, unless EVOBALL_COMPILED_CODE=sse2 (read once) asks for SSE2.
+// it, unless sse2CodeAsked.
 bool codeUsesAvx() {
     static const bool avx = [] {
-        const char* chosen = std::getenv("EVOBALL_COMPILED_CODE");
-        if (chosen && std::strcmp(chosen, "sse2") == 0) return false;
+        if (sse2CodeAsked()) return false;
         return Xbyak::util::Cpu().has(Xbyak::util::Cpu::tAVX);
     }();
     return avx;

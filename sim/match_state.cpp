@@ -1,13 +1,12 @@
 #include "sim/match_state.hpp"
 
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "sim/code_choice.hpp"
 #include "sim/forces.hpp"
 #include "sim/frame.hpp"
 
@@ -407,12 +406,10 @@ EVOBALL_TARGET_AVX StepResult MatchState::stepMatchWithAvx(double dt) {
 
 namespace {
 // Whether the processor (and the system) runs AVX, asked once; as compiled
-// decisions, the step keeps to SSE2 where the environment variable
-// EVOBALL_COMPILED_CODE is "sse2".
+// decisions, the step keeps to SSE2 where sse2CodeAsked.
 const bool stepsWithAvx = [] {
 #if EVOBALL_STEP_AVX
-    const char* chosen = std::getenv("EVOBALL_COMPILED_CODE");
-    if (chosen && std::strcmp(chosen, "sse2") == 0) return false;
+    if (sse2CodeAsked()) return false;
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx") != 0;
 #else
