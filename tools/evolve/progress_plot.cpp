@@ -38,8 +38,10 @@ set grid
                   "set label 1 'best.txt from generation " + g + "' at " + g +
                   ", graph 0.95 right offset -0.5,0 front tc rgb '#1b7837'\n";
     }
-    // The panel's key goes under its plot: inside, it would hide the goalless
-    // share where a drifting run shows it, along the bottom late in the run.
+    // Each plot's key goes under it: inside, the panel's would hide the
+    // goalless share where a drifting run shows it, along the bottom late in
+    // the run, and the fitness plot's the share of champions that won every
+    // match while a short run's share is still low.
     script += R"gp(set title "Champion against the fixed panel (never used in selection)"
 set key outside below horizontal
 set ylabel "score %"
@@ -59,7 +61,6 @@ set ylabel "fitness: points per match + tie-break" offset 1,0
                   0.5 * tieBreakScale);
     script += tieBreak;
     script += R"gp(set xlabel "generation"
-set key inside bottom right opaque
 set autoscale y
 plot "log.csv" using 1:2 with lines title "best", \
      "" using 1:3 with lines title "median", \
